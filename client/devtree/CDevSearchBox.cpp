@@ -26,7 +26,7 @@ std::vector<Found> SearchModel(CVMgrDevice* model, const QString& text)
     if (!model || trimmed.isEmpty())
         return out;
     CVMgrDevice::DeviceInfoMap found;
-    model->Search(trimmed.toStdString(), &found);
+    model->SearchFirst(trimmed.toStdString(), CDevSearchBox::kListedMatches, &found);
     for (const auto& entry : found) {
         const CVDvsDevice* device = model->FindDevice(entry.first);
         if (!device)

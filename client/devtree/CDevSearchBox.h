@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 class CVMgrDevice;
@@ -24,6 +25,11 @@ class QListWidget;
 
 class CDevSearchBox : public QObject {
 public:
+    // The most devices the list offers: the first found in id order, and
+    // besides them a device whose name or id-no is the text typed (a short
+    // text finds most of a large fleet; a key never waits for all of it).
+    static constexpr size_t kListedMatches = 200;
+
     // The box is made editable; `model` gives the device model searched
     // (null: nothing found); `pick` receives the picked device id;
     // `confirm` is the picker's OK.

@@ -152,6 +152,23 @@ void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
     }
 }
 
+size_t CVMgrDevice::SearchFirst(std::string_view text, size_t limit, DeviceInfoMap* out)
+{
+    Lock lock(m_lock);
+    size_t found = 0;
+    for (auto& [id, device] : m_devices) {
+        const std::string name = device->GetName();
+        const std::string idno = device->GetIdno();
+        if (name.find(text) == std::string::npos && idno.find(text) == std::string::npos)
+            continue;
+        // Only the records listed are copied: a short text finds most of a
+        // large fleet.
+        if (++found <= limit || name == text || idno == text)
+            out->emplace(id, device->GetInfo());
+    }
+    return found;
+}
+
 void CVMgrDevice::GetIdnoList(char** out, int* count)
 {
     Lock lock(m_lock);

@@ -95,6 +95,11 @@ public:
     // Devices whose display name, or else identity number, contains the
     // text (case-sensitive), inserted into out.
     void Search(std::string_view text, DeviceInfoMap* out);
+    // The same, for a list the operator reads: at most `limit` of the
+    // devices found (the first in id order), and besides them any device
+    // whose name or identity number is the text itself. Returns how many
+    // devices the text found in all.
+    size_t SearchFirst(std::string_view text, size_t limit, DeviceInfoMap* out);
     // count = number of devices; when above 0, *out is a new array of
     // count × 32 bytes (free with delete[]), entry i the identity number of
     // the i-th device in id order, cut to 31 bytes and zero-padded.

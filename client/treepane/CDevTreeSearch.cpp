@@ -144,8 +144,11 @@ void CDevTreeSearch::OnTextEdited(const QString& text, bool visible)
         m_box->clear();
         m_matches->clear();
         if (!trimmed.isEmpty()) {
+            // A short text finds most of a large fleet: the list offers the
+            // first matches (and a device the text names whole), so that a
+            // key typed never waits for a list of every device.
             CVMgrDevice::DeviceInfoMap found;
-            m_devices.Search(trimmed.toStdString(), &found);
+            m_devices.SearchFirst(trimmed.toStdString(), kListedMatches, &found);
             for (const auto& [id, info] : found) {
                 const std::string name = FieldText(info.name, sizeof(info.name));
                 const std::string idno = FieldText(info.idNo, sizeof(info.idNo));

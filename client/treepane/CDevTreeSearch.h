@@ -10,6 +10,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstddef>
+
 class CVMgrDevice;
 class QComboBox;
 class QCompleter;
@@ -19,6 +21,10 @@ class QString;
 
 class CDevTreeSearch {
 public:
+    // The most matches the box and the list offer: the first in id order,
+    // and besides them a device whose name or id-no is the text typed.
+    static constexpr size_t kListedMatches = 200;
+
     // box, devices: kept, not owned; they outlive the search. The matches
     // and the completer are children of owner.
     CDevTreeSearch(QComboBox* box, CVMgrDevice& devices, QObject* owner);
