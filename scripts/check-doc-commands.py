@@ -17,19 +17,20 @@ too; `&&`, `;` and `|` separate commands. Checked:
   top-level scripts source; the filter of ./bench.sh matches a benchmark.
 - build/PRESET/bin/PROGRAM: PRESET is a configure preset (or a placeholder
   such as <kind>), PROGRAM a target of the tree, one ./run.sh builds when
-  PRESET is run, and each flag is a string of the sources of the folder
-  that defines it.
+  PRESET is run, each flag is a string of the sources of the folder
+  that defines it, and so is each VAR= given (but Qt's and the
+  sanitizers' own).
 - cmake --build DIR --target T...: each T is a target of the tree.
 
 Usage: check-doc-commands.py [SOURCE_ROOT]   (default: the checkout this
 script lives in). Prints each miss as file:line and exits 1 when there is
 one.
 check-doc-commands.py --self-test: the check finds a missing script, an
-unknown flag of a script, an environment variable no script reads, a
-benchmark filter matching nothing, a program that is not a target, a
-program flag its sources do not know, a preset that does not exist and an
-unknown --target, each planted in a small tree of its own, and passes the
-tree without them.
+unknown flag of a script, an environment variable no script reads and one
+no program reads, a benchmark filter matching nothing, a program that is
+not a target, a program flag its sources do not know, a preset that does
+not exist and an unknown --target, each planted in a small tree of its
+own, and passes the tree without them.
 """
 import json
 import os
@@ -43,6 +44,7 @@ TARGET_DEF = re.compile(
     r"\b(add_executable|add_library|add_custom_target|zuq_add_test|zuq_add_bench)\(\s*([\w.+-]+)")
 FLAG = re.compile(r"^--?[A-Za-z][\w-]*")
 LIBRARY_FLAGS = ("--gtest_", "--benchmark_", "-platform", "-style")
+OUTSIDE_VARIABLES = ("QT_", "ASAN_", "UBSAN_", "LSAN_", "TSAN_", "DISPLAY")
 
 
 def doc_files(root):
@@ -221,6 +223,10 @@ def check_command(tree, command):
             if preset == "run" and tree.run_targets and name not in tree.run_targets:
                 misses.append(f"{program}: ./run.sh does not build {name}")
         sources = tree.sources_of(tree.targets[name])
+        for var in env:
+            # Variables of Qt and the sanitizers are theirs to read.
+            if not var.startswith(OUTSIDE_VARIABLES) and not word_in(var, sources):
+                misses.append(f"{program}: {name}'s sources do not read {var}")
         for a in args:
             m = FLAG.match(a.lstrip("["))
             if m and m.group(0).startswith(LIBRARY_FLAGS):
@@ -284,13 +290,15 @@ def self_test():
         "sim/main.cpp": 'if (arg == "--demo-fleet") {}\n',
         "client/CMakeLists.txt": "add_executable(Karvela main.cpp)\n",
         "bench/CMakeLists.txt": "zuq_add_bench(soak Soak.cpp)\nzuq_add_bench(devicemodel D.cpp)\n",
+        "bench/Soak.cpp": 'getenv("ZUQ_SOAK_MINUTES");\n',
         "README.md": "# X\n\n    ./run.sh --vehicles 10 --lang=english   # or: ./run.sh --help\n"
                      "    ZUQ_JOBS=3 ./test.sh -R Setup\n\n"
                      "Then `./bench.sh soak` and `build/run/bin/simserver --demo-fleet 5`.\n\n"
                      "```\nscripts/check-x.py --self-test && python3 scripts/check-x.py .\n"
                      "cmake --build build/run --target Karvela zuq_sim\n"
                      "build/<kind>/bin/simserver --demo-fleet 3 | head\n"
-                     "build/release/bin/bench_soak --benchmark_filter=x -platform offscreen\n```\n",
+                     "build/release/bin/bench_soak --benchmark_filter=x -platform offscreen\n"
+                     "ZUQ_SOAK_MINUTES=5 QT_QPA_PLATFORM=offscreen build/release/bin/bench_soak\n```\n",
     }
     planted = [
         ("    ./run.sh --frames 3\n", "knows no such flag"),
@@ -301,6 +309,7 @@ def self_test():
         ("    build/release/bin/simsrv\n", "is no target"),
         ("    build/run/bin/simserver --fleet x\n", "know no such flag"),
         ("    build/debug/bin/simserver\n", "no preset debug"),
+        ("    ZUQ_SOAK_HOURS=1 build/release/bin/bench_soak\n", "do not read ZUQ_SOAK_HOURS"),
         ("    build/run/bin/zuq_sim\n", "./run.sh does not build zuq_sim"),
         ("See `cmake --build build/run --target Dorvik`.\n", "no such target"),
         ("    ./run.sh --vehicles 3   # or: ./run.sh --fleet 3\n", "knows no such flag"),

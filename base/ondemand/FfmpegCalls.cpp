@@ -105,6 +105,13 @@ void av_frame_unref(AVFrame* frame)
         fn(frame);
 }
 
+void av_frame_move_ref(AVFrame* dst, AVFrame* src)
+{
+    ZUQ_FF(g_avutil, av_frame_move_ref);
+    if (fn)
+        fn(dst, src);
+}
+
 SwsContext* sws_getCachedContext(SwsContext* context, int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
                                  AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter, SwsFilter* dstFilter,
                                  const double* param)

@@ -29,6 +29,7 @@ AVFrame* av_frame_alloc();
 void av_frame_free(AVFrame** frame);
 int av_frame_ref(AVFrame* dst, const AVFrame* src);
 void av_frame_unref(AVFrame* frame);
+void av_frame_move_ref(AVFrame* dst, AVFrame* src);
 
 SwsContext* sws_getCachedContext(SwsContext* context, int srcW, int srcH, AVPixelFormat srcFormat, int dstW, int dstH,
                                  AVPixelFormat dstFormat, int flags, SwsFilter* srcFilter, SwsFilter* dstFilter,

@@ -31,9 +31,10 @@ public:
 
     // Decodes one frame of `length` bytes, followed by at least
     // AV_INPUT_BUFFER_PADDING_SIZE readable bytes (read in place, never
-    // written), and calls onPicture(const AVFrame&) for every picture the
-    // decoder gives back (the frame is unreferenced after each call). False
-    // when the codec is not open or refused the frame.
+    // written), and calls onPicture(AVFrame&) for every picture the decoder
+    // gives back; the call may take the frame's reference (CKeptFrame::Take),
+    // else it is unreferenced after the call. False when the codec is not
+    // open or refused the frame.
     template <typename OnPicture>
     bool Decode(const uint8_t* data, int length, int64_t pts, OnPicture&& onPicture)
     {
@@ -47,7 +48,7 @@ public:
         if (ffcall::avcodec_send_packet(m_ctx, m_packet) < 0)
             return false;
         while (ffcall::avcodec_receive_frame(m_ctx, m_frame) == 0) {
-            onPicture(static_cast<const AVFrame&>(*m_frame));
+            onPicture(*m_frame);
             ffcall::av_frame_unref(m_frame);
         }
         return true;

@@ -15,6 +15,10 @@ public:
     // Holds a reference to `frame` in place of the one held; false, holding
     // none, when memory ran out.
     bool Keep(const AVFrame& frame);
+    // Takes over the reference `frame` holds (leaving it blank) in place of
+    // the one held: nothing is allocated; false, holding none, when memory
+    // ran out for the kept frame itself (the frame is then left as it was).
+    bool Take(AVFrame* frame);
     // Lets the held picture go (the frame itself stays for the next one).
     void Forget();
     // The picture held, or null.

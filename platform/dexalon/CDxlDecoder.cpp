@@ -414,7 +414,7 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
         return;
     }
     const bool taken =
-        m_stream.Decode(m_scratch.get(), head.length, static_cast<int64_t>(head.timeStamp), [&](const AVFrame& frame) {
+        m_stream.Decode(m_scratch.get(), head.length, static_cast<int64_t>(head.timeStamp), [&](AVFrame& frame) {
             if (frame.decode_error_flags)
                 ++m_decodeErrors;
             ShowPicture(&frame, head.timeStamp);
@@ -424,7 +424,7 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
     m_playTimeMs = MsOfDay(head.timeStamp);
 }
 
-void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
+void CDxlDecoder::ShowPicture(AVFrame* frame, uint64_t timeUs)
 {
     const int width = frame->width, height = frame->height;
     if (width <= 0 || height <= 0)
@@ -470,8 +470,11 @@ void CDxlDecoder::ShowPicture(const AVFrame* frame, uint64_t timeUs)
             return;
         // Capture converts the decoded frame itself when asked, so it has
         // the video's size and none of the drawing; without memory for the
-        // reference it finds no picture rather than a wrong one.
-        m_kept.Keep(*frame);
+        // reference it finds no picture rather than a wrong one. The
+        // decoder's reference is taken over rather than copied: a copy
+        // allocates a reference for every plane at every picture, which many
+        // decoders at once pay for in the allocator.
+        m_kept.Take(frame);
         // The picture leaves its slot while it is drawn on, so the drawing
         // needs no copy of it.
         shown.swap(buffer);

@@ -73,7 +73,8 @@ private:
     bool TakeDueFrame(_tagFrameHead* head, int* waitMs);
     void Process(const _tagFrameHead& head);
     void DecodeVideo(const _tagFrameHead& head);
-    void ShowPicture(const AVFrame* frame, uint64_t timeUs);
+    // Converts the decoder's frame and keeps it (taking its reference).
+    void ShowPicture(AVFrame* frame, uint64_t timeUs);
     void PlayAudio(const _tagFrameHead& head);
     void Deliver(const QImage& picture);
     void ApplyReset();

@@ -1,4 +1,5 @@
 #include "media/video/CH264Stream.h"
+#include "media/video/CKeptFrame.h"
 #include "media/video/CPictureScaler.h"
 #include "media/video/YuvConvert.h"
 #include "platform/testmedia/H264TestStream.h"
@@ -48,6 +49,49 @@ TEST(H264Stream, EachFrameGivesItsPictureOnlyOnceOpen)
     EXPECT_EQ(pictures, 7);
     stream.Close();
     EXPECT_FALSE(stream.IsOpen());
+}
+
+// The kept picture, taken over or referenced, stays the picture it was while
+// the decoder goes on; taking leaves the decoder's frame blank.
+TEST(KeptFrame, TakenOrReferencedPictureOutlivesTheNextPictures)
+{
+    const auto frames = MakeH264Frames(352, 288, 8, 4);
+    ASSERT_EQ(frames.size(), 8u);
+    for (const bool take : {true, false}) {
+        CH264Stream stream;
+        ASSERT_TRUE(stream.Prepare() && stream.Open());
+        CKeptFrame kept;
+        EXPECT_EQ(kept.Get(), nullptr);
+        std::vector<uint8_t> luma; // the first picture's top rows as decoded
+        for (size_t i = 0; i < frames.size(); ++i) {
+            std::vector<uint8_t> bytes = Padded(frames[i]);
+            ASSERT_TRUE(stream.Decode(bytes.data(), int(frames[i].data.size()), int64_t(i), [&](AVFrame& picture) {
+                if (i != 0)
+                    return;
+                for (int y = 0; y < 16; ++y)
+                    luma.insert(luma.end(), picture.data[0] + y * picture.linesize[0],
+                                picture.data[0] + y * picture.linesize[0] + picture.width);
+                if (take) {
+                    ASSERT_TRUE(kept.Take(&picture));
+                    EXPECT_EQ(picture.data[0], nullptr) << "the decoder's frame is left blank";
+                    EXPECT_EQ(picture.buf[0], nullptr);
+                } else {
+                    ASSERT_TRUE(kept.Keep(picture));
+                    EXPECT_NE(picture.data[0], nullptr) << "the decoder's frame keeps its picture";
+                }
+            })) << i;
+        }
+        const AVFrame* held = kept.Get();
+        ASSERT_NE(held, nullptr) << take;
+        EXPECT_EQ(held->width, 352);
+        EXPECT_EQ(held->height, 288);
+        std::vector<uint8_t> now;
+        for (int y = 0; y < 16; ++y)
+            now.insert(now.end(), held->data[0] + y * held->linesize[0], held->data[0] + y * held->linesize[0] + 352);
+        EXPECT_EQ(now, luma) << "the kept picture was written over (take " << take << ")";
+        kept.Forget();
+        EXPECT_EQ(kept.Get(), nullptr);
+    }
 }
 
 TEST(PictureScaler, ConvertsAndScalesTheWholePicture)
