@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -14,6 +17,34 @@ constexpr int kExchangeSocketBufferBytes = 512000;
 // A reply of many megabytes is read in large pieces: one wait and one read
 // per piece of what the socket holds, not per packet-sized slice.
 constexpr size_t kReceivePieceBytes = 256 * 1024;
+// A request body above this is sent from where the caller keeps it, behind
+// a header sent apart, not copied into one packet first.
+constexpr size_t kBodySentApartBytes = 64 * 1024;
+
+// The request's header and body: one packet for a small body; else the
+// header held back until the body follows it (one stream, full segments).
+bool SendRequest(SOCKET socket, const ExchangeRequest& request, DWORD sendTimeoutMs, int wakeFd)
+{
+    if (request.bodyLength <= kBodySentApartBytes) {
+        const std::vector<uint8_t> packet =
+            BuildPacket(request.mainType, request.command, request.sessionId, request.sequence, request.extra,
+                        request.body, request.bodyLength);
+        return SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) == static_cast<int>(packet.size());
+    }
+    if (!request.body || request.bodyLength > UINT32_MAX - kPacketHeaderBytes ||
+        request.bodyLength > static_cast<size_t>(INT_MAX))
+        return false;
+    _IDNPacketHeader header{};
+    BuildPacketHeader(&header, request.mainType, request.command,
+                      static_cast<uint32_t>(kPacketHeaderBytes + request.bodyLength), request.sessionId,
+                      request.sequence, request.extra);
+    uint8_t head[kPacketHeaderBytes];
+    static_assert(sizeof(header) == sizeof(head), "the header goes out as it is laid out");
+    memcpy(head, &header, sizeof(head));
+    return SendAll(socket, head, sizeof(head), sendTimeoutMs, wakeFd, true) == static_cast<int>(sizeof(head)) &&
+           SendAll(socket, request.body, request.bodyLength, sendTimeoutMs, wakeFd) ==
+               static_cast<int>(request.bodyLength);
+}
 
 // One chunk of the reply within receiveTimeoutMs of real waiting: the bytes
 // received, 0 on time-out, wake, a closed peer or the end of the whole
@@ -50,18 +81,20 @@ int TcpExchange(SOCKET socket, const ExchangeRequest& request, ExchangeReply* re
 int TcpExchangeWithin(SOCKET socket, const ExchangeRequest& request, ExchangeReply* reply, DWORD sendTimeoutMs,
                       DWORD receiveTimeoutMs, DWORD startTick, DWORD totalMs, int wakeFd)
 {
+    // The memory of the body the reply held last is the new body's (a
+    // caller polling megabytes keeps its reply and the pages with it).
+    std::vector<uint8_t> storage = std::move(reply->body);
     *reply = ExchangeReply{};
     reply->fault = ExchangeFault::Link;
     SetRecvBufferSize(socket, kExchangeSocketBufferBytes);
     SetSendBufferSize(socket, kExchangeSocketBufferBytes);
-    const std::vector<uint8_t> packet = BuildPacket(request.mainType, request.command, request.sessionId,
-                                                    request.sequence, request.extra, request.body, request.bodyLength);
-    if (SendAll(socket, packet.data(), packet.size(), sendTimeoutMs, wakeFd) != static_cast<int>(packet.size()))
+    if (!SendRequest(socket, request, sendTimeoutMs, wakeFd))
         return 1;
 
     CReplyAssembler assembler(request.replyCommand,
                               request.maxReplyBodyBytes ? request.maxReplyBodyBytes : kMaxReplyBodyBytes);
     assembler.SetBodySink(request.bodySink);
+    assembler.SetBodyStorage(std::move(storage));
     std::vector<uint8_t> piece(kReceivePieceBytes);
     uint8_t* chunk = piece.data();
     while (assembler.State() == ReplyState::NeedMore) {

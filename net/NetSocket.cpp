@@ -265,14 +265,15 @@ int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in
     return n > 0 ? static_cast<int>(n) : 0;
 }
 
-int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd)
+int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd, bool moreFollows)
 {
+    const int flags = MSG_NOSIGNAL | (moreFollows ? MSG_MORE : 0);
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t sent = 0;
     while (sent < length) {
         if (WaitSocketOrWake(socket, true, wakeFd, ms) != WaitResult::Ready)
             return static_cast<int>(sent);
-        const ssize_t n = send(socket, bytes + sent, length - sent, MSG_NOSIGNAL);
+        const ssize_t n = send(socket, bytes + sent, length - sent, flags);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0)

@@ -91,8 +91,10 @@ int SendToHost(SOCKET socket, const void* data, size_t length, const char* host,
 int SendToAddr(SOCKET socket, const void* data, size_t length, const sockaddr_in& address, DWORD ms, int wakeFd = -1);
 // Sends until all is sent, waiting up to ms for writability before each
 // piece: the bytes sent so far when a wait times out, 0 when a send fails
-// or length is 0.
-int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd = -1);
+// or length is 0. moreFollows: the bytes are held back (MSG_MORE) until a
+// send without it follows, so a header sent apart from its body leaves
+// with it in full segments.
+int SendAll(SOCKET socket, const void* data, size_t length, DWORD ms, int wakeFd = -1, bool moreFollows = false);
 // Waits up to ms for readability, then one recvfrom or recv: the bytes
 // received, 0 on time-out, wake or a closed peer, -1 on an error.
 int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DWORD ms, int wakeFd = -1);

@@ -45,6 +45,14 @@ public:
     // With a sink, the body goes to it as it arrives and is not kept
     // (TakeBody gives nothing); set before the first chunk.
     void SetBodySink(IReplyBodySink* sink) { m_sink = sink; }
+    // Memory the body is written into (its bytes dropped, its capacity
+    // kept), so one who polls keeps the pages; set before the first chunk.
+    // The announced length is bounded as ever before any of it is used.
+    void SetBodyStorage(std::vector<uint8_t> storage)
+    {
+        m_body = std::move(storage);
+        m_body.clear();
+    }
 
     // Takes the next chunk of the byte stream. Once Complete or Failed, any
     // further chunk fails the reply (surplus bytes).

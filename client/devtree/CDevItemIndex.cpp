@@ -15,9 +15,7 @@ void CDevItemIndex::Clear()
 
 void CDevItemIndex::Rebuild(QTreeWidget& tree, CQtDevTreeView& view)
 {
-    Clear();
-    int low = 0;
-    int high = 0;
+    BeginRebuild();
     m_stack.clear();
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         m_stack.push_back(tree.topLevelItem(i));
@@ -25,30 +23,43 @@ void CDevItemIndex::Rebuild(QTreeWidget& tree, CQtDevTreeView& view)
         QTreeWidgetItem* item = m_stack.back();
         m_stack.pop_back();
         if (CVMgrDevice::IsDeviceItem(&view, item)) {
-            const int id = static_cast<int>(view.GetItemData(item));
-            low = m_found.empty() ? id : std::min(low, id);
-            high = m_found.empty() ? id : std::max(high, id);
-            m_found.emplace_back(id, item);
+            Add(static_cast<int>(view.GetItemData(item)), item, -1, false);
             continue;
         }
         for (int i = 0; i < item->childCount(); ++i)
             m_stack.push_back(item->child(i));
     }
+    EndRebuild();
+}
+
+void CDevItemIndex::BeginRebuild()
+{
+    Clear();
+}
+
+void CDevItemIndex::EndRebuild()
+{
     if (m_found.empty())
         return;
+    int low = m_found.front().id;
+    int high = low;
+    for (const Found& found : m_found) {
+        low = std::min(low, found.id);
+        high = std::max(high, found.id);
+    }
     const int64_t range = int64_t{high} - low + 1;
     if (IdsLieClose(range, m_found.size())) {
         m_firstSlotId = low;
         m_slots.assign(static_cast<size_t>(range), Slot{});
-        for (const auto& [id, item] : m_found) {
-            QTreeWidgetItem*& slot = m_slots[static_cast<size_t>(int64_t{id} - low)].item;
-            if (!slot)
-                slot = item;
+        for (const Found& found : m_found) {
+            Slot& slot = m_slots[static_cast<size_t>(int64_t{found.id} - low)];
+            if (!slot.item)
+                slot = found.slot;
         }
     } else {
         m_items.reserve(m_found.size());
-        for (const auto& [id, item] : m_found)
-            m_items.emplace(id, Slot{item});
+        for (const Found& found : m_found)
+            m_items.emplace(found.id, found.slot);
     }
     m_found.clear();
 }

@@ -29,6 +29,16 @@ public:
     // One walk over the tree's groups and devices (channels are not
     // entered): view tells a device item and its id.
     void Rebuild(QTreeWidget& tree, CQtDevTreeView& view);
+    // The same made by a walk of the owner's (its count of the groups, so
+    // the tree is walked once): BeginRebuild, then Add for each device item
+    // the walk meets with the slot's group and online flag, then EndRebuild.
+    // Until EndRebuild the index finds nothing.
+    void BeginRebuild();
+    void Add(int deviceId, QTreeWidgetItem* item, int group, bool online)
+    {
+        m_found.push_back({deviceId, Slot{item, group, online}});
+    }
+    void EndRebuild();
     void Clear();
     // The device's slot, or null when the tree has no item of it.
     Slot* FindSlot(int deviceId)
@@ -54,6 +64,10 @@ private:
     std::vector<Slot> m_slots;
     int m_firstSlotId = 0;
     std::unordered_map<int, Slot> m_items;
-    std::vector<std::pair<int, QTreeWidgetItem*>> m_found; // the walk's, kept for its memory
-    std::vector<QTreeWidgetItem*> m_stack;                 // the same
+    struct Found {
+        int id;
+        Slot slot;
+    };
+    std::vector<Found> m_found;            // the walk's, kept for its memory
+    std::vector<QTreeWidgetItem*> m_stack; // the same
 };

@@ -286,15 +286,20 @@ void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGps
         m_alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
     if (!record) {
         // The poll's change: the row carries the status of the batch and
-        // its time.
-        record = std::make_unique<_IDNAlarmInfo>();
-        const _IDNGpsStatus none{};
-        MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : none, online,
+        // its time. The record the event pane left last time is filled
+        // again (MakeOnlineAlarmRaw clears it whole), so a pane that keeps
+        // none costs no allocation per change.
+        record = m_spareRecord ? std::move(m_spareRecord) : std::unique_ptr<_IDNAlarmInfo>(new _IDNAlarmInfo);
+        static const _IDNGpsStatus kNone{};
+        MakeOnlineAlarmRaw(record.get(), device->GetIdnoRaw(), status ? *status : kNone, online,
                            m_batchTime != 0 ? m_batchTime : PackLocalTime());
     }
-    // The record is the alarm list's when it keeps it; else freed here.
+    // The record is the alarm list's when it keeps it; else kept here for
+    // the next change.
     if (m_alarms->AddAlarm(record.get()))
         record.release();
+    else
+        m_spareRecord = std::move(record);
     device->SetOnline(online ? 1 : 0);
     if (m_linkage)
         m_linkage(device, online);

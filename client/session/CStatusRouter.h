@@ -137,6 +137,9 @@ private:
     // online and offline rows of one batch carry one time.
     uint32_t m_batchTime = 0;
     std::vector<CVMgrDevice::StatusResult> m_statusResults; // reused by each batch
+    // An online row the event pane did not keep, filled again by the next
+    // change (null: none yet).
+    std::unique_ptr<_IDNAlarmInfo> m_spareRecord;
     struct PendingBatch {
         std::unique_ptr<_tagStatusBatch> status; // or
         std::unique_ptr<_tagServiceBatch> service;

@@ -46,6 +46,9 @@ void CDevGroupCounts::CountAll()
     m_generation = m_view->Generation();
     COnlineIds& online = m_onlineIds;
     m_devices->CollectOnlineIds(&online);
+    // The index of the device items is made by this walk too: each slot
+    // gets its group where the walk meets its item.
+    m_index->BeginRebuild();
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
         const int at = static_cast<int>(m_groups.size());
         m_groups.push_back({item, parent, 0, 0, -1, -1, false});
@@ -58,11 +61,8 @@ void CDevGroupCounts::CountAll()
                 const bool on = online.Contains(id);
                 ++devices;
                 devicesOnline += on ? 1 : 0;
-                // The slot follows the item its id found (the first).
-                if (CDevItemIndex::Slot* slot = m_index->FindSlot(id); slot && slot->item == child) {
-                    slot->group = at;
-                    slot->online = on;
-                }
+                // The first item of an id keeps the slot.
+                m_index->Add(id, child, at, on);
             } else if (CVMgrDevice::IsGroupItem(m_view, child)) {
                 walk(child, at);
             }
@@ -72,6 +72,7 @@ void CDevGroupCounts::CountAll()
     };
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         walk(m_tree->topLevelItem(i), -1);
+    m_index->EndRebuild();
 }
 
 // Adds the counts up the groups (every group comes after its parent) and

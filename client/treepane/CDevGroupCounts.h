@@ -1,7 +1,9 @@
 // The device tree pane's group counts: "(online/total)" behind the root text
 // and every group's own name, counted over the device items below each at
-// any depth. A count of all walks the tree once and keeps, per group, the
-// device items directly below it; the online changes the pane is told of
+// any depth. A count of all walks the tree once, makes the index of the
+// device items anew in that walk (each slot with the group it is counted
+// in), and keeps, per group, the counts of the device items directly below
+// it; the online changes the pane is told of
 // then move the kept counts, so a status batch adds up the groups
 // (thousands), not every device item of the tree (100,000).
 //

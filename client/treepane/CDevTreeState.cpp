@@ -29,6 +29,7 @@ void CDevTreeState::Save()
     m_valid = false;
     m_current = ItemKey{};
     m_expanded.clear();
+    m_devicesSaved = false;
     m_scroll = 0;
     if (m_tree->topLevelItemCount() == 0)
         return;
@@ -42,7 +43,9 @@ void CDevTreeState::Save()
         stack.pop_back();
         if (item->childCount() == 0)
             continue;
-        m_expanded[KeyOf(item)] = item->isExpanded();
+        const ItemKey key = KeyOf(item);
+        m_expanded[key] = item->isExpanded();
+        m_devicesSaved = m_devicesSaved || key.kind == 2;
         for (int i = 0; i < item->childCount(); ++i)
             stack.push_back(item->child(i));
     }
@@ -64,7 +67,9 @@ void CDevTreeState::Restore()
         const ItemKey key = KeyOf(item);
         if (key == m_current)
             current = item;
-        const auto it = m_expanded.find(key);
+        // A vehicle is looked for only when one had its channel items (of
+        // 100,000 vehicles, usually none: the groups alone were saved).
+        const auto it = key.kind != 2 || m_devicesSaved ? m_expanded.find(key) : m_expanded.end();
         // A vehicle that was open, or whose channel was selected, has its
         // channel items again (the signals that build them on opening are
         // blocked here).

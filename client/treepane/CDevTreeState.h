@@ -52,6 +52,7 @@ private:
     bool m_valid = false;
     ItemKey m_current;
     std::map<ItemKey, bool> m_expanded;
+    bool m_devicesSaved = false; // a vehicle's item among m_expanded
     int m_scroll = 0;
     int m_restoreScroll = -1;
 };

@@ -242,11 +242,6 @@ QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
     return item;
 }
 
-void CDlgPaneDev::RebuildItemIndex()
-{
-    m_index.Rebuild(*m_tree, *m_view);
-}
-
 int CDlgPaneDev::GetSelectedChannel(int* deviceId, int* channel)
 {
     QTreeWidgetItem* item = m_tree->currentItem();
@@ -657,7 +652,9 @@ void CDlgPaneDev::Refresh()
         const QSignalBlocker blocker(m_tree);
         m_builtRevision = model->GetListRevision();
         model->RebuildViews();
-        RebuildItemIndex();
+        // The items the index kept are gone or reused: it finds none until
+        // the count of all below makes it anew, in the walk that counts.
+        m_index.Clear();
         m_treeState->Restore();
     }
     UpdateGroupCounts();

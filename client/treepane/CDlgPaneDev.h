@@ -176,9 +176,9 @@ private:
     DeviceSlot* Slot(int deviceId);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const;
-    void RebuildItemIndex();
     // The group counts made again (CDevGroupCounts::Update), the groups
-    // waiting for their sort kept by their items over a count of all.
+    // waiting for their sort kept by their items over a count of all (which
+    // makes the device items' index anew in the same walk).
     void UpdateGroupCounts(bool all = true);
     // Puts the children of a parent in tree order after online changes:
     // by the places the items keep, or by the model when one has none.

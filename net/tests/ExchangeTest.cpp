@@ -158,6 +158,63 @@ TEST(TcpExchange, ReceivesAReplyInPieces)
     close(fds[1]);
 }
 
+// Requests of every size leave as the one packet BuildPacket makes (a large
+// body is sent behind its header, not copied into one packet); a reply
+// handed in again gives its memory to the next body, which holds exactly
+// the new reply.
+TEST(TcpExchange, SendsEveryRequestWholeAndAReusedReplyHoldsOnlyTheNewBody)
+{
+    const struct {
+        const char* name;
+        size_t requestBytes;
+        std::string replyBody;
+    } cases[] = {
+        {"no body", 0, "first reply, the longest of all"},
+        {"a small body", 100, "second"},
+        {"64 KB, one packet", 64 * 1024, ""},
+        {"above 64 KB, header apart", 64 * 1024 + 1, "fourth"},
+        {"300 KB", 300 * 1024, std::string(70000, 'r')},
+        {"300 KB again, a short reply", 300 * 1024, "x"},
+    };
+    ExchangeReply reply; // handed to every exchange
+    for (const auto& c : cases) {
+        std::vector<uint8_t> body(c.requestBytes);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<uint8_t>(i * 7 + c.requestBytes);
+        const std::vector<uint8_t> expected = BuildPacket(2, 35, "sess", 9, 1, body.data(), body.size());
+        int fds[2];
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+        std::vector<uint8_t> received;
+        std::thread peer([&] {
+            uint8_t piece[65536];
+            while (received.size() < expected.size()) {
+                const int n = RecvWait(fds[1], piece, sizeof(piece), 5000);
+                if (n <= 0)
+                    break;
+                received.insert(received.end(), piece, piece + n);
+            }
+            const std::vector<uint8_t> answer = Reply(36, c.replyBody);
+            SendAll(fds[1], answer.data(), answer.size(), 5000);
+        });
+        ExchangeRequest request;
+        request.mainType = 2;
+        request.command = 35;
+        request.replyCommand = 36;
+        request.sessionId = "sess";
+        request.sequence = 9;
+        request.extra = 1;
+        request.body = body.data();
+        request.bodyLength = body.size();
+        EXPECT_EQ(0, TcpExchange(fds[0], request, &reply, 2000, 5000)) << c.name;
+        peer.join();
+        EXPECT_TRUE(received == expected) << c.name << ": " << received.size() << " of " << expected.size();
+        EXPECT_EQ(c.replyBody, std::string(reply.body.begin(), reply.body.end())) << c.name;
+        EXPECT_EQ(ExchangeFault::None, reply.fault) << c.name;
+        close(fds[0]);
+        close(fds[1]);
+    }
+}
+
 TEST(TcpExchange, FailsCleanly)
 {
     auto tooShort = Reply(36, "abc");

@@ -113,7 +113,8 @@ bool CIVSVehiStatus::Poll(PollKind kind)
     request.replyCommand = kind == PollKind::Status ? kStatusPollReply : kOnlinePollReply;
     request.body = body->data();
     request.bodyLength = body->size();
-    ExchangeReply reply;
+    // The reply of the last poll gives its memory to this one's body.
+    ExchangeReply& reply = m_reply;
     const int failed = TcpExchange(socket, request, &reply, kSendTimeoutMs, kReceiveTimeoutMs, m_worker.WakeFd());
     CloseSocket(socket);
     if (failed || reply.result != 0 || reply.body.empty())

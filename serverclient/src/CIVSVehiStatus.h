@@ -21,6 +21,7 @@
 
 #include "common/CMutexLock.h"
 #include "net/CWakeableThread.h"
+#include "net/NetExchange.h"
 #include "net/NetSocket.h"
 #include "serverclient/include/VaderId.h"
 
@@ -64,6 +65,9 @@ private:
     // The widened status records handed to the callback, kept from poll to
     // poll (the status thread's alone): megabytes at 100,000 devices.
     std::vector<uint8_t> m_block;
+    // The last reply, its body's memory reused by the next poll (the status
+    // thread's alone): the reply of 100,000 devices is 8.5 MB.
+    ExchangeReply m_reply;
     void* m_statusUser = nullptr;
     VehiStatusCallback m_statusFunction = nullptr;
     void* m_onlineUser = nullptr;

@@ -285,6 +285,60 @@ TEST(QtViewsTest, TheItemIndexFindsEveryDeviceOfTheTree)
     }
 }
 
+// The index made by its owner's walk (the pane's count of the groups): each
+// slot keeps the item, group and online flag the walk gave it, the first
+// item of an id keeps the slot, and until the walk ends nothing is found.
+TEST(QtViewsTest, TheItemIndexMadeByAWalkKeepsEachSlotAsTheWalkGaveIt)
+{
+    struct Added {
+        int id;
+        int item; // of the items below
+        int group;
+        bool online;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Added> added;
+        std::vector<Added> found; // item -1: none
+    };
+    const std::vector<Case> cases = {
+        {"close ids",
+         {{7, 0, 2, true}, {5, 1, 0, false}, {6, 2, 1, true}},
+         {{5, 1, 0, false}, {6, 2, 1, true}, {7, 0, 2, true}, {8, -1, -1, false}}},
+        {"far apart",
+         {{3, 0, 0, true}, {900000000, 1, 4, false}},
+         {{3, 0, 0, true}, {900000000, 1, 4, false}, {4, -1, -1, false}}},
+        {"an id twice: the first keeps it",
+         {{9, 1, 3, false}, {9, 2, 0, true}, {10, 0, 1, true}},
+         {{9, 1, 3, false}, {10, 0, 1, true}}},
+        {"far apart, an id twice",
+         {{1, 0, 1, true}, {2000000000, 2, 2, false}, {1, 1, 5, false}},
+         {{1, 0, 1, true}, {2000000000, 2, 2, false}}},
+    };
+    QTreeWidgetItem items[3];
+    for (const Case& c : cases) {
+        CDevItemIndex index;
+        index.Add(77, &items[0], 0, true); // dropped by the rebuild's start
+        index.BeginRebuild();
+        for (const Added& a : c.added)
+            index.Add(a.id, &items[a.item], a.group, a.online);
+        EXPECT_EQ(index.Find(c.added.front().id), nullptr) << c.what << ": the walk has not ended";
+        index.EndRebuild();
+        EXPECT_EQ(index.Find(77), nullptr) << c.what;
+        for (const Added& f : c.found) {
+            CDevItemIndex::Slot* slot = index.FindSlot(f.id);
+            if (f.item < 0) {
+                EXPECT_EQ(slot, nullptr) << c.what << " " << f.id;
+                continue;
+            }
+            ASSERT_NE(slot, nullptr) << c.what << " " << f.id;
+            EXPECT_EQ(slot->item, &items[f.item]) << c.what << " " << f.id;
+            EXPECT_EQ(slot->group, f.group) << c.what << " " << f.id;
+            EXPECT_EQ(slot->online, f.online) << c.what << " " << f.id;
+        }
+    }
+}
+
 // The tree as ids in order, depth first: "g" a group's, "d" a device's.
 std::string OrderOf(const CQtDevTreeView& view, QTreeWidgetItem* item)
 {

@@ -43,9 +43,18 @@ public:
     explicit FakeEventPane(Calls& calls) : m_calls(calls) {}
     std::vector<std::unique_ptr<_IDNAlarmInfo>> kept;
     std::vector<std::string> running; // identity numbers of the running records
+    // The next refuseNext records are refused (a shielded type), each
+    // address noted; the caller frees or keeps them.
+    int refuseNext = 0;
+    std::vector<const _IDNAlarmInfo*> refused;
     bool AddAlarm(_IDNAlarmInfo* record) override
     {
         m_calls.push_back("AddAlarm " + std::to_string(record->alarmType) + " " + record->idNo);
+        if (refuseNext > 0) {
+            --refuseNext;
+            refused.push_back(record);
+            return false;
+        }
         kept.emplace_back(record);
         return true;
     }
@@ -235,6 +244,38 @@ TEST_F(StatusRouterTest, ABatchIsAppliedToTheModelAndToldOnce)
     m_router.OnStatusBatch(Batch({{"99999", 0}, {"", 1}}));
     EXPECT_TRUE(m_calls.empty());
     EXPECT_EQ(2u, m_events.kept.size());
+}
+
+// A row the event pane refuses is filled again for the next change (no
+// allocation per change when rows are not kept); a row it keeps is its own
+// and no later change writes into it.
+TEST_F(StatusRouterTest, ARefusedOnlineRowIsReusedAndAKeptOneStaysAsItWas)
+{
+    struct Round {
+        std::vector<std::pair<const char*, int>> rows;
+        int refuse;
+        std::vector<std::string> kept; // type and number of each row kept so far
+    };
+    const Round rounds[] = {
+        {{{"10001", 0}, {"10002", 0}, {"10003", 1}}, 2, {"17 10003"}},
+        {{{"10001", 1}, {"10002", 1}, {"10003", 0}}, 0, {"17 10003", "17 10001", "17 10002", "67 10003"}},
+        {{{"10001", 0}, {"10003", 1}}, 1, {"17 10003", "17 10001", "17 10002", "67 10003", "17 10003"}},
+    };
+    for (const Round& round : rounds) {
+        m_events.refuseNext = round.refuse;
+        m_router.OnStatusBatch(Batch(round.rows));
+        std::vector<std::string> kept;
+        for (const auto& row : m_events.kept)
+            kept.push_back(std::to_string(row->alarmType) + " " + row->idNo);
+        EXPECT_EQ(round.kept, kept);
+    }
+    // The two refused in the first batch were one record, which the third
+    // change of that batch filled and the pane kept; the one refused in the
+    // last batch was made anew and is filled by the next change.
+    ASSERT_EQ(3u, m_events.refused.size());
+    EXPECT_EQ(m_events.refused[0], m_events.refused[1]);
+    EXPECT_EQ(m_events.refused[1], m_events.kept[0].get());
+    EXPECT_EQ(m_events.refused[2], m_events.kept[4].get());
 }
 
 // A change reported by the poll and by a pushed record, in either order,

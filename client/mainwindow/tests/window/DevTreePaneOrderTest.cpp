@@ -172,6 +172,26 @@ TEST_F(DevTreePaneOrderTest, OrderAndCountsAfterOnlineChangesAreThoseOfAFullSort
     const std::vector<std::string> counts = ShownCounts();
     m_pane->Refresh();
     EXPECT_EQ(counts, ShownCounts());
+    // The count of the rebuilt tree made the item index anew (each slot
+    // with its group): the batches after it keep counts and order right.
+    for (const int changes : {1, 4, kPaneDevices}) {
+        SCOPED_TRACE(changes);
+        std::set<int> ids;
+        while (static_cast<int>(ids.size()) < changes)
+            ids.insert(1 + static_cast<int>(random() % kPaneDevices));
+        m_pane->OnStatusBatchBegin();
+        for (int id : ids) {
+            CVDvsDevice* device = model->FindDevice(id);
+            device->SetOnline(device->GetOnline() ? 0 : 1);
+            m_pane->OnDeviceOnline(device, device->GetOnline() != 0, nullptr);
+        }
+        m_pane->OnStatusBatchEnd();
+        EXPECT_EQ(FullCounts(), ShownCounts());
+        const auto kept = Order();
+        for (QTreeWidgetItem* parent : Parents())
+            model->SortChildren(View(), parent);
+        EXPECT_EQ(kept, Order()) << "a full sort moves nothing";
+    }
 }
 
 } // namespace
