@@ -33,6 +33,7 @@
 #include "client/model/CClientModel.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CMgrParseAddress.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/recsearch/CDlgRecSearch.h"
@@ -442,6 +443,8 @@ private:
     // windows are handed; they go once every window has gone.
     CScopedRegistration m_liveMediaRelease;
     const CLiveMedia m_media;
+    // The texts' look-ups over the model, for the windows that show them.
+    const CModelFormatLookup m_formatLookup;
     std::optional<CLoginSession> m_session;
     CZuqClientDlg* m_current = nullptr;
     std::optional<CDlgMapSelectVehicle> m_mapResults;
@@ -523,7 +526,7 @@ CMainDialogRun::CMainDialogRun(const CClientModel& model, IAccountPicker& accoun
           CVoiceTalkback::ReleaseInstance();
           CVideoDataRecv::ReleaseInstance();
       }),
-      m_media(CLiveMedia::Process())
+      m_media(CLiveMedia::Process()), m_formatLookup(model)
 {
 }
 
@@ -601,7 +604,7 @@ void CMainDialogRun::BuildChannelGroups()
     // Cells poll and open the groups of the channel-group manager (set once
     // the main window exists, RegisterSessionSlots).
     m_groupSource.emplace(m_model.channelGroups);
-    m_devInfo = new CDlgPaneDevInfo;
+    m_devInfo = new CDlgPaneDevInfo(m_formatLookup);
     m_cameraPane->SetDevInfoPane(m_devInfo);
     m_services.selectionFollowers.push_back(m_devInfo);
     m_services.devInfoPane = m_devInfo;
@@ -621,7 +624,7 @@ void CMainDialogRun::BuildMapWindows()
     m_mapPane.emplace(m_model, CDlgPaneMap::kModeMain);
     m_mapPane->OnInitDialog();
     m_services.map = &*m_mapPane;
-    m_focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane());
+    m_focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane(m_formatLookup));
     m_services.positionFocus = m_focusWindow.get();
     m_services.mapSelectVehicle = &*m_mapResults;
     m_focusCommand.emplace(&m_current, m_model.devices, *m_focusWindow);

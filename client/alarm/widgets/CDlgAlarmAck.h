@@ -11,6 +11,7 @@
 #include <QDialog>
 
 class CVMgrDevice;
+class IFormatLookup;
 class IEventPane;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,10 +19,12 @@ struct _IDNAlarmInfo;
 
 class CDlgAlarmAck : public QDialog, public IAlarmAckDialog {
 public:
-    // devices: the device model the alarm's vehicle is looked up in; host:
+    // devices: the device model the alarm's vehicle is looked up in;
+    // lookup: the alarm texts' look-ups (both outlive the dialog); host:
     // sends the acknowledgements and is told this dialog at start and null
     // at the end (kept, not owned; null: nothing is sent or told).
-    CDlgAlarmAck(CVMgrDevice& devices, IEventPane* eventPane, IAlarmAckHost* host, QWidget* parent = nullptr);
+    CDlgAlarmAck(CVMgrDevice& devices, const IFormatLookup& lookup, IEventPane* eventPane, IAlarmAckHost* host,
+                 QWidget* parent = nullptr);
     ~CDlgAlarmAck() override;
 
     void LoadCurrentAlarm() override;
@@ -35,6 +38,7 @@ private:
     void Unregister();
 
     CVMgrDevice& m_devices;
+    const IFormatLookup& m_lookup;
     IEventPane* m_eventPane;
     IAlarmAckHost* m_host;
     const void* m_current = nullptr;

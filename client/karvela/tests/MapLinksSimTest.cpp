@@ -5,6 +5,7 @@
 #include "client/events/CDlgPaneEvent.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/map/CDlgPaneMap.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
@@ -53,7 +54,8 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         CMonitorMapOnPane monitorMap(&map);
         CDlgPaneEvent events(CClientModel::Process());
         events.SetMap(&monitorMap);
-        CDlgPaneDevInfo info;
+        const CModelFormatLookup lookup(CClientModel::Process());
+        CDlgPaneDevInfo info(lookup);
         info.ShowDevice(model->FindDevice(1001));
         CDevInfoFollower infoFollower(&info);
         events.AddFollower(&infoFollower);
