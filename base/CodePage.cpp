@@ -24,7 +24,9 @@ class CConverter {
 public:
     ~CConverter() { Close(); }
 
-    iconv_t Get(bool toUtf8)
+    // asciiSame (when given) is set when the conversion leaves every ASCII
+    // character as it is (as the code pages of the ANSI world do).
+    iconv_t Get(bool toUtf8, bool* asciiSame = nullptr)
     {
         unsigned generation = 0;
         std::string page = CurrentPage(&generation);
@@ -33,14 +35,36 @@ public:
             m_generation = generation;
         }
         iconv_t& cd = toUtf8 ? m_toUtf8 : m_fromUtf8;
+        bool& same = toUtf8 ? m_toUtf8Ascii : m_fromUtf8Ascii;
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             cd = toUtf8 ? iconv_open("UTF-8", page.c_str()) : iconv_open(page.c_str(), "UTF-8");
+            same = KeepsAscii(cd);
         }
         iconv(cd, nullptr, nullptr, nullptr, nullptr); // reset shift state
+        if (asciiSame)
+            *asciiSame = same;
         return cd;
     }
 
 private:
+    // Whether cd gives every ASCII character (but NUL) back unchanged.
+    static bool KeepsAscii(iconv_t cd)
+    {
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return false;
+        char ascii[127];
+        for (int i = 0; i < 127; ++i)
+            ascii[i] = static_cast<char>(i + 1);
+        char converted[sizeof ascii * 4];
+        char* in = ascii;
+        size_t inLeft = sizeof ascii;
+        char* out = converted;
+        size_t outLeft = sizeof converted;
+        const bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return whole && sizeof converted - outLeft == sizeof ascii && std::memcmp(ascii, converted, sizeof ascii) == 0;
+    }
+
     void Close()
     {
         if (m_toUtf8 != reinterpret_cast<iconv_t>(-1))
@@ -53,17 +77,28 @@ private:
     unsigned m_generation = 0;
     iconv_t m_toUtf8 = reinterpret_cast<iconv_t>(-1);
     iconv_t m_fromUtf8 = reinterpret_cast<iconv_t>(-1);
+    bool m_toUtf8Ascii = false;
+    bool m_fromUtf8Ascii = false;
 };
 
 thread_local CConverter t_converter;
 
+bool IsAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 // Converts in with cd into at most maxBytes bytes. iconv never writes part of
 // a character, so stopping on E2BIG leaves a whole-character prefix. An
-// undecodable input byte becomes '?' and is skipped.
-std::string Convert(iconv_t cd, std::string_view in, size_t maxBytes)
+// undecodable input byte becomes '?' and is skipped. ASCII text through a
+// conversion that keeps ASCII (asciiSame) is taken as it is.
+std::string Convert(iconv_t cd, std::string_view in, size_t maxBytes, bool asciiSame)
 {
     std::string out;
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd == reinterpret_cast<iconv_t>(-1) || (asciiSame && IsAscii(in))) {
         out.assign(in.substr(0, std::min(in.size(), maxBytes)));
         return out;
     }
@@ -113,7 +148,9 @@ std::string GetLegacyCodePage()
 
 std::string AnsiToUtf8(std::string_view ansi, size_t maxBytes)
 {
-    return Convert(t_converter.Get(true), ansi, maxBytes);
+    bool asciiSame = false;
+    const iconv_t cd = t_converter.Get(true, &asciiSame);
+    return Convert(cd, ansi, maxBytes, asciiSame);
 }
 
 std::string AnsiFieldToUtf8(const char* field, size_t fieldBytes)
@@ -127,7 +164,9 @@ std::string AnsiFieldToUtf8(const char* field, size_t fieldBytes)
 
 std::string Utf8ToAnsi(std::string_view utf8, size_t maxBytes)
 {
-    return Convert(t_converter.Get(false), utf8, maxBytes);
+    bool asciiSame = false;
+    const iconv_t cd = t_converter.Get(false, &asciiSame);
+    return Convert(cd, utf8, maxBytes, asciiSame);
 }
 
 size_t Utf8ToAnsiField(std::string_view utf8, char* field, size_t fieldBytes)

@@ -1,7 +1,7 @@
 // The UI controls, offscreen: sorting 20,000 report rows by a text, a
 // number and a date column; preparing and drawing a 5 x 4 table tooltip;
 // a soft shadow on 400 x 300 at depths 7 and 31.
-// Targets: each sort under 150 ms; the tooltip under 3 ms; the shadow under
+// Targets: each sort under 10 ms; the tooltip under 3 ms; the shadow under
 // 10 ms, depth 31 within 1.5 times depth 7 (running sums).
 #include "bench/BenchSupport.h"
 #include "client/controls/CPPDrawManager.h"
@@ -53,6 +53,7 @@ void BM_SortColumn(benchmark::State& state)
         list->SortByColumn(static_cast<int>(state.range(0)), ascending);
         ascending = !ascending;
     }
+    state.counters["target_ms"] = 10;
 }
 BENCHMARK(BM_SortColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

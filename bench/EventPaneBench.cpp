@@ -1,7 +1,7 @@
 // The event pane offscreen over a fake map: running records over 1,024
 // monitored vehicles, alarms at the row limit; and the spreadsheet export
 // and import of a list of 10,000 rows x 13 columns (two more columns that
-// are never written).
+// are never written). Target: the export of 10,000 rows under 170 ms.
 #include "bench/BenchSupport.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CObjPool.h"
@@ -75,6 +75,7 @@ void BM_ExportRows(benchmark::State& state)
             state.SkipWithError("the export failed");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["target_ms"] = 170;
     QDir(QString::fromStdString(folder)).removeRecursively();
 }
 BENCHMARK(BM_ExportRows)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // The settings and account windows: the account list with 1,000 accounts
 // opened and listed, an add and a delete with their saves, the system
-// settings sheet built and shown, 100 user-log rows listed.
+// settings sheet built and shown, 100 user-log rows listed. Target: the
+// account list opened and listed under 3 ms.
 #include "bench/BenchSupport.h"
 #include "client/core/CLocalUserList.h"
 #include "client/core/CUIConfig.h"
@@ -42,6 +43,7 @@ void BM_AccountsOpenAndList(benchmark::State& state)
         DlgLocalUser dialog(nullptr, file, file);
         benchmark::DoNotOptimize(dialog.List());
     }
+    state.counters["target_ms"] = 3;
 }
 BENCHMARK(BM_AccountsOpenAndList)->Unit(benchmark::kMillisecond);
 

@@ -106,6 +106,9 @@ private:
     // is set and rowData is given), not yet in the list.
     QTreeWidgetItem* NewRow(const QStringList& texts, const int* rowData) const;
     int InsertNewRow(int row, QTreeWidgetItem* item);
+    // Puts the rows in the order given (rows[i] is the row that goes to
+    // place i); ownRows when every row is one the list made.
+    void PlaceInOrder(const std::vector<int>& rows, bool ownRows);
 
     COLORREF m_warningColor = 0x0000FF;
     COLORREF m_normalColor = 0x000000;
@@ -115,6 +118,8 @@ private:
     bool m_ascending = false;
     int m_dataColumn = -1;
     int m_stateColumn = -1;
+    // The rows' order of the last sort (see SortByColumn).
+    std::vector<int> m_lastOrder;
 };
 
 // The same list painted on the light background of lists that refresh

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 
@@ -21,13 +20,23 @@ bool ReadWholeFile(const char* path, std::string* bytes)
     struct stat info {};
     if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > CXml::kMaxFileBytes)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = std::fopen(path, "rbe");
+    if (!file)
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *bytes = all.str();
-    return bytes->size() <= CXml::kMaxFileBytes;
+    bytes->clear();
+    bytes->reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    bool ok = true;
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        if (bytes->size() + n > CXml::kMaxFileBytes) {
+            ok = false; // it grew past the limit while read
+            break;
+        }
+        bytes->append(buffer, n);
+    }
+    ok = ok && !std::ferror(file);
+    std::fclose(file);
+    return ok;
 }
 
 // The pseudo-attributes of the XML declaration at the start of bytes (after
@@ -173,12 +182,15 @@ void NormalizeTexts(pugi::xml_node root)
     pugi::xml_node node = root.first_child();
     while (node) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-            std::string text = node.value();
-            if (text.find('\r') != std::string::npos) {
+            // Read in place; a text is copied only when it has a carriage return.
+            const char* value = node.value();
+            if (std::strchr(value, '\r')) {
+                std::string text = value;
                 std::replace(text.begin(), text.end(), '\r', '\n');
                 node.set_value(text.c_str());
+                value = node.value();
             }
-            if (node.type() == pugi::node_pcdata && text.find_first_not_of(" \t\n") == std::string::npos) {
+            if (node.type() == pugi::node_pcdata && value[std::strspn(value, " \t\n")] == '\0') {
                 pugi::xml_node gone = node;
                 while (node && !node.next_sibling() && node != root)
                     node = node.parent();
@@ -301,7 +313,7 @@ int CXml::LoadBytes(const std::string& input)
     NormalizeTexts(parsed);
     // Saving writes UTF-8, so the declaration says so from now on.
     DeclareUtf8(parsed);
-    m_doc.reset(parsed);
+    m_doc = std::move(parsed);
     m_loadError.clear();
     return 1;
 }

@@ -452,8 +452,6 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
     // Taking an item out of the view forgets its expansion and moves the
     // selection to its parent, so both are put back, without telling the
     // owner of a selection that did not change for it.
-    QTreeWidgetItem* current = m_tree->currentItem();
-    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
     std::vector<QTreeWidgetItem*> expanded;
     std::vector<QTreeWidgetItem*> stack{p};
     while (!stack.empty()) {
@@ -468,24 +466,65 @@ void CQtDevTreeView::ReorderChildren(DevTreeItem parent, const std::vector<DevTr
             stack.push_back(child);
         }
     }
-    QScrollBar* bar = m_tree->verticalScrollBar();
-    const int scroll = bar ? bar->value() : 0;
+    const bool alone = m_reorderDepth == 0;
+    const KeptView kept = alone ? TakeView() : KeptView{};
     {
         const QSignalBlocker blocker(m_tree);
         const QList<QTreeWidgetItem*> taken = p->takeChildren();
         p->addChildren(InOrder(taken, order));
         for (QTreeWidgetItem* item : expanded)
             item->setExpanded(true);
-        if (current)
-            m_tree->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-        m_tree->clearSelection();
-        for (QTreeWidgetItem* item : selected)
-            item->setSelected(true);
     }
-    if (bar) {
+    m_kept.moved = true;
+    if (alone)
+        PutBack(kept);
+}
+
+CQtDevTreeView::KeptView CQtDevTreeView::TakeView() const
+{
+    KeptView kept;
+    kept.current = m_tree->currentItem();
+    kept.selected = m_tree->selectedItems();
+    const QScrollBar* bar = m_tree->verticalScrollBar();
+    kept.scroll = bar ? bar->value() : 0;
+    return kept;
+}
+
+void CQtDevTreeView::PutBack(const KeptView& kept)
+{
+    {
+        const QSignalBlocker blocker(m_tree);
+        if (kept.current && m_tree->currentItem() != kept.current)
+            m_tree->setCurrentItem(kept.current, 0, QItemSelectionModel::NoUpdate);
+        // Only a selection the moves changed is put back: clearing it lays
+        // the whole tree out at once.
+        if (m_tree->selectedItems() != kept.selected) {
+            m_tree->clearSelection();
+            for (QTreeWidgetItem* item : kept.selected)
+                item->setSelected(true);
+        }
+    }
+    if (QScrollBar* bar = m_tree->verticalScrollBar()) {
         m_tree->doItemsLayout();
-        bar->setValue(scroll);
+        bar->setValue(kept.scroll);
     }
+}
+
+void CQtDevTreeView::BeginReorders()
+{
+    if (m_reorderDepth++ > 0)
+        return;
+    m_kept = TakeView();
+    m_kept.moved = false;
+}
+
+void CQtDevTreeView::EndReorders()
+{
+    if (m_reorderDepth == 0 || --m_reorderDepth > 0)
+        return;
+    const KeptView kept = std::exchange(m_kept, KeptView{});
+    if (kept.moved)
+        PutBack(kept);
 }
 
 void CQtDevTreeView::SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place)

@@ -82,6 +82,13 @@ public:
     void SetItemOnline(DevTreeItem item, bool online);
     void ForgetSortPlace(DevTreeItem item);
     int SortByPlaces(DevTreeItem parent);
+    // Between BeginReorders and EndReorders (the end of a status batch,
+    // which may reorder hundreds of groups of a large fleet) what the
+    // operator sees of the tree (the current item, the selection and the
+    // scroll position) is taken once and put back once, and the view lays
+    // its rows out once, not once per reordered group. Pairs nest.
+    void BeginReorders();
+    void EndReorders();
 
     // Channel items on demand: with a filler set, a device item's channels
     // are not built with the tree; the item shows an expand button and the
@@ -117,6 +124,17 @@ private:
     QList<QTreeWidgetItem*> m_pending; // top-level items of the build
     std::vector<QTreeWidgetItem*> m_pendingExpanded;
     QTreeWidgetItem* m_pendingCurrent = nullptr;
+    // What a run of reorders puts back at its end (BeginReorders).
+    struct KeptView {
+        QTreeWidgetItem* current = nullptr;
+        QList<QTreeWidgetItem*> selected;
+        int scroll = 0;
+        bool moved = false; // some rows moved in the widget
+    };
+    int m_reorderDepth = 0;
+    KeptView m_kept;
+    KeptView TakeView() const;
+    void PutBack(const KeptView& kept);
     // The last sibling step, so that walking a parent's children one after
     // the other does not search each child's place from the start.
     mutable QTreeWidgetItem* m_stepItem = nullptr;

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -817,9 +818,20 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     lxw_error written = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheetRows > kMaxSheetRows)
         written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+    // What a reader must give back for each cell it reads (the first
+    // kExcelRowCells columns), kept as a hash of the text: the list is read
+    // once, and the check after the write costs no copy of every text.
+    const int checked = std::min(columns, kExcelRowCells);
+    std::vector<size_t> shown;
+    if (written == LXW_NO_ERROR)
+        shown.reserve(size_t(sheetRows) * size_t(checked));
+    QByteArray text;
     for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-            QByteArray text = texts(row, column).written.toUtf8();
+            const CellTexts cell = texts(row, column);
+            if (column < checked)
+                shown.push_back(qHash(cell.shown));
+            text = cell.written.toUtf8();
             written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                              text.constData(), nullptr);
         }
@@ -843,11 +855,12 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         if (!check.IsOpen() || !check.EveryPartReads(partsRead))
             return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
     }
+    const QString empty;
     for (int row = 0; row < sheetRows; ++row) {
         const auto found = back.rows.find(row + 1);
-        for (int column = 0; column < std::min(columns, kExcelRowCells); ++column) {
-            const QString stored = found == back.rows.end() ? QString() : found->second[size_t(column)];
-            if (stored != texts(row, column).shown)
+        for (int column = 0; column < checked; ++column) {
+            const QString& stored = found == back.rows.end() ? empty : found->second[size_t(column)];
+            if (qHash(stored) != shown[size_t(row) * size_t(checked) + size_t(column)])
                 return fail(QStringLiteral("the workbook does not read back as written"));
         }
     }

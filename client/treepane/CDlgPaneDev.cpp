@@ -474,6 +474,9 @@ void CDlgPaneDev::EndBatch()
         m_dirtyParents.clear();
         m_dirtyGroups.clear();
     }
+    // Hundreds of groups may move at a large fleet's batch end: the view
+    // puts back what the operator sees, and lays its rows out, once.
+    m_view->BeginReorders();
     for (int index : m_dirtyGroups) {
         CDevGroupCounts::Group& group = m_counts->At(index);
         group.dirty = false;
@@ -483,6 +486,7 @@ void CDlgPaneDev::EndBatch()
     m_dirtyGroups.clear();
     for (QTreeWidgetItem* parent : m_dirtyParents)
         SortParent(parent);
+    m_view->EndReorders();
     m_dirtyParents.clear();
     m_lastDirtyParent = nullptr;
     if (m_counts->TakeDirty())

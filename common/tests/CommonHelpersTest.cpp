@@ -180,6 +180,21 @@ TEST(CommonHelpersTest, GbkRoundTripAndCutNeverSplits)
               "a?b");
 }
 
+TEST(CommonHelpersTest, AsciiTextsPassAsTheyAreOnlyWhereThePageKeepsAscii)
+{
+    // GBK keeps ASCII: texts of it go through unchanged and cut as asked.
+    EXPECT_EQ(Utf8ToAnsi("S0dCQlBe"), "S0dCQlBe");
+    EXPECT_EQ(AnsiToUtf8("op 7\t~"), "op 7\t~");
+    EXPECT_EQ(Utf8ToAnsi("abcdef", 4), "abcd");
+    // A page that writes ASCII otherwise is converted as before.
+    const std::string page = GetLegacyCodePage();
+    ASSERT_TRUE(SetLegacyCodePage("UTF-16LE"));
+    EXPECT_EQ(Utf8ToAnsi("ab"), std::string("a\0b\0", 4));
+    EXPECT_EQ(AnsiToUtf8(std::string("a\0b\0", 4)), "ab");
+    ASSERT_TRUE(SetLegacyCodePage(page));
+    EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("宋体 ab")), "宋体 ab");
+}
+
 TEST(CommonHelpersTest, TimeTextsAndCalendar)
 {
     SYSTEMTIME t{2014, 3, 0, 5, 7, 8, 9, 0};

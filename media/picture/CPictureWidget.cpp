@@ -2,11 +2,70 @@
 
 #include "media/picture/PaintPicture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
+
+// The repaints of the picture widgets gathered into passes at least 10 ms
+// apart: pictures of many cells come at moments of their own (16 cells at
+// 25 a second are 400 moments a second), and each repaint on its own is a
+// paint and a flush to the window system, while a screen shows no more
+// than one picture a refresh (60 a second). A repaint asked for 10 ms or
+// more after the last pass runs at once; one asked for sooner waits for
+// the next pass with the others (so a picture waits at most 10 ms, well
+// under the 40 ms between two pictures of a stream at 25 a second).
+// User-interface thread only.
+class CRepaintPacer {
+public:
+    static void Schedule(QWidget* widget)
+    {
+        static CRepaintPacer pacer;
+        pacer.Add(widget);
+    }
+
+private:
+    void Add(QWidget* widget)
+    {
+        if (std::find(m_widgets.begin(), m_widgets.end(), widget) == m_widgets.end())
+            m_widgets.emplace_back(widget);
+        // Armed on this application object (a later one, in tests, arms
+        // afresh).
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || m_armedOn == app)
+            return;
+        const qint64 since = m_lastPass.isValid() ? m_lastPass.elapsed() : kPassGapMs;
+        if (since >= kPassGapMs) {
+            Run();
+            return;
+        }
+        m_armedOn = app;
+        QTimer::singleShot(static_cast<int>(kPassGapMs - since), Qt::PreciseTimer, app, [this] { Run(); });
+    }
+    void Run()
+    {
+        m_armedOn = nullptr;
+        m_lastPass.start();
+        std::vector<QPointer<QWidget>> widgets;
+        widgets.swap(m_widgets);
+        for (const QPointer<QWidget>& widget : widgets)
+            if (widget)
+                widget->update();
+    }
+
+    static constexpr qint64 kPassGapMs = 10;
+    std::vector<QPointer<QWidget>> m_widgets;
+    QPointer<QCoreApplication> m_armedOn;
+    QElapsedTimer m_lastPass;
+};
 
 // Line 1 in red at its position, split at line feeds; line 2 at (20, 10),
 // white when the verdict is valid, else red. Plain pixels in the pen's
@@ -70,7 +129,7 @@ void CPictureWidget::PostPicture()
             if (m_empty == Empty::Hidden && isHidden())
                 show();
             m_shown = true;
-            update();
+            CRepaintPacer::Schedule(this);
         },
         Qt::QueuedConnection);
 }
@@ -99,6 +158,11 @@ void CPictureWidget::PublishSize(const QSize& size)
     if (parentWidget() && parentWidget()->isVisible()) {
         const qreal ratio = devicePixelRatioF();
         pixels = QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+        // An even width: libswscale scales to an odd one on a path several
+        // times slower. The pictures come one column wider than the window
+        // then, and the paint leaves that column out (PaintPicture).
+        if (pixels.width() % 2 != 0)
+            pixels.rwidth() += 1;
     }
     std::lock_guard lock(m_feed->mutex);
     m_feed->target = pixels;

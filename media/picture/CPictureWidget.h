@@ -14,7 +14,8 @@
 // never reaches a freed widget.
 //
 // While the window is out of sight no repaint is posted: showing it paints
-// the latest picture.
+// the latest picture. The repaints of all picture widgets are gathered into
+// passes at most 10 ms apart (about a screen refresh).
 #pragma once
 
 #include <QImage>
@@ -42,8 +43,10 @@ struct CPictureFeed {
     QImage picture;                              // the picture to paint; null: none
     COverlayLine line1;                          // red at (x, y), split at line feeds
     COverlayLine line2{QString(), 20, 10, true}; // at (20, 10): white when valid, else red
-    // The size in device pixels the widget shows pictures at, written by the
-    // widget; invalid while its window is out of sight.
+    // The size in device pixels to convert pictures to, written by the
+    // widget: the size it shows them at, one column wider when that width
+    // is odd (the paint leaves the last column out); invalid while its
+    // window is out of sight.
     QSize target;
     CPictureWidget* widget = nullptr; // the widget showing the feed; null once it is gone
 

@@ -7,9 +7,15 @@
 #include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <random>
 
 namespace {
 
@@ -63,6 +69,103 @@ TEST(XListCtrl, SortsEachKindAndKeepsRowData)
         EXPECT_EQ(c.expected, Column(list)) << c.texts.join('|').toStdString();
         for (int r = 0; r < list.GetItemCount(); ++r)
             EXPECT_EQ(list.GetItemText(r, 0), c.texts[list.GetRowData(r) - 100]);
+    }
+}
+
+// The order the list kept before it sorted numbers and dates without the
+// collator: a collation key for every row, a stable sort of the row
+// numbers. The texts of rows in their sorted order.
+QStringList FullResort(const QStringList& texts, bool ascending)
+{
+    struct Key {
+        int rank;
+        double number;
+        long long date;
+        QCollatorSortKey text;
+    };
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    std::vector<Key> keys;
+    for (const QString& text : texts) {
+        const auto kind = CXListCtrl::ClassifyText(text);
+        Key key{static_cast<int>(kind), 0.0, 0, collator.sortKey(QString())};
+        if (kind == CXListCtrl::SortKind::Number)
+            key.number = text.isEmpty() ? 0.0 : std::strtod(text.toLatin1().constData(), nullptr);
+        else if (kind == CXListCtrl::SortKind::DateTime)
+            for (int f = 0; f < 6; ++f)
+                key.date = key.date * 100 + text.mid(f * 3, 2).toInt();
+        else
+            key.text = collator.sortKey(text);
+        keys.push_back(std::move(key));
+    }
+    auto less = [&keys](int a, int b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        if (x.rank != y.rank)
+            return x.rank < y.rank;
+        if (x.rank == 0)
+            return x.number < y.number;
+        if (x.rank == 1)
+            return x.date < y.date;
+        return x.text.compare(y.text) < 0;
+    };
+    std::vector<int> order(size_t(texts.size()));
+    std::iota(order.begin(), order.end(), 0);
+    if (ascending)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(), [&less](int a, int b) { return less(b, a); });
+    QStringList out;
+    for (int r : order)
+        out << texts[r];
+    return out;
+}
+
+TEST(XListCtrl, SortsAsTheFullResortDid)
+{
+    // Columns of each kind and of all kinds mixed, with ties, empty texts,
+    // long numbers and texts that look almost like numbers or dates.
+    std::mt19937 random(63);
+    auto pick = [&random](const QStringList& from) { return from[int(random() % from.size())]; };
+    QStringList numbers, dates, words, mixed;
+    for (int i = 0; i < 300; ++i) {
+        numbers << pick({QString::number(random() % 1000), QString::number((random() % 100000) / 100.0, 'f', 2), "",
+                         "0", ".", "5.", ".5", "007", QString(400, '9'), "0." + QString(400, '0') + "1"});
+        dates << QString::asprintf("%02u-%02u-%02u %02u:%02u:%02u", unsigned(random() % 3), unsigned(random() % 12 + 1),
+                                   unsigned(random() % 28 + 1), unsigned(random() % 24), unsigned(random() % 60),
+                                   unsigned(random() % 2));
+        words << pick({"Bus 12", "bus 12", "Bus 2", "车辆 京A1", "车辆 京A2", "Zebra", "apple", "Äpfel", "a b", "ab",
+                       "", " ", "1.2.3", "12:00", "25-01-02 10:00", "-5", "+5", "1e5"});
+        mixed << pick({numbers.back(), dates.back(), words.back()});
+    }
+    const struct {
+        const char* name;
+        QStringList texts;
+    } columns[] = {{"numbers", numbers}, {"dates", dates}, {"words", words}, {"mixed", mixed}};
+    for (const auto& column : columns) {
+        for (bool ownRows : {true, false}) {
+            CXListCtrl list;
+            Fill(list, ownRows ? column.texts : QStringList());
+            // A row an owner made itself: the list moves its rows another way.
+            for (int r = 0; !ownRows && r < column.texts.size(); ++r) {
+                auto* item = new QTreeWidgetItem({column.texts[r], QString::number(100 + r)});
+                list.addTopLevelItem(item);
+            }
+            list.setCurrentItem(list.topLevelItem(7));
+            list.topLevelItem(9)->setSelected(true);
+            QTreeWidgetItem* current = list.currentItem();
+            const auto selected = list.selectedItems();
+            for (bool ascending : {true, false, true}) {
+                list.SortByColumn(0, ascending);
+                EXPECT_EQ(FullResort(column.texts, ascending), Column(list))
+                    << column.name << (ownRows ? " own rows " : " owner's rows ") << ascending;
+                for (int r = 0; r < list.GetItemCount(); ++r)
+                    ASSERT_EQ(list.GetItemText(r, 0), column.texts[list.GetRowData(r) - 100]);
+                // The operator's current row and selection stay on their rows.
+                EXPECT_EQ(current, list.currentItem());
+                EXPECT_EQ(selected, list.selectedItems());
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,83 @@ TEST(QtViewsTest, OnlineChangesSortedByPlacesAsTheModelsFullSortSortsThem)
         EXPECT_EQ(placed.SortByPlaces(renamed->parent()), 0);
     }
     theUIConfig = CUIConfig();
+    CVMgrDevice::ReleaseInstance();
+}
+
+// A batch's end reorders many groups in one run: the rows take the same
+// order as when each group is reordered alone, and what the operator sees
+// stays (the current and selected item, the opened groups, the scroll
+// position), with a selection and without one.
+TEST(QtViewsTest, AReorderRunKeepsWhatTheOperatorSeesAsSingleReordersDo)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    for (const bool withSelection : {true, false}) {
+        SCOPED_TRACE(withSelection ? "a vehicle selected" : "nothing selected");
+        model->ClearAll();
+        constexpr int kGroups = 30, kDevices = 600;
+        for (int g = 0; g < kGroups; ++g)
+            model->AddGroup(MakeGroup(100 + g, "g" + std::to_string(g), -1));
+        std::mt19937 random(7);
+        for (int d = 1; d <= kDevices; ++d)
+            model->AddDevice(
+                MakeDevice(d, "bus " + std::to_string(d), std::to_string(d), 100 + d % kGroups, random() % 2));
+        QTreeWidget runWidget, singleWidget;
+        CQtDevTreeView run(&runWidget), single(&singleWidget);
+        for (QTreeWidget* widget : {&runWidget, &singleWidget}) {
+            widget->resize(300, 400);
+            widget->show();
+        }
+        model->BuildTree(&run, "All", false);
+        model->BuildTree(&single, "All", false);
+        QTreeWidgetItem* root = runWidget.topLevelItem(0);
+        root->setExpanded(true);
+        for (int g = 0; g < root->childCount(); ++g)
+            root->child(g)->setExpanded(g % 2 == 0);
+        auto* chosen = static_cast<QTreeWidgetItem*>(model->FindDeviceItem(&run, 77));
+        ASSERT_NE(chosen, nullptr);
+        if (withSelection) {
+            runWidget.setCurrentItem(chosen);
+            chosen->setSelected(true);
+        } else {
+            runWidget.clearSelection();
+        }
+        runWidget.verticalScrollBar()->setValue(runWidget.verticalScrollBar()->maximum() / 2);
+        const int scroll = runWidget.verticalScrollBar()->value();
+        QTreeWidgetItem* const current = runWidget.currentItem();
+        std::vector<std::pair<QTreeWidgetItem*, bool>> groups;
+        for (int g = 0; g < root->childCount(); ++g)
+            groups.emplace_back(root->child(g), root->child(g)->isExpanded());
+        ASSERT_GT(scroll, 0);
+
+        for (int d = 1; d <= kDevices; d += 3) {
+            CVDvsDevice* device = model->FindDevice(d);
+            device->SetOnline(device->GetOnline() ? 0 : 1);
+            run.SetItemOnline(model->FindDeviceItem(&run, d), device->GetOnline() != 0);
+            single.SetItemOnline(model->FindDeviceItem(&single, d), device->GetOnline() != 0);
+        }
+        int moved = 0;
+        run.BeginReorders();
+        run.BeginReorders(); // pairs nest
+        for (QTreeWidgetItem* parent : Parents(run, root))
+            moved += run.SortByPlaces(parent);
+        run.EndReorders();
+        EXPECT_EQ(runWidget.verticalScrollBar()->value(), scroll) << "nothing put back before the outer end";
+        run.EndReorders();
+        for (QTreeWidgetItem* parent : Parents(single, singleWidget.topLevelItem(0)))
+            single.SortByPlaces(parent);
+        ASSERT_GT(moved, 1) << "several groups reordered";
+
+        EXPECT_EQ(OrderOf(run, root), OrderOf(single, singleWidget.topLevelItem(0)));
+        EXPECT_EQ(runWidget.verticalScrollBar()->value(), scroll);
+        for (const auto& [group, expanded] : groups)
+            EXPECT_EQ(group->isExpanded(), expanded) << group->text(0).toStdString();
+        EXPECT_EQ(runWidget.currentItem(), current);
+        if (withSelection) {
+            EXPECT_EQ(runWidget.selectedItems(), QList<QTreeWidgetItem*>{chosen});
+        } else {
+            EXPECT_TRUE(runWidget.selectedItems().isEmpty());
+        }
+    }
     CVMgrDevice::ReleaseInstance();
 }
 

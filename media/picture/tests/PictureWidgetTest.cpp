@@ -3,13 +3,17 @@
 #include "media/video/YuvConvert.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -166,6 +170,125 @@ TEST(PictureWidget, FollowsTheWindowAndPublishesTheSizeToConvertTo)
     EXPECT_FALSE(target().isValid());
     host->show();
     EXPECT_EQ(target(), pixels(320, 240));
+}
+
+// An odd width is published one column wider (pictures are converted to
+// even widths), and a picture of that width is painted without its last
+// column; any other picture is still scaled to fill the window. In device
+// pixels, whatever the screen's ratio.
+TEST(PictureWidget, AnOddWidthTakesPicturesOneColumnWiderAndLeavesThatColumnOut)
+{
+    const QRgb body = qRgb(200, 30, 40), edge = qRgb(10, 220, 30);
+    struct Case {
+        int width;
+        int pictureExtra; // the picture's width beyond the window's, in device pixels
+        bool edgeShows;
+    };
+    const Case cases[] = {
+        {161, 1, false}, // odd: converted one wider, the extra column left out
+        {160, 1, true},  // even: a wider picture is scaled, its last column shows
+        {161, 3, true},  // odd, but not the converted width: scaled
+        {161, 0, true},  // the window's own width: a plain copy, whole
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.pictureExtra);
+        QWidget host;
+        host.resize(c.width, 90);
+        host.show();
+        auto feed = std::make_shared<CPictureFeed>();
+        auto* widget = new CPictureWidget(&host, feed, CPictureWidget::Empty::Black);
+        const qreal ratio = widget->devicePixelRatioF();
+        const QSize pixels(qRound(c.width * ratio), qRound(90 * ratio));
+        QSize target;
+        {
+            std::lock_guard lock(feed->mutex);
+            target = feed->target;
+        }
+        EXPECT_EQ(target, QSize(pixels.width() + pixels.width() % 2, pixels.height()));
+        QImage picture = Uniform(QSize(pixels.width() + c.pictureExtra, pixels.height()), body);
+        {
+            QPainter painter(&picture);
+            painter.fillRect(QRect(picture.width() - 1, 0, 1, picture.height()), QColor(edge));
+        }
+        {
+            std::lock_guard lock(feed->mutex);
+            feed->picture = picture;
+        }
+        const QImage shot = host.grab().toImage();
+        EXPECT_EQ(CountColour(shot, QRect(QPoint(), shot.size()), edge) > 0, c.edgeShows);
+        EXPECT_GT(CountColour(shot, QRect(QPoint(), shot.size()), body), shot.width() * shot.height() * 9 / 10);
+    }
+}
+
+// Repaints asked for from many widgets at moments of their own come in
+// passes at least 10 ms apart (one paint and flush for several pictures)
+// rather than one each, while one asked for after a quiet moment is
+// painted at once; every widget still ends showing its latest picture.
+TEST(PictureWidget, RepaintsComeInPassesAtLeastTenMillisecondsApart)
+{
+    constexpr int kWidgets = 4, kPictures = 40;
+    QWidget top;
+    top.resize(4 * 40, 30);
+    std::vector<std::shared_ptr<CPictureFeed>> feeds;
+    for (int i = 0; i < kWidgets; ++i) {
+        auto* host = new QWidget(&top);
+        host->setGeometry(i * 40, 0, 40, 30);
+        feeds.push_back(std::make_shared<CPictureFeed>());
+        new CPictureWidget(host, feeds.back(), CPictureWidget::Empty::Black);
+    }
+    top.show();
+    // The top window's paint passes.
+    class CPasses : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::UpdateRequest ? 1 : 0;
+            return false;
+        }
+    } passes;
+    const auto post = [&](int widget, QRgb colour) {
+        std::lock_guard lock(feeds[widget]->mutex);
+        feeds[widget]->picture = Uniform(QSize(40, 30), colour);
+        feeds[widget]->widget->PostPicture();
+    };
+    const auto pump = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        } while (waited.elapsed() < ms);
+    };
+    pump(50);
+    top.installEventFilter(&passes);
+
+    // After a quiet moment: painted in the next turn of the loop.
+    post(0, qRgb(1, 2, 3));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes.count, 1);
+
+    // Pictures a millisecond apart, round the widgets: a pass each 10 ms at
+    // most, not one a picture.
+    passes.count = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kPictures; ++i) {
+        post(i % kWidgets, qRgb(10 + i, 0, 0));
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    pump(50);
+    top.removeEventFilter(&passes);
+    EXPECT_GE(passes.count, 1);
+    EXPECT_LE(passes.count, clock.elapsed() / 10 + 2) << "in " << clock.elapsed() << " ms";
+    const QImage shot = top.grab().toImage();
+    for (int i = 0; i < kWidgets; ++i)
+        EXPECT_EQ(CountColour(shot, QRect(i * 40, 0, 40, 30), qRgb(10 + kPictures - kWidgets + i, 0, 0)), 40 * 30) << i;
 }
 
 // Pictures posted from a decoding thread faster than the user-interface
