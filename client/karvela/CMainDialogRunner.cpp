@@ -2,12 +2,9 @@
 
 #include "base/TickClock.h"
 #include "client/alarm/core/CArmAction.h"
-#include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/widgets/CAlarmDialogs.h"
 #include "client/alarm/widgets/CAlarmVideoCells.h"
-#include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/campane/CDlgPaneCam.h"
-#include "client/controls/CXListCtrl.h"
 #include "client/core/CStyleSheetSkinHost.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -23,6 +20,7 @@
 #include "client/karvela/CMapPaneHost.h"
 #include "client/karvela/CRecSearchHost.h"
 #include "client/karvela/CStatisticServices.h"
+#include "client/karvela/MainDialogOffscreen.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
@@ -35,6 +33,7 @@
 #include "client/model/CClientModel.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CMgrParseAddress.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVideoRecord.h"
 #include "client/recsearch/CDlgRecSearch.h"
@@ -60,14 +59,11 @@
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CPVDataRecord.h"
-#include "client/video/CPVFrameWnd.h"
 #include "client/video/CPVPlay.h"
 #include "client/video/CVideoDataRecv.h"
 #include "client/video/ViewCommandIds.h"
 #include "client/videoset/CDlgViewMgr.h"
 #include "client/voice/CVoiceSessions.h"
-#include "client/voice/widgets/CDlgPaneMonitor.h"
-#include "client/voice/widgets/CDlgPaneTalkback.h"
 #include "client/voice/widgets/CDlgVoIP.h"
 #include "client/voice/widgets/CDlgVolume.h"
 #include "client/voice/widgets/CNavBcastPane.h"
@@ -80,33 +76,17 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace {
-
-// Headless: turns the event loop for at most ms milliseconds, until done()
-// holds (never, without one).
-void PumpHeadless(int ms, const std::function<bool()>& done = nullptr)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && !(done && done())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-}
 
 // What the video cells ask of the main window.
 class CMainWindowPreviewHost : public IPreviewHost {
@@ -192,37 +172,6 @@ void ReopenFirstPageWhenLoaded(CDlgPanePreview& preview, CVMgrDevice& devices, Q
     timer->start();
 }
 
-// Headless, a picture of the split view is kept beside the main window's
-// once its live cells show pictures.
-void ShowSplitViewOffscreen(CDlgPanePreview& preview)
-{
-    CDlgPaneView* page = preview.GetViewPage(0);
-    if (!page)
-        return;
-    auto playing = [page] {
-        int busy = 0, drawn = 0;
-        for (int i = 0; i < CDlgPaneView::kCellCount; ++i) {
-            CPVFrameWnd* cell = page->GetCell(i);
-            if (cell && cell->IsLive()) {
-                ++busy;
-                drawn += cell->LivePlayer().IsPictureDrawn() ? 1 : 0;
-            }
-        }
-        return std::make_pair(busy, drawn);
-    };
-    PumpHeadless(6000, [&] {
-        const auto [busy, drawn] = playing();
-        return busy > 0 && drawn == busy;
-    });
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "split_view.png";
-    preview.grab().save(picture);
-    const auto [busy, drawn] = playing();
-    std::printf("Karvela: split view page 1 with %d live cells, %d showing pictures; picture %s\n", busy, drawn,
-                picture.toUtf8().constData());
-    std::fflush(stdout);
-}
-
 // The device commands' windows hang off the main window; their menu sits in
 // its menu bar.
 void ConnectDeviceDialogs(CZuqClientDlg& window, CDeviceDialogs& dialogs)
@@ -275,175 +224,6 @@ private:
     CZuqClientDlg** m_current;
     CDlgMapSelectVehicle* m_results;
 };
-
-// Headless: waits (at most 20 s) for the first alarm rows and event lines
-// to arrive live, prints their counts and keeps a picture of each page.
-void ShowEventPaneOffscreen(CZuqClientDlg& window, CDlgPaneEvent& events)
-{
-    PumpHeadless(20000,
-                 [&] { return events.AlarmList()->GetItemCount() > 0 && events.EventList()->GetItemCount() > 0; });
-    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
-    const int current = events.GetCurrentPage();
-    for (int page = 0; page < events.Tabs()->count(); ++page) {
-        events.SetCurrentPage(page);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        events.grab().save(folder + QStringLiteral("event_pane_%1.png").arg(page));
-    }
-    events.SetCurrentPage(current == CDlgPaneEvent::kPageEvents ? CDlgPaneEvent::kPageAlarm : current);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    const QString picture = folder + "main_window_events.png";
-    window.grab().save(picture);
-    std::printf("Karvela: event pane with %d alarm rows, %d event lines, %d monitored vehicles; picture %s\n",
-                events.AlarmList()->GetItemCount(), events.EventList()->GetItemCount(),
-                events.MonitorList()->GetItemCount(), picture.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// The first file the local search finds for a device today; empty when none.
-std::string FindLocalRecording(const std::string& idno)
-{
-    struct Found {
-        std::mutex lock;
-        std::string path;
-        int code = -1;
-    } found;
-    void* search = nullptr;
-    IREC_OpenSearchHandle(&search);
-    IREC_SetSearchDataCB(search, &found, [](const _tagRecFileInfo* record, void* user) {
-        auto* f = static_cast<Found*>(user);
-        std::lock_guard<std::mutex> guard(f->lock);
-        if (f->path.empty() && record->durationMs > 0)
-            f->path = record->path;
-    });
-    IREC_SetSearchMsgCB(search, &found, [](int code, int, void* user) {
-        auto* f = static_cast<Found*>(user);
-        std::lock_guard<std::mutex> guard(f->lock);
-        f->code = code;
-    });
-    SYSTEMTIME today{};
-    GetLocalTime(&today);
-    IREC_StartSearch(search, idno.c_str(), -1, -1, today.wYear, today.wMonth, today.wDay, 0, 86399);
-    QElapsedTimer timer;
-    timer.start();
-    for (bool ended = false; !ended && timer.elapsed() < 5000;) {
-        QThread::msleep(20);
-        std::lock_guard<std::mutex> guard(found.lock);
-        ended = found.code != -1;
-    }
-    IREC_CloseSearchHandle(search);
-    std::lock_guard<std::mutex> guard(found.lock);
-    return found.path;
-}
-
-// Records the first online vehicle's first channel for 3 s the way the
-// alarm linkage does, then finds the file with the local search.
-void RecordOffscreen(const CClientModel& model)
-{
-    CVMgrDevice::DeviceInfoMap online;
-    model.devices.GetOnlineDevicesUpTo(&online, 1);
-    CVDvsDevice* device = online.empty() ? nullptr : model.devices.FindDevice(online.begin()->first);
-    if (!device || !model.records.StartRecord(device->GetId(), 0, 1))
-        return;
-    PumpHeadless(3000);
-    model.records.StopRecord(device->GetId(), 0, 1);
-    // The channel writes what it queued and its file is closed within a
-    // few of the manager's 100 ms rounds.
-    std::string path;
-    for (int i = 0; i < 10 && path.empty(); ++i) {
-        QThread::msleep(200);
-        path = FindLocalRecording(device->GetIdno());
-    }
-    std::printf("Karvela: recorded 3 s of %s; found %s\n", device->GetName().c_str(),
-                path.empty() ? "no file (no recording root can take it)" : path.c_str());
-    std::fflush(stdout);
-}
-
-// Headless, the demo's alarm (run.sh has the simulator push one for bus
-// 1035) runs its linkage: the alarm video window, the sound, the linked
-// recordings. A picture of the alarm video window is kept.
-void AlarmRoadOffscreen(CZuqClientDlg& window, CAlarmDialogs& alarms)
-{
-    PumpHeadless(15000, [&] { return window.LinkedRecordings().Count() > 0; });
-    if (window.LinkedRecordings().Count() == 0) {
-        std::printf("Karvela: no linked alarm arrived\n");
-        std::fflush(stdout);
-        return;
-    }
-    // A moment for the pop-up's pictures and the sound's repeat.
-    PumpHeadless(3000);
-    CDlgAlarmVideo* video = alarms.Video();
-    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "alarm_video.png";
-    int busy = 0;
-    if (video) {
-        video->grab().save(picture);
-        busy = video->Page() ? video->Page()->CountBusyFirstCells() : 0;
-    }
-    std::printf("Karvela: alarm linkage: video window %s with %d busy cells; sound played %llu times (%s output); "
-                "%d linked recordings; picture %s\n",
-                video && video->isVisible() ? "shown" : "hidden", busy,
-                static_cast<unsigned long long>(alarms.Sound()->PlayCount()), alarms.Sound()->BackendName(),
-                window.LinkedRecordings().Count(), picture.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-// Headless, the first online vehicle is listened to (its microphone) and
-// then talked with through the main window's voice forwarders, as the
-// device tree's menu does; a picture of the voice window is kept.
-void VoiceOffscreen(CZuqClientDlg& window, CDlgVoIP& voice)
-{
-    CVMgrDevice& model = window.Model().devices;
-    CVMgrDevice::DeviceInfoMap online;
-    model.GetOnlineDevicesUpTo(&online, 1);
-    CVDvsDevice* device = online.empty() ? nullptr : model.FindDevice(online.begin()->first);
-    if (!device)
-        return;
-    auto settle = [](CXListCtrl* list, int column) {
-        PumpHeadless(5000, [&] { return list->GetItemCount() > 0 && !list->GetItemText(0, column).isEmpty(); });
-        return list->GetItemCount() > 0 ? list->GetItemText(0, column) : QString("-");
-    };
-    const QString folder = QString::fromStdString(theApp.GetAppDataPath());
-    window.ShowVoIP(VoiceKind::Monitor);
-    window.StartVoice(VoiceKind::Monitor, device->GetId(), 3, false, 98);
-    const QString listening = settle(voice.GetPaneMonitor()->List(), 2);
-    voice.grab().save(folder + "voice_listening.png");
-    window.ShowVoIP(VoiceKind::Talkback);
-    window.StartVoice(VoiceKind::Talkback, device->GetId(), 3, false, 0);
-    const QString talking = settle(voice.GetPaneTalkback()->List(), 1);
-    voice.grab().save(folder + "voice_talkback.png");
-    std::printf("Karvela: voice with %s: listening \"%s\", talk-back \"%s\"; pictures %svoice_*.png\n",
-                device->GetName().c_str(), listening.toUtf8().constData(), talking.toUtf8().constData(),
-                folder.toUtf8().constData());
-    std::fflush(stdout);
-    window.StopVoice(VoiceKind::Talkback);
-    voice.hide();
-}
-
-// connect: ties the device tree and the device dialogs to the window once
-// its start has run.
-void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs& alarms,
-                  const std::function<void()>& connect, CDlgPaneEvent& events, CDlgVoIP& voice)
-{
-    window.OnInitDialog();
-    connect();
-    window.resize(1280, 800);
-    window.show();
-    CVMgrDevice& model = window.Model().devices;
-    std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
-                model.GetGroupCount());
-    std::fflush(stdout);
-    PumpHeadless(3000);
-    const QString picture = QString::fromStdString(theApp.GetAppDataPath()) + "main_window.png";
-    window.grab().save(picture);
-    std::printf("Karvela: main window with %zu devices in %zu groups (%d online); picture %s\n", model.GetDeviceCount(),
-                model.GetGroupCount(), model.CountOnlineInService(), picture.toUtf8().constData());
-    std::fflush(stdout);
-    ShowEventPaneOffscreen(window, events);
-    ShowSplitViewOffscreen(preview);
-    RecordOffscreen(window.Model());
-    VoiceOffscreen(window, voice);
-    AlarmRoadOffscreen(window, alarms);
-    window.close();
-}
 
 // Commands 33104 (device tree) and 33105 (main window): the position focus
 // window on the tree's selected device.
@@ -630,255 +410,429 @@ private:
     CZuqClientDlg* const* m_current;
 };
 
-} // namespace
+// One run of the main window for a login, as a list of steps. The objects
+// are members declared in the order the steps build them, so they go in
+// the reverse order once ShutDown has taken back what the windows lent each
+// other: the scoped registrations of the session's process-wide slots
+// first, then the main window, then the windows and hosts it was handed,
+// the login session and last the live media.
+class CMainDialogRun {
+public:
+    CMainDialogRun(const CClientModel& model, IAccountPicker& accounts);
 
-void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
-{
+    void BuildSession();
+    void BuildWorkAreaPanes();
+    void BuildVoiceWindows();
+    void BuildChannelGroups();
+    void BuildMapWindows();
+    void BuildSearchAndAlarmWindows();
+    void BuildSettingsAndStatistics();
+    void BuildTrackPanes();
+    void BuildMainWindow();
+    void RegisterSessionSlots();
+    void WireWindows();
+    void Run();
+    void ShutDown();
+
+private:
+    void ConnectDeviceTreeAndDialogs();
+
+    const CClientModel& m_model;
+    IAccountPicker& m_accounts;
     // The live-stream registry and the voice sessions the video and voice
     // windows are handed; they go once every window has gone.
-    CScopedRegistration liveMediaRelease([] {
-        CVoiceMonitor::ReleaseInstance();
-        CVoiceTalkback::ReleaseInstance();
-        CVideoDataRecv::ReleaseInstance();
-    });
-    const CLiveMedia media = CLiveMedia::Process();
-    // The login: its server channels, the roads of statuses and alarms and
-    // their models, before any window; the windows watch it.
-    CLoginSession session(model, ReadSessionSettings());
-    CZuqClientDlg* current = nullptr;
-    // The map vehicle search results, hidden until a region is drawn.
-    CDlgMapSelectVehicle mapResults(model.devices);
-    CEventPaneHost eventHost(&current, &mapResults);
-    CMainServices services;
-    // The login's alarm and monitoring lists, which the windows act on.
-    CEventModels& eventModels = session.EventModels();
-    services.alarmList = &eventModels;
-    services.monitorList = &eventModels;
-    // The split view: the preview pane with its pages of live cells.
-    CDlgPanePreview preview(model, media);
-    preview.OnInitDialog();
-    services.preview = &preview;
-    // The event pane at the bottom of the work area, a view of the lists.
-    CDlgPaneEvent events(model, eventModels);
-    events.Init();
-    services.eventPane = &events;
-    CReloginHost reloginHost(&current, events);
-    CLoginDialogs loginDialogs(&current, accounts, reloginHost);
-    services.loginDialogs = &loginDialogs;
-    services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
-    CDeviceDialogsHost deviceDialogsHost(&current);
-    CDeviceDialogs deviceDialogs(model, &deviceDialogsHost);
-    services.deviceDialogs = &deviceDialogs;
-    // View, superior-platform messages: the window the Devices menu opens.
-    services.commandDialogs[cmd::kSuperiorMessages] = deviceDialogs.SuperiorMessagesCommand();
-    // The device snapshot: the progress dialog, then the snapshot dialog.
-    CSnapshotService snapshots(model);
-    services.snapshots = &snapshots;
-    // The view manager: the polling setup window of a cell.
-    CViewManagerService viewManager(model);
-    services.viewManager = &viewManager;
-    // The camera pane under the device tree: PTZ, colour and the device
-    // information page; its requests go to the main window once it exists.
-    CDlgPaneCam cameraPane({});
-    services.cameraPane = &cameraPane;
-    // The network voice window and the volume pop-up, both hidden; the
-    // navigation pane holds a second broadcast pane.
-    CDlgVolume volume;
-    CVoiceWindowHost voiceHost(&volume, &preview);
-    CDlgVoIP voice(model, media.voice, voiceHost);
-    CVoiceService voiceService(&voice);
-    services.voice = &voiceService;
-    CNavBcastPane navBcast(&voice);
-    services.broadcastPane = &navBcast;
-    volume.SetVolumeChanged([&current, &media](int value) {
-        if (current)
-            current->Calls().SetVolumeAllCells(value);
-        media.voice.broadcast.SetVolume(value);
-    });
-    CRecordSettingsCommand recordSettings;
-    services.commandDialogs[cmd::kRecordSettings] = &recordSettings;
-    // Channel groups (navigation page 1), the device information page of
-    // the camera pane (which takes it over), and the device-count pop-ups.
-    // The channel groups are released once their page and the main window,
-    // which keep them, have gone.
-    CScopedRegistration channelGroupsRelease([] { CMgrChannelGroup::ReleaseInstance(); });
-    CDlgPaneChannelGroup channelGroups(model, &services);
-    services.channelGroups = &channelGroups;
-    // Cells poll and open the groups of the channel-group manager (set once
-    // the main window exists, below).
-    CChannelGroupSource groupSource(model.channelGroups);
-    auto* devInfo = new CDlgPaneDevInfo;
-    cameraPane.SetDevInfoPane(devInfo);
-    services.selectionFollowers.push_back(devInfo);
-    services.devInfoPane = devInfo;
-    CPopDevInfoCommand damagedList(CPopDevInfoCommand::Damaged, model.devices);
-    CPopDevInfoCommand diskAlarmList(CPopDevInfoCommand::DiskAlarm, model.devices);
-    CPopDevInfoCommand imageLegend(CPopDevInfoCommand::ImageLegend, model.devices);
-    services.commandDialogs[cmd::kPaneDevCounts] = &damagedList;
-    services.commandDialogs[cmd::kPaneDiskAlarm] = &diskAlarmList;
-    services.commandDialogs[cmd::kIconLegend] = &imageLegend;
-    CDlgPaneMap mapPane(model, CDlgPaneMap::kModeMain);
-    mapPane.OnInitDialog();
-    services.map = &mapPane;
-    auto focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane());
-    services.positionFocus = focusWindow.get();
-    services.mapSelectVehicle = &mapResults;
-    CPositionFocusCommand focusCommand(&current, model.devices, *focusWindow);
-    CMapSearchCommand searchCommand(mapResults);
-    // The monitoring list moves the main map's markers and feeds the map
-    // windows; the region's vehicles pass through it to the search results.
-    CMonitorMapOnPane monitorMap(&mapPane);
-    events.SetMap(&monitorMap);
-    CMapWindowsFollower mapFollower(&services);
-    events.AddFollower(&mapFollower);
-    // The navigation's device information pane takes the status records too.
-    CDevInfoFollower devInfoFollower(devInfo);
-    events.AddFollower(&devInfoFollower);
-    events.SetHost(&eventHost);
-    services.commandDialogs[cmd::kPositionFocus] = &focusCommand;
-    services.commandDialogs[cmd::kKeyMonitoring] = &focusCommand;
-    services.commandDialogs[cmd::kMapSearch] = &searchCommand;
-    CRecSearchHost recordSearchHost(model, &current, &services);
-    CDlgRecSearch recordSearch(model, recordSearchHost);
-    services.recordSearch = &recordSearch;
-    services.selectionFollowers.push_back(&recordSearch);
-    // The alarm windows: linkage rules, sound, pane, video window and the
-    // dialogs of the alarm commands.
-    // The alarm video window hosts an embedded page of the split view.
-    CArmAction armActions;
-    CAlarmWindowsHost alarmHost(&current);
-    CAlarmDialogs alarms(model, armActions, alarmHost, [&model, &media]() -> std::unique_ptr<IAlarmVideoPage> {
-        auto page = std::make_unique<CDlgPaneView>(model, media, 0, 1);
-        page->OnInitDialog();
-        return page;
-    });
-    alarms.FillServices(&services);
-    // System settings, password change and the user log.
-    CSystemSetHost settingsHost(services, &current);
-    CSystemSettingsCommand systemSettings(&settingsHost);
-    services.commandDialogs[cmd::kSystemSettings] = &systemSettings;
-    CPasswordCommand passwordChange;
-    services.commandDialogs[cmd::kPassword] = &passwordChange;
-    CUserLogSheet userLog;
-    services.userLog = &userLog;
-    // The statistics window (panel 3), made hidden before the main window,
-    // with its vehicle map, export, picker and address map.
-    CStatisticServices statisticServices(model, &services, &mapPane);
-    CDlgStatistic statistics(model, statisticServices);
-    statistics.hide();
-    services.statistics = &statistics;
-    // The map marks pane (navigation page 2) and the track replay pane
-    // (panel 1), made before the main window places them.
-    CDlgPaneMap trackMap(model, CDlgPaneMap::kModeTrack);
-    trackMap.OnInitDialog();
-    CTrackMapView trackView(&trackMap, &mapPane);
-    CMapMarkHost mapMarkHost(&mapPane, &trackMap, &services);
-    CDlgPaneMyMapInfo mapMarks(model, mapMarkHost);
-    mapMarks.OnInitDialog();
-    services.mapMarks = &mapMarks;
-    CAddressMapHost addressMapHost(model.addresses);
-    CDlgPaneTrackNew trackPane(model, &trackView, {}, &addressMapHost);
-    trackPane.OnInitDialog();
-    services.trackReplay = &trackPane;
-    services.trackPane = &trackPane;
-    services.selectionFollowers.push_back(&trackPane);
-    CZuqClientDlg window(session, services);
-    current = &window;
-    CMainWindowPreviewHost previewHost(model, &window, &services);
+    CScopedRegistration m_liveMediaRelease;
+    const CLiveMedia m_media;
+    // The texts' look-ups over the model, for the windows that show them.
+    const CModelFormatLookup m_formatLookup;
+    std::optional<CLoginSession> m_session;
+    CZuqClientDlg* m_current = nullptr;
+    std::optional<CDlgMapSelectVehicle> m_mapResults;
+    std::optional<CEventPaneHost> m_eventHost;
+    CMainServices m_services;
+    std::optional<CDlgPanePreview> m_preview;
+    std::optional<CDlgPaneEvent> m_events;
+    std::optional<CReloginHost> m_reloginHost;
+    std::optional<CLoginDialogs> m_loginDialogs;
+    std::optional<CDeviceDialogsHost> m_deviceDialogsHost;
+    std::optional<CDeviceDialogs> m_deviceDialogs;
+    std::optional<CSnapshotService> m_snapshots;
+    std::optional<CViewManagerService> m_viewManager;
+    std::optional<CDlgPaneCam> m_cameraPane;
+    std::optional<CDlgVolume> m_volume;
+    std::optional<CVoiceWindowHost> m_voiceHost;
+    std::optional<CDlgVoIP> m_voice;
+    std::optional<CVoiceService> m_voiceService;
+    std::optional<CNavBcastPane> m_navBcast;
+    CRecordSettingsCommand m_recordSettings;
+    CScopedRegistration m_channelGroupsRelease;
+    std::optional<CDlgPaneChannelGroup> m_channelGroups;
+    std::optional<CChannelGroupSource> m_groupSource;
+    // Owned by the camera pane, which takes it over.
+    CDlgPaneDevInfo* m_devInfo = nullptr;
+    std::optional<CPopDevInfoCommand> m_damagedList;
+    std::optional<CPopDevInfoCommand> m_diskAlarmList;
+    std::optional<CPopDevInfoCommand> m_imageLegend;
+    std::optional<CDlgPaneMap> m_mapPane;
+    std::unique_ptr<CDlgPositionFocus> m_focusWindow;
+    std::optional<CPositionFocusCommand> m_focusCommand;
+    std::optional<CMapSearchCommand> m_searchCommand;
+    std::optional<CMonitorMapOnPane> m_monitorMap;
+    std::optional<CMapWindowsFollower> m_mapFollower;
+    std::optional<CDevInfoFollower> m_devInfoFollower;
+    std::optional<CRecSearchHost> m_recordSearchHost;
+    std::optional<CDlgRecSearch> m_recordSearch;
+    std::optional<CArmAction> m_armActions;
+    std::optional<CAlarmWindowsHost> m_alarmHost;
+    std::optional<CAlarmDialogs> m_alarms;
+    std::optional<CSystemSetHost> m_settingsHost;
+    std::optional<CSystemSettingsCommand> m_systemSettings;
+    std::optional<CPasswordCommand> m_passwordChange;
+    std::optional<CUserLogSheet> m_userLog;
+    std::optional<CStatisticServices> m_statisticServices;
+    std::optional<CDlgStatistic> m_statistics;
+    std::optional<CDlgPaneMap> m_trackMap;
+    std::optional<CTrackMapView> m_trackView;
+    std::optional<CMapMarkHost> m_mapMarkHost;
+    std::optional<CDlgPaneMyMapInfo> m_mapMarks;
+    std::optional<CAddressMapHost> m_addressMapHost;
+    std::optional<CDlgPaneTrackNew> m_trackPane;
+    std::optional<CZuqClientDlg> m_window;
+    std::optional<CMainWindowPreviewHost> m_previewHost;
     // The process-wide slots of the session. Each is undone when its
     // object goes, in the reverse order of these declarations, once the
     // window has closed and before it goes: the preview host first, then
     // the device tree's player and recording targets, the recordings (they
     // leave their streams before the registry goes), the cells' channel
     // groups and last the map's conversion.
-    // Receiver positions reach the maps converted for the map kind.
-    CScopedRegistration convertHook(
+    CScopedRegistration m_convertHook;
+    CScopedRegistration m_groupSourceSlot;
+    CScopedRegistration m_recordFactory;
+    // Registered once the device tree pane exists (ConnectDeviceTree).
+    CScopedRegistration m_recordTargets;
+    CScopedRegistration m_playerTarget;
+    // Registered once the alarm windows have the main window.
+    CScopedRegistration m_previewHostSlot;
+    std::optional<CMapPaneHost> m_mapHost;
+    std::optional<CMapFleetFeed> m_fleetFeed;
+    // The address map of source 2, asked by the address lookups.
+    std::unique_ptr<CDlgAddrMapInfo> m_addressMap;
+    std::optional<CStyleSheetSkinHost> m_skin;
+};
+
+CMainDialogRun::CMainDialogRun(const CClientModel& model, IAccountPicker& accounts)
+    : m_model(model), m_accounts(accounts), m_liveMediaRelease([] {
+          CVoiceMonitor::ReleaseInstance();
+          CVoiceTalkback::ReleaseInstance();
+          CVideoDataRecv::ReleaseInstance();
+      }),
+      m_media(CLiveMedia::Process()), m_formatLookup(model)
+{
+}
+
+// The login: its server channels, the roads of statuses and alarms and
+// their models, before any window; the windows watch it.
+void CMainDialogRun::BuildSession()
+{
+    m_session.emplace(m_model, ReadSessionSettings());
+}
+
+// The map's search results, the split view, the event pane, the login and
+// device dialogs, the snapshots, the view manager and the camera pane.
+void CMainDialogRun::BuildWorkAreaPanes()
+{
+    // The map vehicle search results, hidden until a region is drawn.
+    m_mapResults.emplace(m_model.devices);
+    m_eventHost.emplace(&m_current, &*m_mapResults);
+    // The login's alarm and monitoring lists, which the windows act on.
+    m_services.alarmList = &m_session->EventModels();
+    m_services.monitorList = &m_session->EventModels();
+    // The split view: the preview pane with its pages of live cells.
+    m_preview.emplace(m_model, m_media);
+    m_preview->OnInitDialog();
+    m_services.preview = &*m_preview;
+    // The event pane at the bottom of the work area, a view of the lists.
+    m_events.emplace(m_model, m_session->EventModels());
+    m_events->Init();
+    m_services.eventPane = &*m_events;
+    m_reloginHost.emplace(&m_current, *m_events);
+    m_loginDialogs.emplace(&m_current, m_accounts, *m_reloginHost);
+    m_services.loginDialogs = &*m_loginDialogs;
+    m_services.lastActivityTick = [] { return CClientSession::GetLastActivityTick(); };
+    m_deviceDialogsHost.emplace(&m_current);
+    m_deviceDialogs.emplace(m_model, &*m_deviceDialogsHost);
+    m_services.deviceDialogs = &*m_deviceDialogs;
+    // View, superior-platform messages: the window the Devices menu opens.
+    m_services.commandDialogs[cmd::kSuperiorMessages] = m_deviceDialogs->SuperiorMessagesCommand();
+    // The device snapshot: the progress dialog, then the snapshot dialog.
+    m_snapshots.emplace(m_model);
+    m_services.snapshots = &*m_snapshots;
+    // The view manager: the polling setup window of a cell.
+    m_viewManager.emplace(m_model);
+    m_services.viewManager = &*m_viewManager;
+    // The camera pane under the device tree: PTZ, colour and the device
+    // information page; its requests go to the main window once it exists.
+    m_cameraPane.emplace(nullptr);
+    m_services.cameraPane = &*m_cameraPane;
+}
+
+// The network voice window and the volume pop-up, both hidden; the
+// navigation pane holds a second broadcast pane.
+void CMainDialogRun::BuildVoiceWindows()
+{
+    m_volume.emplace();
+    m_voiceHost.emplace(&*m_volume, &*m_preview);
+    m_voice.emplace(m_model, m_media.voice, *m_voiceHost);
+    m_voiceService.emplace(&*m_voice);
+    m_services.voice = &*m_voiceService;
+    m_navBcast.emplace(&*m_voice);
+    m_services.broadcastPane = &*m_navBcast;
+    m_volume->SetVolumeChanged([this](int value) {
+        if (m_current)
+            m_current->Calls().SetVolumeAllCells(value);
+        m_media.voice.broadcast.SetVolume(value);
+    });
+    m_services.commandDialogs[cmd::kRecordSettings] = &m_recordSettings;
+}
+
+// Channel groups (navigation page 1), the device information page of the
+// camera pane (which takes it over), and the device-count pop-ups. The
+// channel groups are released once their page and the main window, which
+// keep them, have gone.
+void CMainDialogRun::BuildChannelGroups()
+{
+    m_channelGroupsRelease.Register(nullptr, [] { CMgrChannelGroup::ReleaseInstance(); });
+    m_channelGroups.emplace(m_model, &m_services);
+    m_services.channelGroups = &*m_channelGroups;
+    // Cells poll and open the groups of the channel-group manager (set once
+    // the main window exists, RegisterSessionSlots).
+    m_groupSource.emplace(m_model.channelGroups);
+    m_devInfo = new CDlgPaneDevInfo(m_formatLookup);
+    m_cameraPane->SetDevInfoPane(m_devInfo);
+    m_services.selectionFollowers.push_back(m_devInfo);
+    m_services.devInfoPane = m_devInfo;
+    m_damagedList.emplace(CPopDevInfoCommand::Damaged, m_model.devices);
+    m_diskAlarmList.emplace(CPopDevInfoCommand::DiskAlarm, m_model.devices);
+    m_imageLegend.emplace(CPopDevInfoCommand::ImageLegend, m_model.devices);
+    m_services.commandDialogs[cmd::kPaneDevCounts] = &*m_damagedList;
+    m_services.commandDialogs[cmd::kPaneDiskAlarm] = &*m_diskAlarmList;
+    m_services.commandDialogs[cmd::kIconLegend] = &*m_imageLegend;
+}
+
+// The main map pane, the position focus and the search results; the
+// monitoring list moves the main map's markers and feeds the map windows,
+// and the region's vehicles pass through it to the search results.
+void CMainDialogRun::BuildMapWindows()
+{
+    m_mapPane.emplace(m_model, CDlgPaneMap::kModeMain);
+    m_mapPane->OnInitDialog();
+    m_services.map = &*m_mapPane;
+    m_focusWindow = std::make_unique<CDlgPositionFocus>(FocusInfoPane(m_formatLookup));
+    m_services.positionFocus = m_focusWindow.get();
+    m_services.mapSelectVehicle = &*m_mapResults;
+    m_focusCommand.emplace(&m_current, m_model.devices, *m_focusWindow);
+    m_searchCommand.emplace(*m_mapResults);
+    m_monitorMap.emplace(&*m_mapPane);
+    m_events->SetMap(&*m_monitorMap);
+    m_mapFollower.emplace(&m_services);
+    m_events->AddFollower(&*m_mapFollower);
+    // The navigation's device information pane takes the status records too.
+    m_devInfoFollower.emplace(m_devInfo);
+    m_events->AddFollower(&*m_devInfoFollower);
+    m_events->SetHost(&*m_eventHost);
+    m_services.commandDialogs[cmd::kPositionFocus] = &*m_focusCommand;
+    m_services.commandDialogs[cmd::kKeyMonitoring] = &*m_focusCommand;
+    m_services.commandDialogs[cmd::kMapSearch] = &*m_searchCommand;
+}
+
+// The record search panel and the alarm windows: linkage rules, sound,
+// pane, video window (hosting an embedded page of the split view) and the
+// dialogs of the alarm commands.
+void CMainDialogRun::BuildSearchAndAlarmWindows()
+{
+    m_recordSearchHost.emplace(m_model, &m_current, &m_services);
+    m_recordSearch.emplace(m_model, *m_recordSearchHost);
+    m_services.recordSearch = &*m_recordSearch;
+    m_services.selectionFollowers.push_back(&*m_recordSearch);
+    m_armActions.emplace();
+    m_alarmHost.emplace(&m_current);
+    m_alarms.emplace(m_model, *m_armActions, *m_alarmHost, [this]() -> std::unique_ptr<IAlarmVideoPage> {
+        auto page = std::make_unique<CDlgPaneView>(m_model, m_media, 0, 1);
+        page->OnInitDialog();
+        return page;
+    });
+    m_alarms->FillServices(&m_services);
+}
+
+// System settings, password change and the user log; the statistics window
+// (panel 3), made hidden before the main window, with its vehicle map,
+// export, picker and address map.
+void CMainDialogRun::BuildSettingsAndStatistics()
+{
+    m_settingsHost.emplace(m_services, &m_current);
+    m_systemSettings.emplace(&*m_settingsHost);
+    m_services.commandDialogs[cmd::kSystemSettings] = &*m_systemSettings;
+    m_passwordChange.emplace();
+    m_services.commandDialogs[cmd::kPassword] = &*m_passwordChange;
+    m_userLog.emplace();
+    m_services.userLog = &*m_userLog;
+    m_statisticServices.emplace(m_model, &m_services, &*m_mapPane);
+    m_statistics.emplace(m_model, *m_statisticServices);
+    m_statistics->hide();
+    m_services.statistics = &*m_statistics;
+}
+
+// The map marks pane (navigation page 2) and the track replay pane (panel
+// 1), made before the main window places them.
+void CMainDialogRun::BuildTrackPanes()
+{
+    m_trackMap.emplace(m_model, CDlgPaneMap::kModeTrack);
+    m_trackMap->OnInitDialog();
+    m_trackView.emplace(&*m_trackMap, &*m_mapPane);
+    m_mapMarkHost.emplace(&*m_mapPane, &*m_trackMap, &m_services);
+    m_mapMarks.emplace(m_model, *m_mapMarkHost);
+    m_mapMarks->OnInitDialog();
+    m_services.mapMarks = &*m_mapMarks;
+    m_addressMapHost.emplace(m_model.addresses);
+    m_trackPane.emplace(m_model, &*m_trackView, TrackPaneTimerSeam{}, &*m_addressMapHost);
+    m_trackPane->OnInitDialog();
+    m_services.trackReplay = &*m_trackPane;
+    m_services.trackPane = &*m_trackPane;
+    m_services.selectionFollowers.push_back(&*m_trackPane);
+}
+
+// The main window over the session and the services built so far.
+void CMainDialogRun::BuildMainWindow()
+{
+    m_window.emplace(*m_session, m_services);
+    m_current = &*m_window;
+    m_previewHost.emplace(m_model, &*m_window, &m_services);
+}
+
+// The session's process-wide slots: the map's conversion of receiver
+// positions, the cells' channel groups and the local recordings of live
+// streams (the alarm linkage, the cells).
+void CMainDialogRun::RegisterSessionSlots()
+{
+    m_convertHook.Register(
         [] {
             theApp.SetConvertLonLatHook([](double lng, double lat, double* outLng, double* outLat) {
                 MAP_ConvertLonLat(lng, lat, outLng, outLat);
             });
         },
         [] { theApp.SetConvertLonLatHook(nullptr); });
-    CScopedRegistration groupSourceSlot([&groupSource] { SetChannelGroupSource(&groupSource); },
-                                        [] { SetChannelGroupSource(nullptr); });
-    // Local recordings of live streams (the alarm linkage, the cells).
-    CScopedRegistration recordFactory(
-        [&model, &media] {
+    m_groupSourceSlot.Register([this] { SetChannelGroupSource(&*m_groupSource); },
+                               [] { SetChannelGroupSource(nullptr); });
+    m_recordFactory.Register(
+        [this] {
             CVideoRecord::SetFactory(
-                [&model, &media] { return std::make_unique<CPVDataRecord>(model.devices, media.streams); });
+                [this] { return std::make_unique<CPVDataRecord>(m_model.devices, m_media.streams); });
         },
         [] {
             CVideoRecord::ReleaseInstance();
             CVideoRecord::SetFactory(nullptr);
         });
-    // Registered once the device tree pane exists (ConnectDeviceTree).
-    CScopedRegistration recordTargets;
-    CScopedRegistration playerTarget;
-    // Registered once the alarm windows have the main window (below).
-    CScopedRegistration previewHostSlot;
-    auto connectDeviceTree = [&window, &channelGroups, &playerTarget, &recordTargets, &deviceDialogs] {
-        ConnectDeviceTree(window, channelGroups, playerTarget, recordTargets);
-        ConnectDeviceDialogs(window, deviceDialogs);
-    };
-    // The voice window stays above the main window; it is handed back
-    // before the main window goes.
-    voice.setParent(&window, voice.windowFlags());
-    cameraPane.SetHost(&window);
-    // A finished drawing becomes a new mark; the marker menu hands the
-    // track pane its vehicle and opens it.
-    CMapPaneHost mapHost(&current, &preview, events, &mapMarks, &trackPane);
-    mapPane.SetHost(&mapHost);
-    CMapFleetFeed fleetFeed(model.devices, &services, &mapPane);
-    // The address map of source 2, asked by the address lookups.
-    std::unique_ptr<CDlgAddrMapInfo> addressMap;
+}
+
+// The windows handed to each other once the main window exists: the voice
+// window above it (handed back before it goes), the camera pane's requests,
+// the map pane's host (a finished drawing becomes a new mark; the marker
+// menu hands the track pane its vehicle and opens it), the fleet feed, the
+// address map of source 2, the alarm windows, the preview host and the
+// theme's host (a theme chosen from the menus updates the check marks, and
+// a second change closes the window for the restart).
+void CMainDialogRun::WireWindows()
+{
+    m_voice->setParent(&*m_window, m_voice->windowFlags());
+    m_cameraPane->SetHost(&*m_window);
+    m_mapHost.emplace(&m_current, &*m_preview, *m_events, &*m_mapMarks, &*m_trackPane);
+    m_mapPane->SetHost(&*m_mapHost);
+    m_fleetFeed.emplace(m_model.devices, &m_services, &*m_mapPane);
     if (theUIConfig.UI_ParseAddress_Type == 2) {
-        addressMap = std::make_unique<CDlgAddrMapInfo>(&window);
-        addressMap->OnInitDialog();
-        model.addresses.SetAddressMap(
-            [map = addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
+        m_addressMap = std::make_unique<CDlgAddrMapInfo>(&*m_window);
+        m_addressMap->OnInitDialog();
+        m_model.addresses.SetAddressMap(
+            [map = m_addressMap.get()](double lng, double lat) { return map->GetAddressByLonLat(lng, lat); });
     }
-    alarms.SetMainWindow(&window);
-    previewHostSlot.Register([&previewHost] { SetPreviewHost(&previewHost); }, [] { SetPreviewHost(nullptr); });
+    m_alarms->SetMainWindow(&*m_window);
+    m_previewHostSlot.Register([this] { SetPreviewHost(&*m_previewHost); }, [] { SetPreviewHost(nullptr); });
     if (qEnvironmentVariableIsSet("ZUQ_DEMO_REOPEN_CELLS"))
-        ReopenFirstPageWhenLoaded(preview, model.devices, &window);
-    // A theme chosen from the menus updates the check marks, and a second
-    // change closes the window for the restart.
-    std::optional<CStyleSheetSkinHost> skin;
-    skin.emplace(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        RunOffscreen(window, preview, alarms, connectDeviceTree, events, voice);
-    else {
-        // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &connectDeviceTree] {
-            connectDeviceTree();
-            // As headless: scripts and benchmarks wait for this line.
-            CVMgrDevice& model = window.Model().devices;
-            std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
-                        model.GetGroupCount());
-            std::fflush(stdout);
-        });
-        window.DoModal();
+        ReopenFirstPageWhenLoaded(*m_preview, m_model.devices, &*m_window);
+    m_skin.emplace(&*m_window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
+}
+
+// The device tree pane exists once the window's start has run: the channel
+// groups, the players' and recordings' targets and the device dialogs.
+void CMainDialogRun::ConnectDeviceTreeAndDialogs()
+{
+    ConnectDeviceTree(*m_window, *m_channelGroups, m_playerTarget, m_recordTargets);
+    ConnectDeviceDialogs(*m_window, *m_deviceDialogs);
+}
+
+// The main window until it closes (offscreen: shown for a moment, its
+// pictures kept, then closed).
+void CMainDialogRun::Run()
+{
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        RunOffscreen(
+            *m_window, *m_preview, *m_alarms, [this] { ConnectDeviceTreeAndDialogs(); }, *m_events, *m_voice);
+        return;
     }
-    skin.reset();
-    cameraPane.SetHost(nullptr);
-    mapPane.SetHost(nullptr);
-    current = nullptr;
+    QTimer::singleShot(0, &*m_window, [this] {
+        ConnectDeviceTreeAndDialogs();
+        // As headless: scripts and benchmarks wait for this line.
+        CVMgrDevice& model = m_window->Model().devices;
+        std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
+                    model.GetGroupCount());
+        std::fflush(stdout);
+    });
+    m_window->DoModal();
+}
+
+// What the windows lent each other is taken back while they all live; the
+// members then go in the reverse order of their declarations.
+void CMainDialogRun::ShutDown()
+{
+    m_skin.reset();
+    m_cameraPane->SetHost(nullptr);
+    m_mapPane->SetHost(nullptr);
+    m_current = nullptr;
     // The monitoring rows give their markers back while the map lives; the
     // lists forget the windows that go before the login.
-    eventModels.ReleaseWindows();
-    if (addressMap)
-        model.addresses.SetAddressMap(nullptr);
-    services.positionFocus = nullptr;
-    focusWindow.reset();
-    alarms.SetMainWindow(nullptr);
+    m_session->EventModels().ReleaseWindows();
+    if (m_addressMap)
+        m_model.addresses.SetAddressMap(nullptr);
+    m_services.positionFocus = nullptr;
+    m_focusWindow.reset();
+    m_alarms->SetMainWindow(nullptr);
     // The cells leave their streams before the registry goes.
-    for (int i = 0; i < preview.GetPageCount(); ++i)
-        if (CDlgPaneView* page = preview.GetViewPage(i))
+    for (int i = 0; i < m_preview->GetPageCount(); ++i)
+        if (CDlgPaneView* page = m_preview->GetViewPage(i))
             page->CloseAllCells();
     // The voice sessions end without a question.
-    voice.StopBroadcast();
-    voice.StopTalkback();
-    voice.StopMonitor();
-    voice.setParent(nullptr, voice.windowFlags());
-    // Here the scoped registrations above are undone, then the window goes.
+    m_voice->StopBroadcast();
+    m_voice->StopTalkback();
+    m_voice->StopMonitor();
+    m_voice->setParent(nullptr, m_voice->windowFlags());
+}
+
+} // namespace
+
+void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
+{
+    CMainDialogRun run(model, accounts);
+    run.BuildSession();
+    run.BuildWorkAreaPanes();
+    run.BuildVoiceWindows();
+    run.BuildChannelGroups();
+    run.BuildMapWindows();
+    run.BuildSearchAndAlarmWindows();
+    run.BuildSettingsAndStatistics();
+    run.BuildTrackPanes();
+    run.BuildMainWindow();
+    run.RegisterSessionSlots();
+    run.WireWindows();
+    run.Run();
+    run.ShutDown();
+    // Here the scoped registrations are undone, then the windows go.
 }

@@ -205,7 +205,7 @@ namespace {
 // through its widget).
 class CFocusInfoPane : public CDlgPaneDevInfo, public IDevInfoPaneView {
 public:
-    explicit CFocusInfoPane(QWidget* parent) : CDlgPaneDevInfo(parent) {}
+    CFocusInfoPane(const IFormatLookup& lookup, QWidget* parent) : CDlgPaneDevInfo(lookup, parent) {}
     QWidget* Window() override { return this; }
     void ShowDevice(CVDvsDevice* device) override { CDlgPaneDevInfo::ShowDevice(device); }
     void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override
@@ -217,7 +217,7 @@ public:
 
 } // namespace
 
-CDlgPositionFocus::InfoPaneFactory FocusInfoPane()
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane(const IFormatLookup& lookup)
 {
-    return [](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(parent); };
+    return [&lookup](QWidget* parent) -> IDevInfoPaneView* { return new CFocusInfoPane(lookup, parent); };
 }

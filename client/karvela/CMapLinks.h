@@ -20,6 +20,7 @@
 #include <vector>
 
 class CDlgPaneDevInfo;
+class IFormatLookup;
 class CDlgPaneEvent;
 class CDlgMapSelectVehicle;
 class CDlgPaneMap;
@@ -100,5 +101,6 @@ private:
 // pane's hand-on.
 void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index);
 
-// The device information pane a position focus window embeds.
-CDlgPositionFocus::InfoPaneFactory FocusInfoPane();
+// The device information pane a position focus window embeds (lookup: its
+// alarm row's texts; it outlives the window).
+CDlgPositionFocus::InfoPaneFactory FocusInfoPane(const IFormatLookup& lookup);

@@ -3,6 +3,7 @@
 #include "client/device/CDlgDevList.h"
 #include "client/export/CExportData.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/CDlgDevPlayback.h"
 #include "client/recsearch/CDlgRecSearch.h"
@@ -64,7 +65,8 @@ void CRecSearchHost::ShowPicture(QWidget* parent, const std::string& path)
 
 void CRecSearchHost::PreviewPictures(QWidget* parent, const std::vector<_IDNRecFileInfo>& rows, int row)
 {
-    CDlgPicPreview dialog(parent);
+    const CModelFormatLookup lookup(m_model);
+    CDlgPicPreview dialog(lookup, parent);
     dialog.SetList(rows, row);
     dialog.DoModal();
 }

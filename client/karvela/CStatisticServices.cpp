@@ -8,6 +8,7 @@
 #include "client/karvela/CMapLinks.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CMgrParseAddress.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
@@ -56,7 +57,7 @@ std::string CStatisticServices::VehicleTip(int deviceId, const std::string& long
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     return FormatDeviceTipHtml(device, time, longitude, latitude,
                                theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
-                               m_mainMap ? m_mainMap->GetMapType() : 0);
+                               m_mainMap ? m_mainMap->GetMapType() : 0, CModelFormatLookup(m_model));
 }
 
 bool CStatisticServices::SelectUnloadTypes(QWidget* parent, int switches[6])

@@ -1,5 +1,6 @@
 #include "client/model/CModelFormatLookup.h"
 
+#include "client/model/CClientModel.h"
 #include "client/model/CMgrStudentInfo.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -33,23 +34,30 @@ FormatDevice MakeFormatDevice(const CVDvsDevice& device)
     return fields;
 }
 
+CModelFormatLookup::CModelFormatLookup(const CClientModel& model)
+    : CModelFormatLookup(model.devices, model.students, model.mapMarks)
+{
+}
+
+CModelFormatLookup::CModelFormatLookup(CVMgrDevice& devices, CMgrStudentInfo& students, CVMgrMyMapInfomation& marks)
+    : m_devices(devices), m_students(students), m_marks(marks)
+{
+}
+
 bool CModelFormatLookup::FindDevice(int deviceId, FormatDevice* device) const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return Copy(model ? model->FindDevice(deviceId) : nullptr, device);
+    return Copy(m_devices.FindDevice(deviceId), device);
 }
 
 bool CModelFormatLookup::FindDeviceByIdno(const std::string& idno, FormatDevice* device) const
 {
-    CVMgrDevice* model = CVMgrDevice::GetInstance();
-    return Copy(model ? model->FindDeviceByIdno(idno) : nullptr, device);
+    return Copy(m_devices.FindDeviceByIdno(idno), device);
 }
 
 bool CModelFormatLookup::FindStudent(int number, FormatStudent* student) const
 {
-    CMgrStudentInfo* students = CMgrStudentInfo::GetInstance();
     _tagStudentInfo record{};
-    if (!students || !students->FindStudent(number, &record))
+    if (!m_students.FindStudent(number, &record))
         return false;
     for (int i = 0; i < 4; ++i)
         student->texts[i] = rec::Text(&record, 32 * static_cast<size_t>(i));
@@ -58,12 +66,5 @@ bool CModelFormatLookup::FindStudent(int number, FormatStudent* student) const
 
 std::string CModelFormatLookup::GetMarkText(int markId) const
 {
-    CVMgrMyMapInfomation* marks = CVMgrMyMapInfomation::GetInstance();
-    return marks ? marks->GetMarkText(markId) : FormatText("(ID:%d)", markId);
-}
-
-const IFormatLookup& ModelFormatLookup()
-{
-    static const CModelFormatLookup lookup;
-    return lookup;
+    return m_marks.GetMarkText(markId);
 }

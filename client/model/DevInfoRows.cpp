@@ -58,7 +58,7 @@ std::string StatusTimeText(const CVDvsDevice& device)
     return FormatDateTime(device.GetStatusTime());
 }
 
-std::string AlarmValue(const CVDvsDevice& device)
+std::string AlarmValue(const CVDvsDevice& device, const IFormatLookup& lookup)
 {
     const _IDNAlarmInfo* alarm = device.GetLastAlarm();
     if (!alarm)
@@ -66,7 +66,7 @@ std::string AlarmValue(const CVDvsDevice& device)
     std::string title;
     std::string description;
     const FormatDevice formatDevice = MakeFormatDevice(device);
-    GetAlarmDescText(*alarm, &title, &description, &formatDevice, ModelFormatLookup());
+    GetAlarmDescText(*alarm, &title, &description, &formatDevice, lookup);
     return title;
 }
 
@@ -75,7 +75,7 @@ std::string AlarmLampValue(const _IDNVehicleRunning& record)
     return GetLangText((Status1(record) & 0x2) ? 62006 : 62007);
 }
 
-Values DeviceValues(const CVDvsDevice& device)
+Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup)
 {
     Values v;
     v[0] = device.GetIdno();
@@ -90,7 +90,7 @@ Values DeviceValues(const CVDvsDevice& device)
     StatusValues(device.GetStatus(), &v);
     v[14] = StatusTimeText(device);
     if (theUIConfig.label_client_control) {
-        v[15] = AlarmValue(device);
+        v[15] = AlarmValue(device, lookup);
         v[16] = AlarmLampValue(device.GetStatus());
     }
     return v;

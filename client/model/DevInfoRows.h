@@ -9,6 +9,7 @@
 #include <vector>
 
 class CVDvsDevice;
+class IFormatLookup;
 class CVMgrDevice;
 struct _IDNVehicleRunning;
 
@@ -22,12 +23,13 @@ extern const std::array<int, kRowCount> kRowLabels;
 using Values = std::array<std::string, kRowCount>;
 
 // Rows 0-14 from the device record, its stored status and status time;
-// with label_client_control also row 15 (the last pending alarm) and 16.
-Values DeviceValues(const CVDvsDevice& device);
+// with label_client_control also row 15 (the last pending alarm, its text
+// through lookup) and 16.
+Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup);
 // Rows 9-13 from a status record.
 void StatusValues(const _IDNVehicleRunning& record, Values* out);
 std::string StatusTimeText(const CVDvsDevice& device);
-std::string AlarmValue(const CVDvsDevice& device);
+std::string AlarmValue(const CVDvsDevice& device, const IFormatLookup& lookup);
 std::string AlarmLampValue(const _IDNVehicleRunning& record);
 
 // One row of the damaged-device or disk-alarm list.

@@ -5,6 +5,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/CDlgRecSearch.h"
@@ -192,7 +193,9 @@ void CDlgDevPlayback::SetDevice(int deviceId, int channel)
         return;
     }
     m_deviceText->setText(QString::fromStdString(
-        channel < 0 ? device->GetName() : device->GetName() + "(" + RecChannelName(device->GetIdno(), channel) + ")"));
+        channel < 0
+            ? device->GetName()
+            : device->GetName() + "(" + RecChannelName(CModelFormatLookup(m_model), device->GetIdno(), channel) + ")"));
 }
 
 void CDlgDevPlayback::SetSpan(int year, int month, int day, int beginSecond, int endSecond)

@@ -8,6 +8,7 @@
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/RecSearchTexts.h"
@@ -426,7 +427,8 @@ void CDlgRecSearch::RefreshVehicleText()
     if (m_channel < 0)
         m_vehicleText->setText(Q(device->GetName()));
     else
-        m_vehicleText->setText(Q(device->GetName() + "(" + RecChannelName(device->GetIdno(), m_channel) + ")"));
+        m_vehicleText->setText(Q(device->GetName() + "(" +
+                                 RecChannelName(CModelFormatLookup(m_model), device->GetIdno(), m_channel) + ")"));
 }
 
 void CDlgRecSearch::OnSelectVehicle()
@@ -589,7 +591,7 @@ void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
     if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(m_searchIdNo)) {
         deviceName = device->GetName();
         const int index = static_cast<int>(entry->channel) - (m_search->Location() == kRecLocationLocal ? 0 : 1);
-        channelName = RecChannelName(m_searchIdNo, index);
+        channelName = RecChannelName(CModelFormatLookup(m_model), m_searchIdNo, index);
     }
     item->setText(4, Q(deviceName));
     item->setText(5, Q(channelName));

@@ -104,7 +104,7 @@ bool CRecDownloadQueue::Queue(const std::vector<_IDNRecFileInfo>& files)
         return false;
     theApp.SetDownloadPath(folder);
     int answer = 0; // 0 ask, 1 replace, 2 keep
-    CModelFormatLookup lookup;
+    const CModelFormatLookup lookup(m_model);
     for (const auto& f : files) {
         std::string name = GetFileNameFromPath(AnsiFieldToUtf8(f.path, sizeof(f.path)));
         const std::string target = MakeCaptureFolder(lookup, folder, f);
@@ -139,7 +139,8 @@ void CRecDownloadQueue::AddDownload(const _IDNRecFileInfo& file, const std::stri
     std::string deviceName, channelName;
     if (CVDvsDevice* device = m_model.devices.FindDeviceByIdno(AnsiFieldToUtf8(file.idNo, sizeof(file.idNo)))) {
         deviceName = device->GetName();
-        channelName = RecChannelName(device->GetIdno(), static_cast<int>(file.channel) - 1);
+        channelName =
+            RecChannelName(CModelFormatLookup(m_model), device->GetIdno(), static_cast<int>(file.channel) - 1);
     }
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(row + 1));

@@ -1,7 +1,7 @@
 #include "client/recsearch/RecSearchRows.h"
 
+#include "client/core/format/FormatLookup.h"
 #include "client/core/format/TextFormat.h"
-#include "client/model/CModelFormatLookup.h"
 
 std::vector<int> RecSelectedRows(const QTreeWidget* list)
 {
@@ -12,9 +12,8 @@ std::vector<int> RecSelectedRows(const QTreeWidget* list)
     return rows;
 }
 
-std::string RecChannelName(const std::string& idNo, int index)
+std::string RecChannelName(const IFormatLookup& lookup, const std::string& idNo, int index)
 {
-    CModelFormatLookup lookup;
     std::string outIdNo, deviceName, channelName;
     GetDevChannelNames(lookup, idNo, index, &outIdNo, &deviceName, &channelName);
     return channelName;

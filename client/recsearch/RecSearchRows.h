@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class IFormatLookup;
+
 // The data role that holds a row's record.
 constexpr int kRecRowDataRole = Qt::UserRole + 1;
 
@@ -24,5 +26,5 @@ T* RecRowData(QTreeWidget* list, int row)
 std::vector<int> RecSelectedRows(const QTreeWidget* list);
 
 // The name of a device's channel (0-based), "channel N" when it has none;
-// empty for an unknown device.
-std::string RecChannelName(const std::string& idNo, int index);
+// empty for an unknown device (devices looked up in lookup).
+std::string RecChannelName(const IFormatLookup& lookup, const std::string& idNo, int index);

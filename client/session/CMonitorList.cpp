@@ -781,7 +781,7 @@ VehicleMarkerTexts CMonitorList::MarkerTexts(CVDvsDevice* device, const _IDNGpsS
         texts.buildTip = [this, deviceId] { return MarkerTip(FindById(deviceId)); };
         return texts;
     }
-    const VehicleTextDevice textDevice = DeviceTextFields(device);
+    const VehicleTextDevice textDevice = DeviceTextFields(device, CModelFormatLookup(m_model));
     texts.iconState = GetVehicleIconState(textDevice, status, mapKind);
     if (summary) {
         FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB);
@@ -805,8 +805,8 @@ std::string CMonitorList::MarkerTip(CVDvsDevice* device)
     SYSTEMTIME time{};
     DecodeDevTime(&time, status);
     return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), FormatSystemTime(time), longitude, latitude,
-                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status, DeviceTextFields(device),
-                                m_map ? m_map->GetMapKind() : 0);
+                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status,
+                                DeviceTextFields(device, CModelFormatLookup(m_model)), m_map ? m_map->GetMapKind() : 0);
 }
 
 bool CMonitorList::GetMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts)

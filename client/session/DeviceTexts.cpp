@@ -5,7 +5,7 @@
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 
-VehicleTextDevice DeviceTextFields(CVDvsDevice* device)
+VehicleTextDevice DeviceTextFields(CVDvsDevice* device, const IFormatLookup& lookup)
 {
     VehicleTextDevice d;
     if (!device)
@@ -20,7 +20,7 @@ VehicleTextDevice DeviceTextFields(CVDvsDevice* device)
         d.hasPendingAlarm = true;
         FormatDevice formatDevice = MakeFormatDevice(*device);
         std::string title, description;
-        GetAlarmDescText(*last, &title, &description, &formatDevice, ModelFormatLookup());
+        GetAlarmDescText(*last, &title, &description, &formatDevice, lookup);
         d.lastAlarmTypeText = title;
     }
     return d;
@@ -38,8 +38,8 @@ std::string DeviceLine(CVDvsDevice* device)
 
 std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
                                 const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind)
+                                int mapKind, const IFormatLookup& lookup)
 {
     return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), deviceTime, longitude, latitude, speed,
-                                status, DeviceTextFields(device), mapKind);
+                                status, DeviceTextFields(device, lookup), mapKind);
 }

@@ -9,9 +9,10 @@
 #include <string>
 
 class CVDvsDevice;
+class IFormatLookup;
 
-// Null: an empty device.
-VehicleTextDevice DeviceTextFields(CVDvsDevice* device);
+// Null: an empty device. lookup: the last alarm's text.
+VehicleTextDevice DeviceTextFields(CVDvsDevice* device, const IFormatLookup& lookup);
 // Empty for a null device.
 std::string DeviceCompany(CVDvsDevice* device);
 std::string DeviceLine(CVDvsDevice* device);
@@ -20,4 +21,4 @@ std::string DeviceLine(CVDvsDevice* device);
 // company, line and fields): what other map windows show of a vehicle.
 std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
                                 const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind);
+                                int mapKind, const IFormatLookup& lookup);

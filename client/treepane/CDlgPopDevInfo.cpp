@@ -60,7 +60,8 @@ QTreeWidget* MakeReportList(QWidget* parent)
 
 // ---- The device information pane ---------------------------------------------------
 
-CDlgPaneDevInfo::CDlgPaneDevInfo(QWidget* parent) : QWidget(parent), m_list(MakeReportList(this))
+CDlgPaneDevInfo::CDlgPaneDevInfo(const IFormatLookup& lookup, QWidget* parent)
+    : QWidget(parent), m_lookup(lookup), m_list(MakeReportList(this))
 {
     setObjectName(QStringLiteral("CDlgPaneDevInfo"));
     m_list->setColumnCount(2);
@@ -105,7 +106,7 @@ void CDlgPaneDevInfo::ShowDevice(CVDvsDevice* device)
         m_deviceId = -1;
         return;
     }
-    const devinfo::Values values = devinfo::DeviceValues(*device);
+    const devinfo::Values values = devinfo::DeviceValues(*device, m_lookup);
     const int rows = theUIConfig.label_client_control ? devinfo::kRowCount : devinfo::kRowCount - 2;
     for (int row = 0; row < rows; ++row)
         SetValue(row, values[static_cast<size_t>(row)]);
@@ -124,7 +125,7 @@ void CDlgPaneDevInfo::UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning
             SetValue(row, values[static_cast<size_t>(row)]);
         SetValue(14, devinfo::StatusTimeText(*device));
         if (theUIConfig.label_client_control) {
-            SetValue(15, devinfo::AlarmValue(*device));
+            SetValue(15, devinfo::AlarmValue(*device, m_lookup));
             SetValue(16, devinfo::AlarmLampValue(record));
         }
     } else {
@@ -135,7 +136,7 @@ void CDlgPaneDevInfo::UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning
 void CDlgPaneDevInfo::UpdateAlarmAddress(CVDvsDevice* device)
 {
     if (theUIConfig.label_client_control && device && device->GetId() == m_deviceId)
-        SetValue(15, devinfo::AlarmValue(*device));
+        SetValue(15, devinfo::AlarmValue(*device, m_lookup));
 }
 
 void CDlgPaneDevInfo::OnDeviceSelected(CVDvsDevice* device, int channel)

@@ -15,6 +15,7 @@
 #include <string>
 
 class CVDvsDevice;
+class IFormatLookup;
 class CVMgrDevice;
 class CXListCtrl;
 class QLabel;
@@ -26,7 +27,8 @@ struct _IDNVehicleRunning;
 // and takes the event pane's status and alarm changes.
 class CDlgPaneDevInfo : public QWidget, public ISelectionFollower, public IPaneWindow, public IDevInfoPane {
 public:
-    explicit CDlgPaneDevInfo(QWidget* parent = nullptr);
+    // lookup: the alarm row's texts; it outlives the pane.
+    explicit CDlgPaneDevInfo(const IFormatLookup& lookup, QWidget* parent = nullptr);
 
     void ShowDevice(CVDvsDevice* device);
     // Refreshes the status rows when the record belongs to the shown device.
@@ -46,6 +48,7 @@ protected:
 private:
     void SetValue(int row, const std::string& text);
 
+    const IFormatLookup& m_lookup;
     QTreeWidget* m_list;
     int m_deviceId = -1;
 };

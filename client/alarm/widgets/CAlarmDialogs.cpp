@@ -8,6 +8,7 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
 #include "client/device/CDlgDevList.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
 #include "serverclient/include/VaderId.h"
@@ -136,6 +137,7 @@ void CAlarmDialogs::RunAck(QWidget* parent)
 {
     if (!m_window)
         return;
-    CDlgAlarmAck dialog(m_model.devices, m_host.AlarmList(), &m_host, parent);
+    const CModelFormatLookup lookup(m_model);
+    CDlgAlarmAck dialog(m_model.devices, lookup, m_host.AlarmList(), &m_host, parent);
     dialog.exec();
 }

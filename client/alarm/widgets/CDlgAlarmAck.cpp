@@ -35,8 +35,9 @@ constexpr Field kFields[] = {
 
 } // namespace
 
-CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, IAlarmListModel* alarms, IAlarmAckHost* host, QWidget* parent)
-    : QDialog(parent), m_devices(devices), m_alarms(alarms), m_host(host)
+CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, const IFormatLookup& lookup, IAlarmListModel* alarms,
+                           IAlarmAckHost* host, QWidget* parent)
+    : QDialog(parent), m_devices(devices), m_lookup(lookup), m_alarms(alarms), m_host(host)
 {
     setObjectName("292");
     setWindowTitle(LangQ(80407));
@@ -135,7 +136,7 @@ void CDlgAlarmAck::Show(const _IDNAlarmInfo& record)
     DecodePackedTime(record.alarmTime, &time);
     set(1196, FormatDateTime(time));
     std::string title, description;
-    GetAlarmDescText(record, &title, &description, device ? &formatDevice : nullptr, ModelFormatLookup());
+    GetAlarmDescText(record, &title, &description, device ? &formatDevice : nullptr, m_lookup);
     set(1004, title);
     set(1005, description);
     std::string longitude, latitude;

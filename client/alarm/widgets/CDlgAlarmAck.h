@@ -12,16 +12,19 @@
 
 class CVMgrDevice;
 class IAlarmListModel;
+class IFormatLookup;
 class QLineEdit;
 class QPlainTextEdit;
 struct _IDNAlarmInfo;
 
 class CDlgAlarmAck : public QDialog, public IAlarmAckDialog {
 public:
-    // devices: the device model the alarm's vehicle is looked up in; host:
+    // devices: the device model the alarm's vehicle is looked up in;
+    // lookup: the alarm texts' look-ups (both outlive the dialog); host:
     // sends the acknowledgements and is told this dialog at start and null
     // at the end (kept, not owned; null: nothing is sent or told).
-    CDlgAlarmAck(CVMgrDevice& devices, IAlarmListModel* alarms, IAlarmAckHost* host, QWidget* parent = nullptr);
+    CDlgAlarmAck(CVMgrDevice& devices, const IFormatLookup& lookup, IAlarmListModel* alarms, IAlarmAckHost* host,
+                 QWidget* parent = nullptr);
     ~CDlgAlarmAck() override;
 
     void LoadCurrentAlarm() override;
@@ -35,6 +38,7 @@ private:
     void Unregister();
 
     CVMgrDevice& m_devices;
+    const IFormatLookup& m_lookup;
     IAlarmListModel* m_alarms;
     IAlarmAckHost* m_host;
     const void* m_current = nullptr;

@@ -5,6 +5,7 @@
 #include "client/events/CDlgPaneEvent.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/map/CDlgPaneMap.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
@@ -54,7 +55,8 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         CEventModels models(CClientModel::Process());
         CDlgPaneEvent events(CClientModel::Process(), models);
         events.SetMap(&monitorMap);
-        CDlgPaneDevInfo info;
+        const CModelFormatLookup lookup(CClientModel::Process());
+        CDlgPaneDevInfo info(lookup);
         info.ShowDevice(model->FindDevice(1001));
         CDevInfoFollower infoFollower(&info);
         events.AddFollower(&infoFollower);

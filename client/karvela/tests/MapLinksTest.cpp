@@ -12,6 +12,7 @@
 #include "client/map/CDlgMapSelectVehicle.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/map/CDlgPositionFocus.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
@@ -210,7 +211,8 @@ TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 TEST_F(MapLinksTest, TheFocusWindowShowsItsVehiclesInformation)
 {
     {
-        CDlgPositionFocus focus(FocusInfoPane());
+        const CModelFormatLookup lookup(CClientModel::Process());
+        CDlgPositionFocus focus(FocusInfoPane(lookup));
         focus.SetFocusDevice(Device(3));
         auto* info = dynamic_cast<CDlgPaneDevInfo*>(focus.findChild<QWidget*>("CDlgPaneDevInfo"));
         ASSERT_NE(info, nullptr);

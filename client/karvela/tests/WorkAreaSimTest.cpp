@@ -16,6 +16,7 @@
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/map/CDlgPaneMap.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -113,7 +115,8 @@ protected:
         m_services.eventPane = m_events.get();
         m_services.alarmList = m_models.get();
         m_services.monitorList = m_models.get();
-        m_info = new CDlgPaneDevInfo; // the main window's camera pane would own it
+        m_lookup.emplace(CClientModel::Process());
+        m_info = new CDlgPaneDevInfo(*m_lookup); // the main window's camera pane would own it
         m_services.selectionFollowers.push_back(m_info);
         m_services.devInfoPane = m_info;
         m_window = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
@@ -180,6 +183,7 @@ protected:
     std::unique_ptr<CMonitorMapOnPane> m_monitorMap;
     std::unique_ptr<CEventModels> m_models;
     std::unique_ptr<CDlgPaneEvent> m_events;
+    std::optional<CModelFormatLookup> m_lookup;
     CDlgPaneDevInfo* m_info = nullptr;
     std::unique_ptr<CZuqClientDlg> m_window;
     CZuqClientDlg* m_current = nullptr;

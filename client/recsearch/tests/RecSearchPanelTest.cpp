@@ -354,7 +354,7 @@ TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePr
 {
     ListAndSelect(*this, {Entry("/mnt/a", 1, 2, 4), Entry("/mnt/b", 2, 2, 4)});
     // Both targets exist complete.
-    CModelFormatLookup lookup;
+    const CModelFormatLookup lookup(CClientModel::Process());
     for (const char* name : {"a", "b"}) {
         const std::string dir = MakeCaptureFolder(lookup, folder, Entry("/mnt/a", 1));
         std::ofstream(dir + name) << "1234";

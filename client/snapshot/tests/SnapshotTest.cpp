@@ -7,6 +7,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/recsearch/RecSearchWorkers.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -410,13 +412,14 @@ protected:
     void SetUp() override
     {
         SnapshotTest::SetUp();
+        m_lookup.emplace(CClientModel::Process());
         for (int i = 0; i < 3; ++i)
             m_rows.push_back(PictureRecord(i));
     }
     // The dialog with fake downloads; every started download is recorded.
     std::unique_ptr<CDlgPicPreview> Open(int row)
     {
-        auto dialog = std::make_unique<CDlgPicPreview>(nullptr, [this](int) {
+        auto dialog = std::make_unique<CDlgPicPreview>(*m_lookup, nullptr, [this](int) {
             auto* fake = new CFakeDownFile(&m_started);
             m_workers.push_back(fake);
             return fake;
@@ -427,7 +430,7 @@ protected:
     }
     void MakeLocal(int row, int bytes)
     {
-        QFile file(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[static_cast<size_t>(row)])));
+        QFile file(QString::fromStdString(CDlgPicPreview::LocalPath(*m_lookup, m_rows[static_cast<size_t>(row)])));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(bytes, 'x'));
     }
@@ -435,6 +438,7 @@ protected:
     // What the preview shows as it comes: the pictures' device and files.
     static QStringList PreviewData() { return {"Bus 7", "CH1", "A001", "pic0.jpg", "pic1.jpg", "pic2.jpg"}; }
 
+    std::optional<CModelFormatLookup> m_lookup;
     std::vector<_IDNRecFileInfo> m_rows;
     std::vector<std::string> m_started;
     std::vector<CFakeDownFile*> m_workers; // owned by the dialog
@@ -474,7 +478,7 @@ TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
     MakeLocal(0, 4); // an interrupted earlier download: smaller than the record
     auto dialog = Open(0);
     ASSERT_EQ(m_started.size(), 1u);
-    EXPECT_EQ(m_started[0], CDlgPicPreview::LocalPath(m_rows[0]));
+    EXPECT_EQ(m_started[0], CDlgPicPreview::LocalPath(*m_lookup, m_rows[0]));
     EXPECT_FALSE(dialog->ButtonsEnabled());
     // Progress enables the buttons while the download runs.
     m_workers[0]->PostState(4, 50);
@@ -490,7 +494,7 @@ TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
     m_workers[0]->PostState(3, 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(m_started.size(), 2u);
-    EXPECT_EQ(m_started[1], CDlgPicPreview::LocalPath(m_rows[1]));
+    EXPECT_EQ(m_started[1], CDlgPicPreview::LocalPath(*m_lookup, m_rows[1]));
     EXPECT_EQ(dialog->DownloadRow(), 1);
     // Its failure: the error box, the path emptied; open folder does
     // nothing.
@@ -512,7 +516,7 @@ TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
 {
     QImage picture(704, 576, QImage::Format_RGB32);
     picture.fill(QColor(40, 90, 160));
-    picture.save(QString::fromStdString(CDlgPicPreview::LocalPath(m_rows[1])), "JPG");
+    picture.save(QString::fromStdString(CDlgPicPreview::LocalPath(*m_lookup, m_rows[1])), "JPG");
     for (const char* language : {"english", "chinese"}) {
         const std::string folder = theApp.GetProgramFolder() + "Language/" + language;
         theApp.LoadLanguage(folder);

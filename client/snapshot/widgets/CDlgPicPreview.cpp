@@ -5,8 +5,8 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
+#include "client/core/format/FormatLookup.h"
 #include "client/core/format/TextFormat.h"
-#include "client/model/CModelFormatLookup.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/snapshot/SnapshotPlace.h"
 #include "platform/ui/WindowMessage.h"
@@ -20,8 +20,8 @@
 
 #include <cstdio>
 
-CDlgPicPreview::CDlgPicPreview(QWidget* parent, DownloadFactory factory)
-    : QDialog(parent), m_factory(std::move(factory))
+CDlgPicPreview::CDlgPicPreview(const IFormatLookup& lookup, QWidget* parent, DownloadFactory factory)
+    : QDialog(parent), m_lookup(lookup), m_factory(std::move(factory))
 {
     if (!m_factory)
         m_factory = [](int kind) { return new CDownFile(kind); };
@@ -92,10 +92,10 @@ int CDlgPicPreview::DoModal()
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
-std::string CDlgPicPreview::LocalPath(const _IDNRecFileInfo& record)
+std::string CDlgPicPreview::LocalPath(const IFormatLookup& lookup, const _IDNRecFileInfo& record)
 {
     const std::string source(record.path, strnlen(record.path, sizeof(record.path)));
-    return MakeCaptureFolder(ModelFormatLookup(), theApp.GetDownloadPath(), record) + GetFileNameFromPath(source);
+    return MakeCaptureFolder(lookup, theApp.GetDownloadPath(), record) + GetFileNameFromPath(source);
 }
 
 QString CDlgPicPreview::PositionText() const
@@ -127,8 +127,7 @@ void CDlgPicPreview::ShowPicture(int row)
     const _IDNRecFileInfo& record = m_rows[static_cast<size_t>(row)];
     const std::string idNo(record.idNo, strnlen(record.idNo, sizeof(record.idNo)));
     std::string outIdNo, deviceName, channelName;
-    GetDevChannelNames(ModelFormatLookup(), idNo, static_cast<int>(record.channel), &outIdNo, &deviceName,
-                       &channelName);
+    GetDevChannelNames(m_lookup, idNo, static_cast<int>(record.channel), &outIdNo, &deviceName, &channelName);
     const unsigned second = record.beginSecond;
     char caption[512];
     snprintf(caption, sizeof(caption), "%s(%s)(%s) %04u-%02u-%02u %02u:%02u:%02u", deviceName.c_str(),
@@ -136,7 +135,7 @@ void CDlgPicPreview::ShowPicture(int row)
              record.month, record.day, second / 3600 % 24, second / 60 % 60, second % 60);
     setWindowTitle(QString::fromUtf8(caption));
     m_position->setText(QString("%1/%2").arg(row + 1).arg(m_rows.size()));
-    m_path = LocalPath(record);
+    m_path = LocalPath(m_lookup, record);
     uint64_t size = 0;
     if (GetFileSizeByPath(m_path, &size) && size >= record.fileSize) {
         ShowFile(m_path);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CDownFile;
+class IFormatLookup;
 class CStPicture;
 class QLabel;
 class QPushButton;
@@ -27,7 +28,9 @@ public:
     // Makes the download worker for a file kind (tests give fakes).
     using DownloadFactory = std::function<CDownFile*(int fileKind)>;
 
-    explicit CDlgPicPreview(QWidget* parent = nullptr, DownloadFactory factory = {});
+    // lookup: the device and channel names of the captions and the local
+    // places; it outlives the dialog.
+    explicit CDlgPicPreview(const IFormatLookup& lookup, QWidget* parent = nullptr, DownloadFactory factory = {});
     ~CDlgPicPreview() override;
 
     // The results and the row to show first (row 0 when out of range).
@@ -49,7 +52,7 @@ public:
     bool ButtonsEnabled() const;
     QString PositionText() const;
     // The local place of a found picture.
-    static std::string LocalPath(const _IDNRecFileInfo& record);
+    static std::string LocalPath(const IFormatLookup& lookup, const _IDNRecFileInfo& record);
 
 protected:
     bool event(QEvent* event) override;
@@ -60,6 +63,7 @@ private:
     void EnableButtons(bool enable);
     void ShowFile(const std::string& path);
 
+    const IFormatLookup& m_lookup;
     DownloadFactory m_factory;
     std::vector<_IDNRecFileInfo> m_rows;
     int m_row = 0;

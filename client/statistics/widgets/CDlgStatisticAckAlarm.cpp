@@ -297,7 +297,7 @@ void CDlgStatisticAckAlarm::AddRow(const _IDNAckAlarmInfo& record)
         row[1] = rec::Text(record.alarm.idNo, 0);
     }
     row[4] = FormatPackedTime(record.alarm.alarmTime);
-    static const CModelFormatLookup lookup;
+    const CModelFormatLookup lookup(m_model);
     GetAlarmDescText(record.alarm, &row[5], &row[6], device ? &texts.format : nullptr, lookup);
     ConditionRowPosition(record.alarm, &row[7], &row[8]);
     row[9] = GetGpsStatusText(record.alarm.gps, true);

@@ -189,7 +189,7 @@ bool CDlgStatisticConditionBase::AddRow(CVMgrDevice& model, const _IDNAlarmInfo&
 void CDlgStatisticConditionBase::FormatRow(const CVDvsDevice* device, const _IDNAlarmInfo& record, int rowIndex,
                                            CXListCtrl* list)
 {
-    static const CModelFormatLookup lookup;
+    const CModelFormatLookup lookup(m_model);
     const auto texts = FormatConditionRow(m_kind, DeviceTextsOf(device), record, rowIndex, lookup, m_columns);
     InsertStatRow(list, rowIndex, texts);
 }

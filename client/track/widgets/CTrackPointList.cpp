@@ -64,7 +64,7 @@ void CTrackPointList::AddRow(CVDvsDevice* device, const _IDNTrackPoint& point, i
         if (point.alarm.alarmType == 11 || point.alarm.alarmType == 61)
             speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0);
         std::string title, description;
-        CTrackPointTexts::AlarmTexts(point, device, &title, &description);
+        m_texts.AlarmTexts(point, device, &title, &description);
         alarm = title;
         statusText = description;
     }

@@ -30,12 +30,12 @@ std::string DevText(const CVDvsDevice* device, size_t offset)
 } // namespace
 
 void CTrackPointTexts::AlarmTexts(const _IDNTrackPoint& point, const CVDvsDevice* device, std::string* title,
-                                  std::string* description)
+                                  std::string* description) const
 {
     FormatDevice format;
     if (device)
         format = MakeFormatDevice(*device);
-    GetAlarmDescText(point.alarm, title, description, device ? &format : nullptr, ModelFormatLookup());
+    GetAlarmDescText(point.alarm, title, description, device ? &format : nullptr, CModelFormatLookup(m_model));
 }
 
 bool CTrackPointTexts::ShowsAsAlarm(const _IDNTrackPoint& point) const

@@ -51,9 +51,9 @@ public:
     std::string LabelTextsOf(const Prepared& p, const _IDNTrackPoint& point, std::string* info) const;
     void GetPointAlarmText(std::string* text, const _IDNTrackPoint& point, int* isAlarm) const;
     TrackTextConfig TextConfig() const;
-    // The alarm title and description of a point.
-    static void AlarmTexts(const _IDNTrackPoint& point, const CVDvsDevice* device, std::string* title,
-                           std::string* description);
+    // The alarm title and description of a point (look-ups in the model).
+    void AlarmTexts(const _IDNTrackPoint& point, const CVDvsDevice* device, std::string* title,
+                    std::string* description) const;
 
     // useDevice false: the point's own vehicle is looked up in the model.
     Prepared PreparePoint(const _IDNTrackPoint& point, CVDvsDevice* device, bool useDevice) const;

@@ -15,6 +15,7 @@
 #include "client/core/LangTexts.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
@@ -202,6 +203,7 @@ protected:
     std::vector<QString> m_opened;
     FakeSetupHost m_host{*this};
     CClientModel m_model = CClientModel::Process();
+    const CModelFormatLookup m_lookup{m_model};
 };
 
 } // namespace
@@ -650,7 +652,7 @@ TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
     const std::vector<const _IDNAlarmInfo*>& acked = host.acked;
     IAlarmAckDialog*& registered = host.registered;
     int& ackResult = host.ackResult;
-    auto dialog = std::make_unique<CDlgAlarmAck>(m_model.devices, &events, &host);
+    auto dialog = std::make_unique<CDlgAlarmAck>(m_model.devices, m_lookup, &events, &host);
     dialog->show();
     EXPECT_EQ(dialog.get(), registered);
     EXPECT_EQ("999", dialog->FieldText(1478).toStdString());
@@ -688,7 +690,7 @@ TEST_F(AlarmWindowsTest, AckClearsThePreviousAlarmsFields)
     first->gps.status1 = 1;
     events.kept.push_back(std::move(first));
     FakeAlarmHost host;
-    CDlgAlarmAck dialog(m_model.devices, &events, &host);
+    CDlgAlarmAck dialog(m_model.devices, m_lookup, &events, &host);
     EXPECT_FALSE(dialog.FieldText(1469).isEmpty());
     auto second = std::make_unique<_IDNAlarmInfo>();
     *second = {};
@@ -720,7 +722,7 @@ TEST_F(AlarmWindowsTest, AckConfirmsOnlyTheAlarmItShows)
     events.kept.push_back(std::move(record));
     FakeAlarmHost host;
     const std::vector<const _IDNAlarmInfo*>& acked = host.acked;
-    CDlgAlarmAck dialog(m_model.devices, &events, &host);
+    CDlgAlarmAck dialog(m_model.devices, m_lookup, &events, &host);
     EXPECT_EQ("Bus 1", dialog.FieldText(1478).toStdString());
     // While the dialog shows it, the alarm leaves the list and another takes
     // its record's place at the same address.
@@ -779,7 +781,7 @@ TEST_F(AlarmWindowsTest, ScreenshotsInBothLanguages)
             record->gps.status1 = 1;
             events.kept.push_back(std::move(record));
             FakeAlarmHost host;
-            CDlgAlarmAck dialog(m_model.devices, &events, &host);
+            CDlgAlarmAck dialog(m_model.devices, m_lookup, &events, &host);
             dialog.show();
             SaveShot(&dialog, "alarm_ack" + suffix);
         }

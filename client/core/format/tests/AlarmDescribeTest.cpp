@@ -26,7 +26,7 @@ struct Alarm {
     {
         std::string title = "<t>", desc = "<d>";
         FormatDevice fields = device ? MakeFormatDevice(*device) : FormatDevice();
-        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelFormatLookup());
+        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelLookup());
         return {title, desc};
     }
 };

@@ -104,18 +104,18 @@ TEST_F(FormatTest, ChannelNamesAndKeys)
     _tagDeviceInfo info = MakeDevice(7, "bus", "IDNO7", -1, 1, 4);
     SetText(&info, rec::kDevChnNames + 32, "door");
     AddDevice(info);
-    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 5), "channel 1,channel 3");
-    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 3), "channel 1,door");
-    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 7, 0), "");
-    EXPECT_EQ(GetChannelNamesText(ModelFormatLookup(), 8, 5), "");
+    EXPECT_EQ(GetChannelNamesText(ModelLookup(), 7, 5), "channel 1,channel 3");
+    EXPECT_EQ(GetChannelNamesText(ModelLookup(), 7, 3), "channel 1,door");
+    EXPECT_EQ(GetChannelNamesText(ModelLookup(), 7, 0), "");
+    EXPECT_EQ(GetChannelNamesText(ModelLookup(), 8, 5), "");
     std::string idno, name, channel;
-    EXPECT_EQ(GetDevChannelNames(ModelFormatLookup(), "NOPE", 0, &idno, &name, &channel), 0);
-    ASSERT_EQ(GetDevChannelNames(ModelFormatLookup(), "IDNO7", 1, &idno, &name, &channel), 1);
+    EXPECT_EQ(GetDevChannelNames(ModelLookup(), "NOPE", 0, &idno, &name, &channel), 0);
+    ASSERT_EQ(GetDevChannelNames(ModelLookup(), "IDNO7", 1, &idno, &name, &channel), 1);
     EXPECT_EQ(idno + "/" + name + "/" + channel, "IDNO7/bus/door");
-    GetDevChannelNames(ModelFormatLookup(), "IDNO7", 2, &idno, &name, &channel);
+    GetDevChannelNames(ModelLookup(), "IDNO7", 2, &idno, &name, &channel);
     EXPECT_EQ(channel, "channel 3");
     // A server record's channel (u32 read as int) at the top of the range.
-    GetDevChannelNames(ModelFormatLookup(), "IDNO7", 2147483647, &idno, &name, &channel);
+    GetDevChannelNames(ModelLookup(), "IDNO7", 2147483647, &idno, &name, &channel);
     EXPECT_EQ(channel, "channel 2147483648");
     EXPECT_EQ(MakeVideoKey(12, 3, 0), "12-3-0");
 }
@@ -156,11 +156,11 @@ TEST_F(FormatTest, FileNamesAndFolders)
     entry.day = 9;
     SetText(entry.idNo, 0, "../..");
     entry.fileKind = 2;
-    EXPECT_EQ(MakeCaptureFolder(ModelFormatLookup(), base, entry), base + "/.._../2024-03-09/Record/")
+    EXPECT_EQ(MakeCaptureFolder(ModelLookup(), base, entry), base + "/.._../2024-03-09/Record/")
         << "server names are cleaned";
     AddDevice(MakeDevice(1, "a/b", "../..", -1));
     entry.fileKind = 1;
-    std::string folder = MakeCaptureFolder(ModelFormatLookup(), base, entry);
+    std::string folder = MakeCaptureFolder(ModelLookup(), base, entry);
     EXPECT_EQ(folder, base + "/a_b(.._..)/2024-03-09/Image/");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }

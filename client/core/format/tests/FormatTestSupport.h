@@ -5,13 +5,22 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
+#include "client/model/CMgrStudentInfo.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/tests/TestRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+// The look-ups over the process's device model and managers.
+inline CModelFormatLookup ModelLookup()
+{
+    return CModelFormatLookup(*CVMgrDevice::GetInstance(), *CMgrStudentInfo::GetInstance(),
+                              *CVMgrMyMapInfomation::GetInstance());
+}
 
 class FormatTest : public TextsLanguageTest {
 protected:

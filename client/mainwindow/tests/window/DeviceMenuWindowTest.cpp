@@ -13,6 +13,7 @@
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CMgrChannelGroup.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DeviceMenuCommands.h"
 #include "client/tests/SimSessionSuite.h"
@@ -644,7 +645,8 @@ TEST_F(DeviceMenuWindowTest, MenusAndScreenshots)
                  QString("disk_alarm_%1").arg(language));
         RunModal([&] { CPopDevInfoCommand(CPopDevInfoCommand::ImageLegend, m_dlg->Model().devices).Run(m_dlg.get()); },
                  QString("image_legend_%1").arg(language));
-        CDlgPaneDevInfo info;
+        const CModelFormatLookup lookup(CClientModel::Process());
+        CDlgPaneDevInfo info(lookup);
         info.resize(230, 380);
         info.ShowDevice(Device(1001));
         Shot(QString("info_pane_%1").arg(language), &info);
@@ -659,7 +661,8 @@ TEST_F(DeviceMenuWindowTest, InformationValuesTooWideShowWholeInTheirTooltip)
 {
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
-        CDlgPaneDevInfo info;
+        const CModelFormatLookup lookup(CClientModel::Process());
+        CDlgPaneDevInfo info(lookup);
         info.resize(200, 380); // a navigation column narrowed by its splitter
         info.show();
         info.ShowDevice(Device(1001));
@@ -684,7 +687,8 @@ TEST_F(DeviceMenuWindowTest, InformationValuesTooWideShowWholeInTheirTooltip)
 TEST_F(DeviceMenuWindowTest, InformationPaneFollowsTheSelectionAndTheEventPane)
 {
     theUIConfig.label_client_control = 1;
-    CDlgPaneDevInfo info;
+    const CModelFormatLookup lookup(CClientModel::Process());
+    CDlgPaneDevInfo info(lookup);
     m_services.selectionFollowers.push_back(&info);
     m_dlg.reset();
     m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
