@@ -11,6 +11,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/events/EventRowTexts.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CMgrParseAddress.h"
@@ -27,6 +28,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -357,6 +360,42 @@ TEST_F(EventPaneTest, ColumnsFollowTheSettings)
     m_pane.reset();
     theUIConfig.show_line = 0;
     EXPECT_EQ(2, Pane().AlarmTimeColumn());
+}
+
+// The type column shows every title of an alarm row whole in both
+// languages, measured in the font the list shows: the theme's larger font
+// widens it too.
+TEST_F(EventPaneTest, TheTypeColumnShowsEveryAlarmTitleWhole)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const std::vector<std::string> titles = AlarmTypeTitles();
+        ASSERT_GT(titles.size(), 50u) << language;
+        for (const int points : {0, 14}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(points) + " pt");
+            m_pane.reset();
+            CXListCtrl* list = Pane().AlarmList();
+            if (points) {
+                QFont font = list->font();
+                font.setPointSize(points);
+                list->setFont(font);
+                Pane().show();
+                Pane().resize(1000, 300);
+                QCoreApplication::processEvents();
+            }
+            const int column = Pane().AlarmTypeColumn();
+            // A cell draws its text inside the focus frame's margin and one
+            // pixel more on each side.
+            const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            const QFontMetrics metrics(list->font());
+            for (const std::string& title : titles)
+                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(title)) + margin, list->columnWidth(column))
+                    << title;
+            // An alarm of a long title shows it in the column.
+            Pane().AddAlarm(NewAlarm(1, 9));
+            EXPECT_FALSE(list->GetItemText(0, column).isEmpty());
+        }
+    }
 }
 
 TEST_F(EventPaneTest, ADoubleClickCentresOnTheCorrectedPosition)
