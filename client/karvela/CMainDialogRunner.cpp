@@ -626,7 +626,7 @@ private:
 
 } // namespace
 
-void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
+void RunMainDialog(const CClientModel& model, IAccountPicker& accounts, const MainWindowDriver& drive)
 {
     // The live-stream registry and the voice sessions the video and voice
     // windows are handed; they go once every window has gone.
@@ -832,17 +832,19 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     // change closes the window for the restart.
     std::optional<CStyleSheetSkinHost> skin;
     skin.emplace(&window, [](QWidget* main, int) { static_cast<CZuqClientDlg*>(main)->UpdateCommandUI(); });
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+    if (!drive && QGuiApplication::platformName() == QStringLiteral("offscreen"))
         RunOffscreen(window, preview, alarms, connectDeviceTree, events, voice);
     else {
         // The device tree pane exists once the window's start has run.
-        QTimer::singleShot(0, &window, [&window, &connectDeviceTree] {
+        QTimer::singleShot(0, &window, [&window, &connectDeviceTree, &drive] {
             connectDeviceTree();
             // As headless: scripts and benchmarks wait for this line.
             CVMgrDevice& model = window.Model().devices;
             std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
                         model.GetGroupCount());
             std::fflush(stdout);
+            if (drive)
+                drive(window);
         });
         window.DoModal();
     }

@@ -190,8 +190,7 @@ void CRecDownloadQueue::StartDownload(int row)
     }
     SetRowState(row, 4);
     Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
-              LabelText(39776) + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" +
-              GetLangText(27037),
+              LabelText(39776) + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" + GetLangText(27037),
           GetLangText(27069));
     StartNextDownload();
 }

@@ -392,7 +392,8 @@ TEST_F(PanelFixture, DownloadNoticesLabelEachLineWithOneColon)
         ListAndSelect(*this, {Entry("/mnt/" + language + "-refused", 2)});
         panel->OnDownload();
         ASSERT_EQ(3u, popups.size());
-        EXPECT_NE(std::string::npos, popups.back().first.find("-refused\r" + GetLangText(27037))) << popups.back().first;
+        EXPECT_NE(std::string::npos, popups.back().first.find("-refused\r" + GetLangText(27037)))
+            << popups.back().first;
         // An error while it runs.
         CFakeDown::startResult = 1;
         ListAndSelect(*this, {Entry("/mnt/" + language + "-error", 3)});
