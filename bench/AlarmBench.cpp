@@ -5,13 +5,13 @@
 // alarm pane), with the longest single alarm's time as the user-interface
 // gap. Target: 1,000 alarms in at most 14 ms.
 #include "bench/BenchSupport.h"
-#include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/core/WaveFile.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 #include "client/alarm/widgets/CDlgPaneAlarm.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/session/CAlarmLinkage.h"
 #include "media/audio/AudioOutNull.h"
 
 #include <QApplication>

@@ -18,11 +18,11 @@
 // thread's, which the machine's load does not stretch as it does the wall
 // clock), and each figure at 100,000 over its figure at 10,000.
 #include "bench/BenchSupport.h"
-#include "client/alarm/core/CStatusRouter.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/session/CStatusRouter.h"
 #include "client/treepane/CDlgPaneDev.h"
 
 #include <QApplication>

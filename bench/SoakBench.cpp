@@ -431,9 +431,9 @@ public:
 private:
     bool Deliver(QObject* receiver, QEvent* event)
     {
-        if (event->type() == CWindowMessageEvent::EventType() && g_window && receiver == g_window.data()) {
+        if (event->type() == CWindowMessageEvent::EventType() && g_window && receiver == &g_window->Session()) {
             const CWindowMessageEvent* message = AsWindowMessage(event);
-            if (message && message->Message() == CZuqClientDlg::WM_ALARM_INFO) {
+            if (message && message->Message() == CLoginSession::WM_ALARM_INFO) {
                 const auto* record = reinterpret_cast<const _IDNAlarmInfo*>(message->WParam());
                 if (record && record->alarmType == kSoakAlarmType &&
                     strncmp(record->idNo, kSoakAlarmIdno, sizeof(record->idNo)) == 0) {

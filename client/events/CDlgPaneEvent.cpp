@@ -10,12 +10,12 @@
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/events/EventRowTexts.h"
 #include "client/export/CExportData.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/session/EventRowTexts.h"
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

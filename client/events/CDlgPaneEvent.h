@@ -21,14 +21,14 @@
 // posted event owns its payload until the pane takes it over.
 #pragma once
 
-#include "client/events/CAlarmList.h"
-#include "client/events/CMonitorAddresses.h"
-#include "client/events/CMonitorList.h"
-#include "client/events/IMonitorMap.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IEventPaneHost.h"
+#include "client/session/CAlarmList.h"
+#include "client/session/CMonitorAddresses.h"
+#include "client/session/CMonitorList.h"
+#include "client/session/IMonitorMap.h"
 #include "platform/ui/CClockTimers.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"

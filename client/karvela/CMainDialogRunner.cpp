@@ -42,6 +42,7 @@
 #include "client/services/ICommandDialog.h"
 #include "client/services/IPreviewHost.h"
 #include "client/services/IReloginHost.h"
+#include "client/session/CLoginSession.h"
 #include "client/settings/widgets/CDlgLogUsr.h"
 #include "client/settings/widgets/SettingsCommands.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
@@ -613,6 +614,11 @@ public:
             window->Calls().ApplyDelayToAllCells();
         }
     }
+    void SettingsChanged() override
+    {
+        if (CZuqClientDlg* window = *m_current)
+            window->SettingsChanged();
+    }
     void CloseMainWindow() override
     {
         if (CZuqClientDlg* window = *m_current)
@@ -636,6 +642,9 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts, const Ma
         CVideoDataRecv::ReleaseInstance();
     });
     const CLiveMedia media = CLiveMedia::Process();
+    // The login: its server channels, the roads of statuses and alarms and
+    // their models, before any window; the windows watch it.
+    CLoginSession session(model, ReadSessionSettings());
     CZuqClientDlg* current = nullptr;
     // The map vehicle search results, hidden until a region is drawn.
     CDlgMapSelectVehicle mapResults(model.devices);
@@ -769,7 +778,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts, const Ma
     services.trackReplay = &trackPane;
     services.trackPane = &trackPane;
     services.selectionFollowers.push_back(&trackPane);
-    CZuqClientDlg window(model, services);
+    CZuqClientDlg window(session, services);
     current = &window;
     CMainWindowPreviewHost previewHost(model, &window, &services);
     // The process-wide slots of the session. Each is undone when its

@@ -8,9 +8,9 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/events/IMonitorMap.h"
 #include "client/map/CDlgPositionFocus.h"
 #include "client/model/CClientModel.h"
+#include "client/session/IMonitorMap.h"
 #include "client/statistics/widgets/IStatisticMapPane.h"
 
 #include <QPointer>

@@ -19,10 +19,10 @@
 //                    [LANGUAGE]
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
-#include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/karvela/DemoStartView.h"
+#include "client/session/CAlarmLinkage.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -47,15 +47,6 @@
 
 namespace {
 
-// The library's callbacks post only to a live window (platform/ui): a
-// delivery can have taken the window's pointer just before the window
-// unregistered, so the look-up and the post happen under one lock; the
-// shut-down takes the window out first.
-bool PostToLiveWindow(void* user, UINT message, WPARAM wParam, std::function<void()> release = {})
-{
-    return PostToLiveTarget(user, message, wParam, 0, std::move(release));
-}
-
 // The window's timers run every 600 ms or slower: polled ten times a second.
 constexpr int kPumpMs = 100;
 
@@ -66,21 +57,32 @@ QString Q(const std::string& text)
 
 } // namespace
 
+CZuqClientDlg::CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent)
+    : CZuqClientDlg(nullptr, &session, services, parent)
+{
+}
+
 CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_services(CMainServices(services).FillNullSlots()),
-      m_timers([this](UINT id) { OnTimer(id); }), m_statusRouter(m_model, *m_services.eventPane, *m_services.alarmPane),
-      m_router(m_model,
-               {m_services.eventPane, m_services.alarmPane, m_services.alarmVideo, m_services.sound,
-                m_services.armActions, m_services.deviceDialogs, m_services.preview},
-               m_statusRouter, *this, m_timers, kTimerLinkedRecord),
-      m_commands(m_services, *this),
+    : CZuqClientDlg(std::make_unique<CLoginSession>(model, ReadSessionSettings()), nullptr, services, parent)
+{
+}
+
+CZuqClientDlg::CZuqClientDlg(std::unique_ptr<CLoginSession> own, CLoginSession* session, const CMainServices& services,
+                             QWidget* parent)
+    : QMainWindow(parent), m_ownSession(std::move(own)), m_session(session ? *session : *m_ownSession),
+      m_model(m_session.Model()), m_services(CMainServices(services).FillNullSlots()),
+      m_timers([this](UINT id) { OnTimer(id); }), m_commands(m_services, *this),
       m_bars(
           *this, [this](int command) { OnCommand(command); }, [this] { UpdateCommandUI(); }),
-      m_serverMessages(m_model.devices, *m_services.eventPane, *this), m_calls(m_services), m_statusBar(statusBar()),
-      m_pump(new CBeatTimer(this)), m_startTick(GetTickCount()), m_activityTick(GetTickCount())
+      m_calls(m_services), m_statusBar(statusBar()), m_pump(new CBeatTimer(this)), m_startTick(GetTickCount()),
+      m_activityTick(GetTickCount())
 {
     setObjectName("CZuqClientDlg");
     connect(m_pump, &QTimer::timeout, this, [this] { m_timers.Poll(); });
+    // The session's roads feed the windows this window is handed, and ask
+    // this window for notices and the re-login's steps.
+    m_session.SetServices(m_services);
+    m_session.SetHost(this);
 }
 
 CZuqClientDlg::~CZuqClientDlg()
@@ -102,18 +104,8 @@ void CZuqClientDlg::OnInitDialog()
         return;
     m_initialised = true;
     setProperty("ZuqClient", 1); // the single-instance search looks for it
-    SetCallbackTarget(true);
-
-    CLoginChannels::Callbacks callbacks;
-    callbacks.alarmUser = this;
-    callbacks.alarm = &CZuqClientDlg::OnAlarmInfoCB;
-    callbacks.statusUser = &m_statusRouter;
-    callbacks.status = &CStatusRouter::OnVehiStatusCB;
-    if (theUIConfig.UI_DevTreeControl_GetDamageNetflowMaintain)
-        callbacks.service = &CStatusRouter::OnServiceStatusCB;
-    callbacks.messageUser = this;
-    callbacks.message = &CZuqClientDlg::OnServerMsgCB;
-    m_channels = std::make_unique<CLoginChannels>(callbacks);
+    // The login's channels open, its callbacks target the session.
+    m_session.Start();
 
     BuildFolders();
     if (theApp.GetGoogleHostCheck()) {
@@ -129,10 +121,6 @@ void CZuqClientDlg::OnInitDialog()
     m_title = MakeWindowTitle(theApp.ReadTitleText("TITLE_NAME"), GetLangText(10005), theApp.GetLoginUser(),
                               theApp.GetLoginServer());
     setWindowTitle(Q(m_title));
-
-    m_loggedIn = true;
-    AddSessionEventLine(true);
-    RegisterLoginCallbacks();
 
     m_services.armActions->Load();
     m_model.userInfo.Load(theApp.GetUserDataPath());
@@ -156,7 +144,6 @@ void CZuqClientDlg::BuildFolders()
     const std::string program = theApp.GetProgramFolder();
     m_commonThemePath = program + "Theme/Common/";
     m_alarmWavPath = program + "AlarmWav/";
-    m_router.SetSoundFolder(m_alarmWavPath);
     const std::string user = theApp.GetUserDataPath();
     if (user.empty())
         return;
@@ -194,7 +181,7 @@ void CZuqClientDlg::CreateChildren()
     m_dlgMain->OnInitDialog();
     m_paneDev = m_dlgMain->GetPaneDev();
     m_paneDev->Init();
-    m_statusRouter.AddObserver(m_paneDev);
+    m_session.StatusRouter().AddObserver(m_paneDev);
     UpdateCommandUI();
 }
 
@@ -221,12 +208,6 @@ void CZuqClientDlg::ShowMaximised()
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     showMaximized();
-}
-
-void CZuqClientDlg::RegisterLoginCallbacks()
-{
-    VADERID_RegLoginMsg(this, &CZuqClientDlg::OnLoginMsgCB);
-    VADERID_RegLoginData(this, &CZuqClientDlg::OnLoginDataCB);
 }
 
 // ---- Input activity, keys, layout ----------------------------------------------------
@@ -308,9 +289,6 @@ void CZuqClientDlg::OnTimer(UINT id)
     case kTimerTitle:
         OnTitleTimer();
         break;
-    case kTimerLinkedRecord:
-        m_router.OnLinkedRecordTimer();
-        break;
     default:
         break;
     }
@@ -362,10 +340,9 @@ void CZuqClientDlg::OnDestroy()
     if (m_destroyed || !m_initialised)
         return;
     m_destroyed = true;
-    // From here no callback posts to the window, even one already running,
+    // From here no callback posts to the session, even one already running,
     // and no held alarm record is handed on to the panes going.
-    SetCallbackTarget(false);
-    m_heldAlarms.Drop();
+    m_session.StopDelivery();
     qApp->removeEventFilter(this);
     m_pump->stop();
 
@@ -384,12 +361,12 @@ void CZuqClientDlg::OnDestroy()
 
     // No status batch, alarm or server message comes once the channels are
     // closed (each close joins its thread).
-    m_channels.reset();
+    m_session.CloseChannels();
     Trace("server channels");
 
     // The work area saves its layout and takes the device tree pane with it;
     // the other subsystems' windows are handed back to them.
-    m_statusRouter.RemoveObserver(m_paneDev);
+    m_session.StatusRouter().RemoveObserver(m_paneDev);
     m_paneDev = nullptr;
     if (m_dlgMain)
         m_dlgMain->OnDestroy();
@@ -400,10 +377,8 @@ void CZuqClientDlg::OnDestroy()
     m_statisticsPanel.Release();
     Trace("child windows");
 
-    VADERID_LogoutDirSvr();
+    m_session.LogOut();
     Trace("logout");
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(nullptr, nullptr);
 
     m_services.sound->Stop();
     m_services.sound->CloseDevice();
@@ -414,199 +389,56 @@ void CZuqClientDlg::OnDestroy()
     Trace("timers");
 }
 
-void CZuqClientDlg::SetCallbackTarget(bool live)
-{
-    SetLiveTarget(this, live ? this : nullptr);
-}
-
-// ---- Callbacks (library threads: copy and post only) ---------------------------
-
-void CZuqClientDlg::OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user)
-{
-    auto* dialog = static_cast<CZuqClientDlg*>(user);
-    PostedAlarm posted = CopyAlarmForPost(record, length);
-    if (posted.info) {
-        _IDNAlarmInfo* info = posted.info.release();
-        if (!PostToLiveWindow(dialog, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), [info] { delete info; }))
-            delete info;
-    } else if (posted.extInfo) {
-        _IDNAlarmExtInfo* block = posted.extInfo.release();
-        if (!PostToLiveWindow(dialog, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
-            delete block;
-    }
-}
-
-void CZuqClientDlg::OnLoginDataCB(int command, const void* data, int length, void* user)
-{
-    if (!theUIConfig.UI_JT809 || command != kJT809PushCommand)
-        return;
-    std::unique_ptr<_tagJT809Message> message = MakeJT809Message(data, length);
-    if (!message)
-        return;
-    _tagJT809Message* block = message.release();
-    if (!PostToLiveWindow(user, WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), [block] { delete block; }))
-        delete block;
-}
-
-void CZuqClientDlg::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
-{
-    if (!message)
-        return;
-    if (!PostToLiveWindow(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message),
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
-}
-
-void CZuqClientDlg::OnLoginMsgCB(int status, void* user)
-{
-    PostToLiveWindow(user, WM_LOGIN_STATUS, static_cast<WPARAM>(status));
-}
-
 // ---- Dispatch ----------------------------------------------------------------------------
 
 bool CZuqClientDlg::event(QEvent* event)
 {
     CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QMainWindow::event(event);
-    switch (message->Message()) {
-    case WM_CLOSE:
+    if (message && message->Message() == WM_CLOSE) {
         close();
         return true;
-    case WM_LOGIN_STATUS:
-        OnLoginStatus(static_cast<int>(message->WParam()));
-        return true;
-    case WM_ALARM_INFO:
-        message->Detach();
-        OnAlarmInfo(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
-        return true;
-    case WM_ALARM_EXTINFO:
-        OnAlarmExtInfo(*reinterpret_cast<const _IDNAlarmExtInfo*>(message->WParam()));
-        return true;
-    case WM_JT809_MESSAGE:
-        message->Detach();
-        OnJT809Message(reinterpret_cast<_tagJT809Message*>(message->WParam()));
-        return true;
-    case WM_SERVER_MESSAGE:
-        message->Detach();
-        OnServerMessage(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        return true;
-    default:
-        return QMainWindow::event(event);
     }
+    return QMainWindow::event(event);
 }
 
-// ---- Lost link -------------------------------------------------------------------------
+// ---- Lost link (the session's road; the window's steps) --------------------------------
 
-void CZuqClientDlg::OnLoginStatus(int status)
+bool CZuqClientDlg::IsQuestionOpen()
 {
-    // Status 0 is a successful login, never a loss.
-    if (!m_loggedIn || m_inRelogin || status == VADERID_LOGIN_OK)
-        return;
-    // The re-login window never opens inside a box's event loop (which
-    // handed this status on): it opens once that box has been answered. A
-    // question shown without waiting (the map's limit) stays open while
-    // the client logs in again; its answer applies when it comes.
-    if (IsMessageBoxLoopRunning()) {
-        QPointer<CZuqClientDlg> self(this);
-        RunWhenNoMessageBoxLoop(this, [self, status] {
-            if (self)
-                self->OnLoginStatus(status);
-        });
-        return;
-    }
-    FixAllocatorSizes();
-    m_inRelogin = true;
-    m_heldAlarms.Hold();
-    m_loggedIn = false;
-    VADERID_LogoutDirSvr();
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(this, nullptr);
-    AddSessionEventLine(false);
+    return IsMessageBoxLoopRunning();
+}
 
-    ReloginOutcome outcome = m_services.loginDialogs->RunRelogin();
+void CZuqClientDlg::RunAfterQuestion(std::function<void()> work)
+{
+    RunWhenNoMessageBoxLoop(this, std::move(work));
+}
+
+void CZuqClientDlg::OnLinkLost()
+{
+    FixAllocatorSizes();
+}
+
+void CZuqClientDlg::OnLeavingLogin()
+{
     // Cancelling or switching user: the pop-out window keeps the preview.
-    if (outcome != ReloginOutcome::LoggedIn && m_dlgMain)
+    if (m_dlgMain)
         m_dlgMain->m_bLogout = 1;
-    const bool switchedUser = outcome == ReloginOutcome::SwitchUser;
-    if (switchedUser)
-        outcome = m_services.loginDialogs->RunLoginAgain() ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
-    m_inRelogin = false;
-    if (outcome == ReloginOutcome::Cancelled) {
-        m_heldAlarms.Drop();
-        PostWindowMessage(this, WM_CLOSE);
-        return;
-    }
-    m_loggedIn = true;
-    // Another user has rules of their own.
-    if (switchedUser)
-        m_services.armActions->Load();
-    RegisterLoginCallbacks();
-    AddSessionEventLine(true);
+}
+
+void CZuqClientDlg::OnLoggedInAgain()
+{
     if (m_paneDev)
         m_paneDev->RefreshAfterLoad();
-    // The alarms of the re-login's seconds, in their order, on the new list,
-    // from the next turn of the event loop on.
-    m_heldAlarms.Release();
     // The memory of the new device list built on the loader's thread is
     // given back by the thread that frees the list (the tree pane's).
 }
 
-// ---- Alarm records -------------------------------------------------------------------------
-
-void CZuqClientDlg::OnAlarmInfo(_IDNAlarmInfo* raw)
+void CZuqClientDlg::CloseClient()
 {
-    std::unique_ptr<_IDNAlarmInfo> record(raw);
-    if (m_heldAlarms.Take(record))
-        return;
-    if (!record || !m_loggedIn)
-        return;
-    m_router.OnAlarmRecord(std::move(record));
-}
-
-void CZuqClientDlg::OnAlarmExtInfo(const _IDNAlarmExtInfo& block)
-{
-    if (!m_loggedIn)
-        return;
-    CVMgrDevice& model = m_model.devices;
-    CVDvsDevice* device = model.FindDeviceByIdnoField(block.idNo, sizeof(block.idNo));
-    if (!device)
-        return;
-    const int oldChannels = device->GetChannelCount();
-    model.ApplyDeviceInfoBlock(block);
-    if (m_paneDev)
-        m_paneDev->ApplyDeviceInfo(block, oldChannels);
-    m_services.eventPane->UpdateVehicleMarker(&block, oldChannels, device);
-}
-
-void CZuqClientDlg::OnJT809Message(_tagJT809Message* raw)
-{
-    std::unique_ptr<_tagJT809Message> message(raw);
-    if (message)
-        m_services.deviceDialogs->AddJT809Message(message.release());
-}
-
-int CZuqClientDlg::SendJT809Reply(int command, const void* data, int length)
-{
-    if (command != kJT809ReplyCommand)
-        return 1;
-    return VADERID_DoCBLoginData(command, data, length);
+    PostWindowMessage(this, WM_CLOSE);
 }
 
 // ---- Event lines and notices -----------------------------------------------------------------
-
-void CZuqClientDlg::AddEventLine(int kind, const std::string& text, bool warning)
-{
-    m_router.AddEventLine(kind, text, warning);
-}
-
-void CZuqClientDlg::AddSessionEventLine(bool online)
-{
-    if (online)
-        AddEventLine(102, GetLangText(31052), false);
-    else
-        AddEventLine(101, GetLangText(31051), true);
-}
 
 void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
 {
@@ -622,8 +454,7 @@ void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
 
 void CZuqClientDlg::SetSubscribedDevices(const char* idnos, int count)
 {
-    if (m_channels)
-        m_channels->SetDevices(idnos, count);
+    m_session.SetSubscribedDevices(idnos, count);
 }
 
 // Shown without waiting, as it comes from an alarm's linkage.
@@ -640,14 +471,6 @@ void CZuqClientDlg::ShowPopupMessage(const std::string& text, const std::string&
 }
 
 // ---- Command results -----------------------------------------------------------------------------
-
-void CZuqClientDlg::OnServerMessage(_IDNMngCmdMsg* message)
-{
-    if (!message)
-        return;
-    std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
-    m_serverMessages.Handle(*message);
-}
 
 void CZuqClientDlg::OnAlarmAckReplied()
 {

@@ -1,36 +1,27 @@
 // The client's main window: command bars and status bar, the device tree
-// pane and the work area, the login's server channels (CLoginChannels:
-// status poll, alarm channel, server messages) and every message the server
-// pushes outside a request (alarms, login status, superior-platform data,
-// command results), the lost-link road and the timers of the login session,
-// which run on the injectable clock. It is a view over helpers of its own:
-// the commands run in CMainCommands, the bars are CMainCommandBars, command
-// results are CServerMessages, what the window hands on to the other
-// subsystems' windows is CMainServiceCalls, and what an alarm record sets
-// off (linkage, linked recordings, sound) runs in CAlarmRouter.
+// pane and the work area, and the timers of the window, which run on the
+// injectable clock. It is a view over helpers of its own and over the login
+// session (CLoginSession of client/session: the server channels, every
+// message the server pushes outside a request, the status and alarm roads,
+// the lost link and the re-login), whose host it is: the commands run in
+// CMainCommands, the bars are CMainCommandBars, what the window hands on to
+// the other subsystems' windows is CMainServiceCalls.
 //
-// Threads: the callbacks registered with the server client library run on
-// its threads and only copy and post; everything else runs on the
-// user-interface thread.
+// User-interface thread only.
 #pragma once
 
-#include "client/alarm/core/CAlarmRouter.h"
-#include "client/alarm/core/CHeldAlarms.h"
-#include "client/alarm/core/CStatusRouter.h"
-#include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/mainwindow/CAlarmLight.h"
 #include "client/mainwindow/CMainCommandBars.h"
 #include "client/mainwindow/CMainCommands.h"
 #include "client/mainwindow/CMainServiceCalls.h"
 #include "client/mainwindow/CMainStatusBar.h"
 #include "client/mainwindow/CPaneSlot.h"
-#include "client/mainwindow/CServerMessages.h"
 #include "client/mainwindow/MainPanel.h"
 #include "client/model/CClientModel.h"
-#include "client/model/CLoginChannels.h"
 #include "client/services/CMainServices.h"
 #include "client/services/ICameraPaneHost.h"
 #include "client/services/IDevPaneOwner.h"
+#include "client/session/CLoginSession.h"
 #include "platform/ui/CClockTimers.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -59,33 +50,30 @@ struct _tagJT809Message;
 
 class CZuqClientDlg : public QMainWindow,
                       public IDevPaneOwner,
-                      public IAlarmRouterHost,
+                      public ILoginSessionHost,
                       public ICameraPaneHost,
-                      private IMainCommandView,
-                      private IServerMessageHost {
+                      private IMainCommandView {
 public:
-    // Messages of the main window (numbers private to it).
-    static constexpr UINT WM_LOGIN_STATUS = 0x1400;
-    static constexpr UINT WM_ALARM_INFO = 0x1402;
-    static constexpr UINT WM_ALARM_EXTINFO = 0x1407;
-    static constexpr UINT WM_JT809_MESSAGE = 0x1409;
-    static constexpr UINT WM_SERVER_MESSAGE = 0x0506;
     // Timers.
     static constexpr UINT kTimerAlarmLight = 0xFFFF; // 600 ms
     static constexpr UINT kTimerIdleClose = 8;       // 10 s
     static constexpr UINT kTimerOnlineTime = 9;      // 1 s
     static constexpr UINT kTimerDeviceCounts = 10;   // 3 s, then 10 s
     static constexpr UINT kTimerTitle = 11;          // 1 s
-    static constexpr UINT kTimerLinkedRecord = 255;  // the next linked recording's end
+    // The next linked recording's end (a timer of the session's).
+    static constexpr UINT kTimerLinkedRecord = CLoginSession::kTimerLinkedRecord;
     // Status bar panes (the counts and alarming panes run their commands).
     static constexpr int kPaneEmpty = cmd::kPaneEmpty;
     static constexpr int kPaneOnlineTime = cmd::kPaneOnlineTime;
     static constexpr int kPaneCounts = cmd::kPaneDevCounts;
     static constexpr int kPaneAlarming = cmd::kPaneDiskAlarm;
 
-    // model: the managers the window, its panes and its alarm road act on
-    // (kept for the window's life; they outlive it); services: the other
+    // session: the login the window shows (it outlives the window; the
+    // window hands it the services and is its host); services: the other
     // subsystems' windows (copied; empty slots get their null objects).
+    CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent = nullptr);
+    // A window with a session of its own over model, with the settings of
+    // the settings files.
     CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent = nullptr);
     ~CZuqClientDlg() override;
 
@@ -103,19 +91,27 @@ public:
     // ---- Operations of other windows ----------------------------------------
     // Plays the file count times (0 or less only stops the current sound).
     // A file that cannot play writes a warning event line and gives false.
-    bool PlayAlarmSound(const std::string& file, int count) { return m_router.PlayAlarmSound(file, count); }
+    bool PlayAlarmSound(const std::string& file, int count)
+    {
+        return m_session.AlarmRouter().PlayAlarmSound(file, count);
+    }
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
     bool IsPreviewVisible() const override;
     void AddDeviceEventLine(CVDvsDevice* device, int channel);
-    void AddSessionEventLine(bool online);
+    void AddSessionEventLine(bool online) { m_session.AddSessionEventLine(online); }
     void SetSubscribedDevices(const char* idnos, int count) override;
-    int SendJT809Reply(int command, const void* data, int length);
+    int SendJT809Reply(int command, const void* data, int length)
+    {
+        return m_session.SendJT809Reply(command, data, length);
+    }
     // The open acknowledgement dialog sets and clears itself here.
     void SetAlarmAckDialog(IAlarmAckDialog* dialog) { m_ackDialog = dialog; }
 
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
+    // The login the window shows.
+    CLoginSession& Session() { return m_session; }
     // The status road: the poll's batches and every online change.
-    CStatusRouter& StatusRouter() { return m_statusRouter; }
+    CStatusRouter& StatusRouter() { return m_session.StatusRouter(); }
     const CClientModel& Model() const { return m_model; }
     IEventPane* GetEventPane() const { return m_services.eventPane; }
     std::string GetCommonThemePath() const { return m_commonThemePath; }
@@ -174,6 +170,8 @@ public:
     void OpenParamConfig(CVDvsDevice* device) override { m_calls.OpenParamConfig(device); }
     void OpenDevInfo(CVDvsDevice* device) override { m_calls.OpenDevInfo(device); }
     void AddToEquipmentPromote(int kind, int id) override { m_calls.AddToEquipmentPromote(kind, id); }
+    // The settings files changed: the session follows them.
+    void SettingsChanged() override { m_session.SetSettings(ReadSessionSettings()); }
     // ICameraPaneHost: the selected cell, and the navigation pane's camera
     // pane (expanded while there is none).
     void SendPtzToSelectedCell(int action, int value, int speed) override
@@ -196,33 +194,28 @@ public:
 
     // ---- Handlers (posted messages and timers; tests drive them) ------------
     void OnTimer(UINT id);
-    void OnLoginStatus(int status);
-    void OnAlarmInfo(_IDNAlarmInfo* record); // takes the heap record over
-    void OnAlarmExtInfo(const _IDNAlarmExtInfo& block);
-    void OnJT809Message(_tagJT809Message* message); // takes the heap block over
-    void OnServerMessage(_IDNMngCmdMsg* message);   // releases it
-    // Fires every due timer of the injected clock.
-    int PumpTimers() { return m_timers.Poll(); }
+    // The session's (see CLoginSession).
+    void OnLoginStatus(int status) { m_session.OnLoginStatus(status); }
+    void OnAlarmInfo(_IDNAlarmInfo* record) { m_session.OnAlarmInfo(record); }
+    void OnAlarmExtInfo(const _IDNAlarmExtInfo& block) { m_session.OnAlarmExtInfo(block); }
+    void OnServerMessage(_IDNMngCmdMsg* message) { m_session.OnServerMessage(message); }
+    // Fires every due timer of the injected clock (the window's and the
+    // session's).
+    int PumpTimers() { return m_timers.Poll() + m_session.Timers().Poll(); }
     CClockTimers& Timers() { return m_timers; }
-    bool IsLoggedIn() const { return m_loggedIn; }
+    bool IsLoggedIn() const { return m_session.IsLoggedIn(); }
     // The alarm records held through a re-login, not yet handed on.
-    size_t HeldAlarmCount() const { return m_heldAlarms.Waiting(); }
+    size_t HeldAlarmCount() const { return m_session.HeldAlarmCount(); }
     QString PaneText(int paneId) const { return m_statusBar.PaneText(paneId); }
     QColor PaneColor(int paneId) const { return m_statusBar.PaneColor(paneId); }
     bool IsAlarmLightOn() const { return m_light.IsOn(); }
-    const CLinkedRecordings& LinkedRecordings() const { return m_router.LinkedRecordings(); }
-    int SoundPlaysLeft() const { return m_router.SoundPlaysLeft(); }
+    const CLinkedRecordings& LinkedRecordings() const { return m_session.AlarmRouter().LinkedRecordings(); }
+    int SoundPlaysLeft() const { return m_session.AlarmRouter().SoundPlaysLeft(); }
     // The last input (key or mouse-button release) as a tick.
     DWORD LastActivityTick() const { return m_activityTick; }
     void NoteActivity();
     // Each shut-down step reports its name here (tests trace the order).
     void SetShutdownTrace(std::function<void(const char*)> trace) { m_trace = std::move(trace); }
-
-    // ---- Callbacks of the server client library (library threads) -----------
-    static void OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user);
-    static void OnLoginDataCB(int command, const void* data, int length, void* user);
-    static void OnServerMsgCB(_IDNMngCmdMsg* message, void* user);
-    static void OnLoginMsgCB(int status, void* user);
 
 protected:
     bool event(QEvent* event) override;
@@ -232,6 +225,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    CZuqClientDlg(std::unique_ptr<CLoginSession> own, CLoginSession* session, const CMainServices& services,
+                  QWidget* parent);
+
     // IMainCommandView: what the commands act on.
     Panel CurrentPanel() const override { return m_panel; }
     bool IsPanelEmpty(Panel panel) const override;
@@ -245,8 +241,15 @@ private:
     void OpenUserLog() override { ShowUserLog(0); }
     void OpenViewManager() override { ShowViewManager(0); }
     QWidget* DialogParent() override { return this; }
-    // IServerMessageHost (AddEventLine below).
+    // ILoginSessionHost: notices, questions and the re-login's steps.
     void OnAlarmAckReplied() override;
+    void ShowNoticeAsync(const std::string& text) override;
+    bool IsQuestionOpen() override;
+    void RunAfterQuestion(std::function<void()> work) override;
+    void OnLinkLost() override;
+    void OnLeavingLogin() override;
+    void OnLoggedInAgain() override;
+    void CloseClient() override;
 
     void CreateBars();
     void CreateChildren();
@@ -257,24 +260,17 @@ private:
     void OnOnlineTimeTimer();
     void OnDeviceCountsTimer();
     void OnTitleTimer();
-    // IAlarmRouterHost: the notices of the alarm road.
-    void ShowNoticeAsync(const std::string& text) override;
-    void AddEventLine(int kind, const std::string& text, bool warning) override;
-    void RegisterLoginCallbacks();
+    void AddEventLine(int kind, const std::string& text, bool warning) { m_session.AddEventLine(kind, text, warning); }
     void Trace(const char* step);
-    // Whether the library's callbacks may post to this window.
-    void SetCallbackTarget(bool live);
 
+    // The window's own session (the constructor over a model), else null.
+    std::unique_ptr<CLoginSession> m_ownSession;
+    CLoginSession& m_session;
     CClientModel m_model;
     CMainServices m_services;
     CClockTimers m_timers;
-    // The statuses and online changes; the tree pane is one of its observers.
-    CStatusRouter m_statusRouter;
-    // What a pushed alarm record sets off; its deadline timer is one of m_timers.
-    CAlarmRouter m_router;
     CMainCommands m_commands;
     CMainCommandBars m_bars;
-    CServerMessages m_serverMessages;
     CMainServiceCalls m_calls;
     CMainStatusBar m_statusBar;
     CAlarmLight m_light;
@@ -290,24 +286,8 @@ private:
     std::string m_commonThemePath;
     std::string m_alarmWavPath;
     std::string m_title;
-    // The login's server channels (status poll, alarm channel, server
-    // messages), from the start to the shut-down.
-    std::unique_ptr<CLoginChannels> m_channels;
-    bool m_loggedIn = false;
     bool m_initialised = false;
     bool m_destroyed = false;
-    bool m_inRelogin = false;
-    // Alarm records that arrived while logging in again: the alarm channel
-    // stays open through a lost link, so they are handled once the new
-    // device list is in, a slice per turn of the event loop, and those that
-    // come meanwhile behind them (at most kHeldAlarmsMax held; dropped when
-    // the operator leaves instead).
-    static constexpr size_t kHeldAlarmsMax = 10000;
-    CHeldAlarms m_heldAlarms{[this](std::unique_ptr<_IDNAlarmInfo> record) {
-                                 if (m_loggedIn)
-                                     m_router.OnAlarmRecord(std::move(record));
-                             },
-                             kHeldAlarmsMax};
 
     IAlarmAckDialog* m_ackDialog = nullptr;
 

@@ -35,4 +35,6 @@ public:
     virtual bool IsPreviewVisible() const { return true; }
     // The firmware upgrade window gets a selection (1 all, 2 group, 3 device).
     virtual void AddToEquipmentPromote(int kind, int id) { (void)kind, (void)id; }
+    // The operator changed a setting the login session follows.
+    virtual void SettingsChanged() {}
 };

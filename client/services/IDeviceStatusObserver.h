@@ -6,6 +6,7 @@
 #pragma once
 
 class CVDvsDevice;
+struct _IDNAlarmExtInfo;
 struct _IDNGpsStatus;
 
 class IDeviceStatusObserver {
@@ -34,4 +35,10 @@ public:
     virtual void OnDeviceState(CVDvsDevice* device) { (void)device; }
     // A service record changed what the device's text shows (its traffic).
     virtual void OnDeviceText(CVDvsDevice* device) { (void)device; }
+    // The device's information block (name, channels) was applied to it;
+    // oldChannelCount: its channels before.
+    virtual void OnDeviceInfo(CVDvsDevice* device, const _IDNAlarmExtInfo& block, int oldChannelCount)
+    {
+        (void)device, (void)block, (void)oldChannelCount;
+    }
 };

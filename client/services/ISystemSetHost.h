@@ -21,4 +21,6 @@ public:
     virtual void ReapplyCells() = 0;
     // Posts WM_CLOSE to the main window (the restart).
     virtual void CloseMainWindow() = 0;
+    // The settings were saved: the login session follows them from now on.
+    virtual void SettingsChanged() {}
 };

@@ -753,9 +753,11 @@ struct CDevTreeMenu::Handlers {
     {
         p.PreviewSelected(id == devcmd::kPreviewMainStream ? 1 : 0);
     }
-    static void DragStream(CDevTreeMenu&, const Target&, int id)
+    static void DragStream(CDevTreeMenu& p, const Target&, int id)
     {
         theApp.SetDragMainStream(id == devcmd::kDragMainStream ? 1 : 0);
+        if (p.m_owner)
+            p.m_owner->SettingsChanged();
     }
     static void DblClkStream(CDevTreeMenu&, const Target&, int id)
     {

@@ -118,6 +118,10 @@ public:
     void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status) override;
     void OnDeviceState(CVDvsDevice* device) override;
     void OnDeviceText(CVDvsDevice* device) override;
+    void OnDeviceInfo(CVDvsDevice*, const _IDNAlarmExtInfo& block, int oldChannelCount) override
+    {
+        ApplyDeviceInfo(block, oldChannelCount);
+    }
 
     // ---- Message handlers (also driven by tests) ---------------------------
     void OnDeviceChanged();

@@ -1,7 +1,7 @@
 // The alarm linkage store against its two files: the record layout byte by
 // byte, the built-in default, reading rules and the safe rewrite.
-#include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
+#include "client/session/CAlarmLinkage.h"
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 #include "client/alarm/widgets/CDlgAlarmSetup.h"
 
 #include "base/CodePage.h"
-#include "client/alarm/core/CAlarmLinkage.h"
 #include "client/alarm/core/CArmAction.h"
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/alarm/widgets/CDlgVideoCloseSet.h"
@@ -9,6 +8,7 @@
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/session/CAlarmLinkage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 

@@ -17,7 +17,6 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/events/CDlgPaneEvent.h"
-#include "client/events/IMonitorMap.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/MainCommandTable.h"
 #include "client/model/CMgrParseAddress.h"
@@ -27,6 +26,7 @@
 #include "client/services/IMapPane.h"
 #include "client/services/IPreviewPane.h"
 #include "client/services/ISystemSetHost.h"
+#include "client/session/IMonitorMap.h"
 #include "client/settings/widgets/CDlgSystemSet.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
@@ -323,11 +323,15 @@ protected:
             m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
             theApp.SetVehiCount(vehicleCount);
             theApp.SetDevOnlineAddGps(onlineAdd);
+            if (m_dlg)
+                m_dlg->SettingsChanged();
         };
         theApp.SetVehiCount(3);
         m_events->SetMap(map);
         m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
         theApp.SetDevOnlineAddGps(1);
+        if (m_dlg)
+            m_dlg->SettingsChanged();
         for (int id : {1001, 1002, 1003})
             m_events->AddMonitorVehicle(Device(id), false, false);
         return m_events->CountVehiclesOnMap() == 3;

@@ -2,12 +2,12 @@
 // does nothing visible, and what a call hands over is released as the real
 // window would release it (pooled lines back to their pool, heap blocks
 // freed: AddressSanitizer reports what is not).
-#include "client/alarm/core/CAlarmLinkage.h"
 #include "client/core/CObjPool.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IAccountPicker.h"
 #include "client/services/IReloginHost.h"
+#include "client/session/CAlarmLinkage.h"
 
 #include <gtest/gtest.h>
 

@@ -426,7 +426,9 @@ void CDlgSystemSet::OnOK()
         if (m_host)
             m_host->CloseMainWindow();
     }
-    if (m_host)
+    if (m_host) {
+        m_host->SettingsChanged();
         m_host->ReapplyCells();
+    }
     accept();
 }

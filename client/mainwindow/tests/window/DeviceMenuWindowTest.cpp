@@ -548,6 +548,7 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
 {
     theUIConfig.UI_DevTreeControl_MenuDevMaintenanceManage = 1;
     theUIConfig.UI_StatisticControl_DevWeiHuStatistic = 1;
+    m_dlg->SettingsChanged();
     ASSERT_TRUE(PumpUntil([&] { return Device(1005)->GetDamageState() == 2; })) << "service records arrive";
     // The tree may be rebuilt meanwhile (the map's load): each command
     // selects its device again.

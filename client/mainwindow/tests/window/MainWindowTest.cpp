@@ -509,6 +509,7 @@ TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTr
     // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring
     // list, without a question (nobody asked for it).
     theApp.SetDevOnlineAddGps(1);
+    m_dlg->SettingsChanged();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
     ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
     EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
@@ -518,6 +519,7 @@ TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTr
     EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
     EXPECT_EQ(2u, m_events.alarmTypes.size());
     theApp.SetDevOnlineAddGps(0);
+    m_dlg->SettingsChanged();
 }
 
 TEST_F(MainWindowTest, EachDispatchClassTakesItsRoad)
@@ -649,7 +651,7 @@ TEST_F(MainWindowTest, LinkedRecordingsEndEachAfterItsOwnSeconds)
     m_dlg->PumpTimers();
     EXPECT_FALSE(records->IsRecording(1004, 1, 0));
     EXPECT_EQ(0, m_dlg->LinkedRecordings().Count());
-    EXPECT_FALSE(m_dlg->Timers().IsArmed(CZuqClientDlg::kTimerLinkedRecord));
+    EXPECT_FALSE(m_dlg->Session().Timers().IsArmed(CZuqClientDlg::kTimerLinkedRecord));
     // Start and end lines (kind 104) and notices.
     int lines = 0;
     for (const EventLine& line : m_events.lines)
@@ -810,12 +812,13 @@ TEST_F(MainWindowTest, SuperiorPlatformMessagesAndReplies)
 {
     // Only with UI_JT809 and only command 4097.
     const uint8_t data[3] = {9, 8, 7};
-    CZuqClientDlg::OnLoginDataCB(4097, data, 3, m_dlg.get());
+    CLoginSession::OnLoginDataCB(4097, data, 3, &m_dlg->Session());
     PumpUntil([] { return false; }, 20);
     EXPECT_TRUE(m_dialogs.messages.empty());
     theUIConfig.UI_JT809 = 1;
-    CZuqClientDlg::OnLoginDataCB(4096, data, 3, m_dlg.get());
-    CZuqClientDlg::OnLoginDataCB(4097, data, 3, m_dlg.get());
+    m_dlg->SettingsChanged();
+    CLoginSession::OnLoginDataCB(4096, data, 3, &m_dlg->Session());
+    CLoginSession::OnLoginDataCB(4097, data, 3, &m_dlg->Session());
     ASSERT_TRUE(PumpUntil([&] { return m_dialogs.messages.size() == 1; }));
     EXPECT_EQ(4097, m_dialogs.messages[0]->command);
     EXPECT_EQ(7, m_dialogs.messages[0]->data[2]);
@@ -1325,9 +1328,9 @@ TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
 
 TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
 {
-    // A library thread may still call back with the window's pointer after
-    // the shut-down began; nothing reaches the window then, and the copied
-    // record is freed (the leak checker watches).
+    // A library thread may still call back with the session's pointer
+    // after the window's shut-down began; nothing reaches the session then,
+    // and the copied record is freed (the leak checker watches).
     struct PostCounter : QObject {
         int posted = 0;
         bool eventFilter(QObject*, QEvent* event) override
@@ -1336,15 +1339,15 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
             return false;
         }
     } counter;
-    m_dlg->installEventFilter(&counter);
+    m_dlg->Session().installEventFilter(&counter);
     const std::unique_ptr<_IDNAlarmInfo> alarm = Alarm("10007", 2);
-    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
-    QCoreApplication::sendPostedEvents(m_dlg.get());
+    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
+    QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
     m_dlg->OnDestroy();
-    CZuqClientDlg::OnLoginMsgCB(VADERID_LOGIN_OK, m_dlg.get());
-    CZuqClientDlg::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), m_dlg.get());
-    QCoreApplication::sendPostedEvents(m_dlg.get());
+    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
+    CLoginSession::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), &m_dlg->Session());
+    QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
 }
 

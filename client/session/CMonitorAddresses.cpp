@@ -1,10 +1,10 @@
-#include "client/events/CMonitorAddresses.h"
+#include "client/session/CMonitorAddresses.h"
 
 #include "base/TickClock.h"
 #include "base/Utf16.h"
-#include "client/events/CMonitorList.h"
 #include "client/model/CAddressCache.h"
 #include "client/model/CMgrParseAddress.h"
+#include "client/session/CMonitorList.h"
 
 bool MonitorAddressState::Moved(const _IDNGpsStatus& status) const
 {

@@ -2,7 +2,7 @@
 // when one is free, a question only for the operator's own act, waiting
 // off the map otherwise; the vehicles shown longest leave first, as many
 // as the limit and the room asked for need.
-#include "client/events/MapLimit.h"
+#include "client/session/MapLimit.h"
 
 #include <gtest/gtest.h>
 

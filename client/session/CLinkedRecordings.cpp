@@ -1,4 +1,4 @@
-#include "client/alarm/core/CLinkedRecordings.h"
+#include "client/session/CLinkedRecordings.h"
 
 #include <algorithm>
 

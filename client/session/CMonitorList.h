@@ -25,11 +25,11 @@
 // up again (a question may run the event loop). User-interface thread only.
 #pragma once
 
-#include "client/events/DeviceTexts.h"
-#include "client/events/EventRowTexts.h"
-#include "client/events/IMonitorMap.h"
-#include "client/events/MapLimit.h"
 #include "client/model/CClientModel.h"
+#include "client/session/DeviceTexts.h"
+#include "client/session/EventRowTexts.h"
+#include "client/session/IMonitorMap.h"
+#include "client/session/MapLimit.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>

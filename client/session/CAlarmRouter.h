@@ -13,9 +13,10 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "client/alarm/core/CAlarmLinkage.h"
-#include "client/alarm/core/CLinkedRecordings.h"
 #include "client/model/CClientModel.h"
+#include "client/session/CAlarmLinkage.h"
+#include "client/session/CLinkedRecordings.h"
+#include "client/session/SessionSettings.h"
 #include "serverclient/include/VaderId.h"
 
 #include <memory>
@@ -57,6 +58,13 @@ public:
     CAlarmRouter(const CAlarmRouter&) = delete;
     CAlarmRouter& operator=(const CAlarmRouter&) = delete;
 
+    // The settings the road follows: the folder of the alarm sounds and the
+    // stream a linked recording records.
+    void SetSettings(const CSessionSettings& settings)
+    {
+        m_soundFolder = settings.soundFolder;
+        m_linkedStream = settings.linkedRecordStream;
+    }
     // The folder of the alarm sounds (ends in '/'); a stored sound name is
     // one file in it.
     void SetSoundFolder(const std::string& folder) { m_soundFolder = folder; }
@@ -106,6 +114,7 @@ private:
     CClockTimers& m_timers;
     UINT m_linkedRecordTimer;
     std::string m_soundFolder;
+    int m_linkedStream = 0;
     // Alarm sound: the file and the plays still to come.
     std::string m_soundFile;
     int m_soundCount = 0;

@@ -2,11 +2,6 @@
 // the linked recordings' deadlines, and CAlarmRouter over recording fakes
 // of the panes and the main window.
 #include "base/TickClock.h"
-#include "client/alarm/core/CAlarmLinkage.h"
-#include "client/alarm/core/CAlarmRouter.h"
-#include "client/alarm/core/CLinkedRecordings.h"
-#include "client/alarm/core/CStatusRouter.h"
-#include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/core/CObjPool.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"
@@ -21,6 +16,11 @@
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IPreviewPane.h"
+#include "client/session/CAlarmLinkage.h"
+#include "client/session/CAlarmRouter.h"
+#include "client/session/CLinkedRecordings.h"
+#include "client/session/CStatusRouter.h"
+#include "client/session/IAlarmRouterHost.h"
 #include "platform/ui/CClockTimers.h"
 
 #include <gtest/gtest.h>

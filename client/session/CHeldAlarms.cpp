@@ -1,4 +1,4 @@
-#include "client/alarm/core/CHeldAlarms.h"
+#include "client/session/CHeldAlarms.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

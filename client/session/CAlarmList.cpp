@@ -1,4 +1,4 @@
-#include "client/events/CAlarmList.h"
+#include "client/session/CAlarmList.h"
 
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"

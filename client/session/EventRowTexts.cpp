@@ -1,4 +1,4 @@
-#include "client/events/EventRowTexts.h"
+#include "client/session/EventRowTexts.h"
 
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"

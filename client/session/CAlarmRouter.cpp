@@ -1,12 +1,8 @@
-#include "client/alarm/core/CAlarmRouter.h"
+#include "client/session/CAlarmRouter.h"
 
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
-#include "client/alarm/core/CStatusRouter.h"
-#include "client/alarm/core/IAlarmRouterHost.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/model/CVDvsDevice.h"
@@ -21,6 +17,8 @@
 #include "client/services/IDeviceDialogs.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IPreviewPane.h"
+#include "client/session/CStatusRouter.h"
+#include "client/session/IAlarmRouterHost.h"
 #include "platform/ui/CClockTimers.h"
 
 #include <cstddef>
@@ -192,7 +190,7 @@ void CAlarmRouter::OnDeviceOnline(CVDvsDevice* device, bool online)
 void CAlarmRouter::StartLinkedRecording(CVDvsDevice* device, int channel, int seconds)
 {
     CVideoRecord* records = &m_model.records;
-    const int stream = theApp.GetDragMainStream();
+    const int stream = m_linkedStream;
     const bool running = records->IsRecording(device->GetId(), channel, stream);
     if (!running && records->GetCount() >= CLinkedRecordings::kMaxRecordings) {
         ShowRecordingLimit();

@@ -17,6 +17,7 @@
 #include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/session/SessionSettings.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>
@@ -52,6 +53,12 @@ public:
     // the router (the main window gives its null objects where a subsystem
     // has no window).
     CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane);
+    // The panes told from now on (they outlive the router).
+    void SetPanes(IEventPane& eventPane, IAlarmPane& alarmPane)
+    {
+        m_eventPane = &eventPane;
+        m_alarmPane = &alarmPane;
+    }
     ~CStatusRouter() override;
     CStatusRouter(const CStatusRouter&) = delete;
     CStatusRouter& operator=(const CStatusRouter&) = delete;
@@ -60,6 +67,10 @@ public:
     // added twice is told once. A view takes itself out before it goes.
     void AddObserver(IDeviceStatusObserver* observer);
     void RemoveObserver(IDeviceStatusObserver* observer);
+    // The settings the road follows (the monitoring list's joins and leaves,
+    // the service records' damage and traffic); none set until handed in.
+    void SetSettings(const CSessionSettings& settings) { m_settings = settings; }
+    const CSessionSettings& Settings() const { return m_settings; }
     // The alarm road's linkage of an online change (null: none).
     void SetOnlineLinkage(std::function<void(CVDvsDevice*, bool)> linkage) { m_linkage = std::move(linkage); }
 
@@ -85,6 +96,9 @@ public:
     // A pushed online (17) or offline (67) record of the device; takes it
     // over. The record is the alarm row the event pane lists.
     void OnOnlineRecord(std::unique_ptr<_IDNAlarmInfo> record, CVDvsDevice* device);
+    // The device's information block was applied to the model: the views
+    // hear of it.
+    void TellDeviceInfo(CVDvsDevice* device, const _IDNAlarmExtInfo& block, int oldChannelCount);
     // An online change with the status that came with it (null: none),
     // without a pushed record: the row is made from the status.
     void ApplyOnlineChange(CVDvsDevice* device, bool online, const _IDNGpsStatus* status);
@@ -109,8 +123,9 @@ private:
                       std::unique_ptr<_IDNAlarmInfo> record);
 
     CClientModel m_model;
-    IEventPane& m_eventPane;
-    IAlarmPane& m_alarmPane;
+    CSessionSettings m_settings;
+    IEventPane* m_eventPane;
+    IAlarmPane* m_alarmPane;
     std::vector<IDeviceStatusObserver*> m_observers;
     std::function<void(CVDvsDevice*, bool)> m_linkage;
     // The packed local time of the batch being applied (0: none): the

@@ -1,7 +1,7 @@
 // The alarm records held through a re-login: handed on in their order and
 // each once, in slices between turns of the event loop, with the records
 // that come meanwhile queued behind them.
-#include "client/alarm/core/CHeldAlarms.h"
+#include "client/session/CHeldAlarms.h"
 #include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>

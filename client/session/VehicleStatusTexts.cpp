@@ -1,4 +1,4 @@
-#include "client/events/VehicleStatusTexts.h"
+#include "client/session/VehicleStatusTexts.h"
 
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"

@@ -1,4 +1,4 @@
-#include "client/events/MapLimit.h"
+#include "client/session/MapLimit.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 // The status road without a window: the poll's batches and the service
 // records applied to the device model, and each online change handled once
 // whichever road (the poll or a pushed record) reports it first.
-#include "client/alarm/core/CStatusRouter.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -11,6 +10,7 @@
 #include "client/services/IAlarmPane.h"
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/services/IEventPane.h"
+#include "client/session/CStatusRouter.h"
 #include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
@@ -141,16 +141,13 @@ protected:
             info.online = i != 3; // 10003 starts offline
             model->AddDevice(info);
         }
-        m_addGps = theApp.GetDevOnlineAddGps();
-        theApp.SetDevOnlineAddGps(1);
+        CSessionSettings settings;
+        settings.onlineJoinsMonitoring = true;
+        m_router.SetSettings(settings);
         m_router.AddObserver(&m_view);
         m_router.AddObserver(&m_view); // told once all the same
     }
-    void TearDown() override
-    {
-        theApp.SetDevOnlineAddGps(m_addGps);
-        CVMgrDevice::ReleaseInstance();
-    }
+    void TearDown() override { CVMgrDevice::ReleaseInstance(); }
 
     CVDvsDevice* Device(int id) const { return CVMgrDevice::GetInstance()->FindDevice(id); }
     // A record newer than any before it (minute by minute).
@@ -189,7 +186,6 @@ protected:
         return n;
     }
 
-    int m_addGps = 0;
     uint32_t m_minute = 0;
     Calls m_calls;
     FakeEventPane m_events{m_calls};
@@ -294,14 +290,15 @@ TEST_F(StatusRouterTest, TheSettingsDecideTheMonitoringListAndTheLinkageSeesEver
     std::vector<std::string> linkage;
     m_router.SetOnlineLinkage(
         [&](CVDvsDevice* device, bool online) { linkage.push_back(Id(device) + (online ? " on" : " off")); });
-    theApp.SetDevOnlineAddGps(0);
+    CSessionSettings settings = m_router.Settings();
+    settings.onlineJoinsMonitoring = false;
+    m_router.SetSettings(settings);
     m_router.ApplyOnlineChange(Device(1003), true, nullptr);
     EXPECT_EQ(0, Count("AddMonitorVehicle 1003"));
     // Every vehicle's position shown: one going offline keeps its row.
-    const int all = theUIConfig.position_all_vehicle_support;
-    theUIConfig.position_all_vehicle_support = 1;
+    settings.everyVehicleShown = true;
+    m_router.SetSettings(settings);
     m_router.ApplyOnlineChange(Device(1003), false, nullptr);
-    theUIConfig.position_all_vehicle_support = all;
     EXPECT_EQ(0, Count("DropMonitorVehicle 1003"));
     EXPECT_EQ(2, Count("RefreshMonitorVehicle 1003 0"));
     // An unchanged state, a null device: nothing.

@@ -20,10 +20,10 @@
 // User-interface thread only.
 #pragma once
 
-#include "client/events/CAlarmAcks.h"
-#include "client/events/EventRowTexts.h"
 #include "client/model/CAddressWorker.h"
 #include "client/model/CClientModel.h"
+#include "client/session/CAlarmAcks.h"
+#include "client/session/EventRowTexts.h"
 
 #include <QObject>
 

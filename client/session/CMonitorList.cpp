@@ -1,4 +1,4 @@
-#include "client/events/CMonitorList.h"
+#include "client/session/CMonitorList.h"
 
 #include "base/TickClock.h"
 #include "client/core/CObjPool.h"
@@ -8,12 +8,12 @@
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/events/DeviceTexts.h"
-#include "client/events/VehicleStatusTexts.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPaneHost.h"
+#include "client/session/DeviceTexts.h"
+#include "client/session/VehicleStatusTexts.h"
 
 #include <QPointer>
 #include <QTimer>

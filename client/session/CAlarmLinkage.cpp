@@ -1,4 +1,4 @@
-#include "client/alarm/core/CAlarmLinkage.h"
+#include "client/session/CAlarmLinkage.h"
 
 #include <algorithm>
 #include <cstring>

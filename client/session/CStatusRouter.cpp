@@ -1,8 +1,6 @@
-#include "client/alarm/core/CStatusRouter.h"
+#include "client/session/CStatusRouter.h"
 
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IAlarmPane.h"
@@ -15,7 +13,7 @@
 #include <utility>
 
 CStatusRouter::CStatusRouter(const CClientModel& model, IEventPane& eventPane, IAlarmPane& alarmPane)
-    : m_model(model), m_eventPane(eventPane), m_alarmPane(alarmPane)
+    : m_model(model), m_eventPane(&eventPane), m_alarmPane(&alarmPane)
 {
     SetLiveTarget(this, this);
 }
@@ -200,7 +198,7 @@ void CStatusRouter::ApplyRecords(const _tagStatusBatch& batch, size_t first, siz
             }
             if (_IDNVehicleRunning* pooled = GetVehicleRunningObj()) {
                 *pooled = record; // what the device stored from this record
-                m_eventPane.OnVehicleRunning(pooled);
+                m_eventPane->OnVehicleRunning(pooled);
             }
         }
         ChangeOnline(device, online, &record.gps, nullptr);
@@ -209,7 +207,7 @@ void CStatusRouter::ApplyRecords(const _tagStatusBatch& batch, size_t first, siz
 
 void CStatusRouter::OnServiceBatch(const _tagServiceBatch& batch)
 {
-    const bool weiHu = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
+    const bool weiHu = m_settings.maintenanceCounted;
     const auto tellState = [this](CVDvsDevice* device) {
         for (size_t o = 0; o < m_observers.size(); ++o)
             m_observers[o]->OnDeviceState(device);
@@ -231,7 +229,7 @@ void CStatusRouter::OnServiceBatch(const _tagServiceBatch& batch)
                     device->SetDamageState(1);
                     if (!quiet) {
                         tellState(device);
-                        m_alarmPane.AddDeviceNode(device, false);
+                        m_alarmPane->AddDeviceNode(device, false);
                     }
                 }
             } else if (record.damageState == 2 || record.damageState == 3) {
@@ -239,17 +237,23 @@ void CStatusRouter::OnServiceBatch(const _tagServiceBatch& batch)
                     device->SetDamageState(record.damageState);
                     if (!quiet) {
                         tellState(device);
-                        m_alarmPane.AddDeviceNode(device, true);
+                        m_alarmPane->AddDeviceNode(device, true);
                     }
                 }
             }
         }
         device->SetServiceRecord(record);
-        if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic) {
+        if (m_settings.trafficShown) {
             for (size_t o = 0; o < m_observers.size(); ++o)
                 m_observers[o]->OnDeviceText(device);
         }
     }
+}
+
+void CStatusRouter::TellDeviceInfo(CVDvsDevice* device, const _IDNAlarmExtInfo& block, int oldChannelCount)
+{
+    for (size_t o = 0; o < m_observers.size(); ++o)
+        m_observers[o]->OnDeviceInfo(device, block, oldChannelCount);
 }
 
 // ---- Online changes ----------------------------------------------------------------
@@ -275,9 +279,9 @@ void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGps
     if (!device || online == (device->GetOnline() != 0))
         return;
     if (online)
-        m_alarmPane.AddDeviceNode(device, false);
+        m_alarmPane->AddDeviceNode(device, false);
     else
-        m_alarmPane.OnAlarmRecord(kAlarmTypeOffline, device);
+        m_alarmPane->OnAlarmRecord(kAlarmTypeOffline, device);
     if (!record) {
         // The poll's change: the row carries the status of the batch and
         // its time.
@@ -287,20 +291,20 @@ void CStatusRouter::ChangeOnline(CVDvsDevice* device, bool online, const _IDNGps
                            m_batchTime != 0 ? m_batchTime : PackLocalTime());
     }
     // The record is the event pane's when it keeps it; else freed here.
-    if (m_eventPane.AddAlarm(record.get()))
+    if (m_eventPane->AddAlarm(record.get()))
         record.release();
     device->SetOnline(online ? 1 : 0);
     if (m_linkage)
         m_linkage(device, online);
-    m_eventPane.RefreshMonitorVehicle(device, 0);
+    m_eventPane->RefreshMonitorVehicle(device, 0);
     for (size_t o = 0; o < m_observers.size(); ++o)
         m_observers[o]->OnDeviceOnline(device, online, status);
     // A vehicle coming online joins the monitoring list when the setting
     // asks for it; nobody asked, so no question is put (at a full map it
     // waits off the map, its row saying so). One going offline leaves the
     // list unless every vehicle's position is shown.
-    if (online && theApp.GetDevOnlineAddGps())
-        m_eventPane.AddMonitorVehicle(device, false, false);
-    else if (!online && !theUIConfig.position_all_vehicle_support)
-        m_eventPane.DropMonitorVehicle(device, false);
+    if (online && m_settings.onlineJoinsMonitoring)
+        m_eventPane->AddMonitorVehicle(device, false, false);
+    else if (!online && !m_settings.everyVehicleShown)
+        m_eventPane->DropMonitorVehicle(device, false);
 }

@@ -3,11 +3,11 @@
 // view hands back; and the acknowledgement bookkeeping (CAlarmAcks).
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/events/CAlarmAcks.h"
-#include "client/events/CAlarmList.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/session/CAlarmAcks.h"
+#include "client/session/CAlarmList.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <gtest/gtest.h>

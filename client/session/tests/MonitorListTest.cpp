@@ -7,10 +7,10 @@
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
-#include "client/events/CMonitorList.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/session/CMonitorList.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // line, and its marker tooltip. User-interface thread only.
 #pragma once
 
-#include "client/events/VehicleStatusTexts.h"
+#include "client/session/VehicleStatusTexts.h"
 #include "serverclient/include/VaderId.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "client/events/CAlarmAcks.h"
+#include "client/session/CAlarmAcks.h"
 
 #include "serverclient/include/VaderId.h"
 

@@ -1,4 +1,4 @@
-#include "client/events/DeviceTexts.h"
+#include "client/session/DeviceTexts.h"
 
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/records/DeviceRecords.h"

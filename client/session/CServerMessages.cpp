@@ -1,4 +1,4 @@
-#include "client/mainwindow/CServerMessages.h"
+#include "client/session/CServerMessages.h"
 
 #include "client/core/LangTexts.h"
 #include "client/model/CVDvsDevice.h"

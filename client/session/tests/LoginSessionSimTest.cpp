@@ -1,0 +1,347 @@
+// A whole login without a window: the session against the simulator on
+// loopback, over the real server client library. Log in, the status poll's
+// batches and an online change into the model and to the views, a pushed
+// alarm into the alarm model with its linkage, its acknowledgement and the
+// server's reply, a link cut and the re-login with the alarms held
+// meanwhile, and the session's close (every channel closed, every thread
+// the login started ended).
+#include "client/core/CObjPool.h"
+#include "client/model/CVDvsDevice.h"
+#include "client/model/CVMgrDevice.h"
+#include "client/model/CVideoRecord.h"
+#include "client/model/MainDlgRecords.h"
+#include "client/services/IAlarmPane.h"
+#include "client/services/IAlarmSound.h"
+#include "client/services/IAlarmVideo.h"
+#include "client/services/IArmActionStore.h"
+#include "client/services/IDeviceStatusObserver.h"
+#include "client/services/IEventPane.h"
+#include "client/services/ILoginDialogs.h"
+#include "client/session/CAlarmList.h"
+#include "client/session/CLoginSession.h"
+#include "serverclient/include/VaderId.h"
+#include "simserver/CSimServer.h"
+#include "testsupport/EventLoopWait.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDevices = 6;
+
+SimCompany Fleet()
+{
+    SimCompany company;
+    company.name = "zuq";
+    company.users.push_back({"admin", "123456"});
+    company.groups = {{1, "Line 1", -1}};
+    for (int d = 0; d < kDevices; ++d) {
+        SimDevice device;
+        device.id = 1001 + d;
+        device.name = "Bus " + std::to_string(d + 1);
+        device.idNo = std::to_string(10001 + d);
+        device.group = 1;
+        device.channels = 4;
+        device.online = true;
+        device.route = {{114.0, 22.5}, {114.01, 22.51}};
+        company.devices.push_back(device);
+    }
+    return company;
+}
+
+// The threads of this process now.
+int ThreadCount()
+{
+    return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+std::atomic<int> g_loginStatus{-1};
+
+// Logs in as admin to the simulator; true once the server accepted.
+bool LogIn(int port)
+{
+    g_loginStatus = -1;
+    VADERID_RegLoginMsg(nullptr, [](int value, void*) { g_loginStatus = value; });
+    VADERID_LoginDirSvr("127.0.0.1", port, "zuq", "admin", "123456", 0, 0);
+    return WaitFor([] { return g_loginStatus == 0; }, 60000);
+}
+
+// The event pane as the session's roads see it, over the alarm model.
+class ModelEventPane : public IEventPane {
+public:
+    explicit ModelEventPane(const CClientModel& model) : alarms(model) {}
+    CAlarmList alarms;
+    std::vector<int> lines; // kinds of the system event lines
+    std::vector<int> monitored;
+    int running = 0;
+
+    void AddSystemEvent(_tagEventInfo* line) override
+    {
+        lines.push_back(line->kind);
+        EventInfoPool().PutObj(line);
+    }
+    bool AddAlarm(_IDNAlarmInfo* record) override { return alarms.Add(record); }
+    void RemoveAlarm(const void* record) override { alarms.OnAckReply(record, 0); }
+    void OnAlarmAckReply(const void* record, int errorCode) override { alarms.OnAckReply(record, errorCode); }
+    int SendAlarmAck(const _IDNAlarmInfo* record) override { return alarms.SendAck(record); }
+    bool HasPendingAlarms() override { return alarms.HasPending(); }
+    void AddMessageRow(const _IDNAlarmInfo*) override {}
+    void UpdateVehicleMarker(const _IDNAlarmExtInfo*, int, CVDvsDevice*) override {}
+    void OnVehicleRunning(_IDNVehicleRunning* record) override
+    {
+        ++running;
+        PutVehicleRunningObj(record);
+    }
+    int AddMonitorVehicle(CVDvsDevice* device, bool, bool) override
+    {
+        monitored.push_back(device->GetId());
+        return 1;
+    }
+    int AddMonitorVehicleById(int) override { return 1; }
+    void AddOnlineToMonitor() override {}
+    void SelectMonitorVehicle(int, bool) override {}
+    void RefreshMonitorVehicle(CVDvsDevice*, int) override {}
+    void DropMonitorVehicle(CVDvsDevice*, bool) override {}
+    int GetMonitorRowCount() override { return 0; }
+    int GetMonitorRowDeviceId(int) override { return 0; }
+    void RemoveMonitorRow(int) override {}
+};
+
+class NoAlarmPane : public IAlarmPane {
+public:
+    void OnAlarmRecord(int, CVDvsDevice*) override {}
+    void AddDeviceNode(CVDvsDevice*, bool) override {}
+};
+
+class RecordedVideo : public IAlarmVideo {
+public:
+    std::vector<std::pair<int, int>> shown; // device id, channel
+    void ShowAlarmVideo(CVDvsDevice* device, int channel, int) override
+    {
+        shown.emplace_back(device->GetId(), channel);
+    }
+};
+
+class SilentSound : public IAlarmSound {
+public:
+    bool Play(const std::string&, NotifyFn) override { return true; }
+    void Stop() override {}
+    void CloseDevice() override {}
+};
+
+class OneAction : public IArmActionStore {
+public:
+    _tagArmAction action{};
+    void Load() override {}
+    void GetAction(int, _tagArmAction* out) override { *out = action; }
+};
+
+class Relogin : public ILoginDialogs {
+public:
+    std::function<ReloginOutcome()> relogin;
+    ReloginOutcome RunRelogin() override { return relogin(); }
+    bool RunLoginAgain() override { return false; }
+};
+
+class Tree : public IDeviceStatusObserver {
+public:
+    int batches = 0;
+    int statuses = 0;
+    std::vector<std::pair<int, bool>> onlineChanges;
+    void OnStatusBatchEnd() override { ++batches; }
+    void OnDeviceStatus(CVDvsDevice*, const _IDNGpsStatus&) override { ++statuses; }
+    void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus*) override
+    {
+        onlineChanges.emplace_back(device->GetId(), online);
+    }
+};
+
+class Host : public ILoginSessionHost {
+public:
+    int lost = 0, again = 0, closed = 0, ackReplies = 0;
+    void ShowPopupMessage(const std::string&, const std::string&) override {}
+    void ShowNoticeAsync(const std::string&) override {}
+    void OnLinkLost() override { ++lost; }
+    void OnLoggedInAgain() override { ++again; }
+    void CloseClient() override { ++closed; }
+    void OnAlarmAckReplied() override { ++ackReplies; }
+};
+
+class LoginSessionSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sim = std::make_unique<CSimServer>([] {
+            CSimFleet fleet;
+            fleet.AddCompany(Fleet());
+            return fleet;
+        }());
+        ASSERT_TRUE(m_sim->Start());
+        VADERID_Initialize2(nullptr);
+        VADERID_MCStartWork();
+        ASSERT_TRUE(LogIn(m_sim->LoginPort()));
+        // The device list as the loader hands it over.
+        CVMgrDevice* devices = CVMgrDevice::GetInstance();
+        devices->ClearAll();
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = m_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            std::memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            info.online = 0; // the poll reports each vehicle's state
+            devices->AddDevice(info);
+            m_idnos.append(info.idNo, sizeof(info.idNo));
+        }
+    }
+    void TearDown() override
+    {
+        VADERID_UnInitialize();
+        m_sim.reset();
+        CVMgrDevice::ReleaseInstance();
+    }
+    void Subscribe(CLoginSession& session)
+    {
+        session.SetSubscribedDevices(m_idnos.data(), static_cast<int>(m_idnos.size() / 32));
+    }
+
+    std::unique_ptr<CSimServer> m_sim;
+    std::string m_idnos;
+};
+
+TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
+{
+    const CClientModel model = CClientModel::Process();
+    ModelEventPane events(model);
+    NoAlarmPane alarmPane;
+    RecordedVideo video;
+    SilentSound sound;
+    OneAction actions;
+    // Alarm type 6 pops up channel 1's video and focuses the map.
+    actions.action.enabled = 1;
+    actions.action.activeTo = 24 * 3600;
+    actions.action.item[18].videoPopup = 1;
+    actions.action.item[18].channel = 1;
+    actions.action.item[18].mapFocus = 1;
+    Relogin dialogs;
+    Host host;
+    Tree tree;
+    CMainServices services;
+    services.eventPane = &events;
+    services.alarmPane = &alarmPane;
+    services.alarmVideo = &video;
+    services.sound = &sound;
+    services.armActions = &actions;
+    services.loginDialogs = &dialogs;
+
+    const int threadsBefore = ThreadCount();
+    CSessionSettings settings;
+    settings.onlineJoinsMonitoring = true;
+    auto session = std::make_unique<CLoginSession>(model, settings);
+    session->SetServices(services);
+    session->SetHost(&host);
+    session->StatusRouter().AddObserver(&tree);
+
+    // ---- Log in: the channels open, the session line is written.
+    session->Start();
+    ASSERT_NE(nullptr, session->Channels());
+    EXPECT_TRUE(session->Channels()->IsStatusPollOpen());
+    EXPECT_TRUE(session->Channels()->IsAlarmChannelOpen());
+    EXPECT_TRUE(session->Channels()->IsTakingMessages());
+    EXPECT_TRUE(session->IsLoggedIn());
+    EXPECT_EQ(std::vector<int>{102}, events.lines);
+    Subscribe(*session);
+
+    // ---- A status batch: every vehicle online, stored in the model; the
+    // tree hears of each change, each joins the monitoring list.
+    ASSERT_TRUE(WaitFor([&] { return tree.onlineChanges.size() >= size_t(kDevices); }, 60000));
+    EXPECT_GE(tree.batches, 1);
+    for (int id = 1001; id <= 1000 + kDevices; ++id) {
+        CVDvsDevice* device = model.devices.FindDevice(id);
+        ASSERT_NE(nullptr, device);
+        EXPECT_EQ(1, device->GetOnline()) << id;
+    }
+    EXPECT_EQ(size_t(kDevices), events.monitored.size());
+    EXPECT_EQ(kDevices, events.alarms.Count()); // the online rows
+
+    // ---- An online change: vehicle 1005 goes offline, once, whichever
+    // road (the poll, the alarm channel) reports it first.
+    ASSERT_TRUE(m_sim->Data().WaitForSubscribers(1, 60000));
+    tree.onlineChanges.clear();
+    ASSERT_EQ("ok", m_sim->ExecuteControl("online 10005 off"));
+    m_sim->Vehicles().Advance(20000); // newer status times
+    ASSERT_TRUE(WaitFor([&] { return !tree.onlineChanges.empty(); }, 60000));
+    EXPECT_EQ((std::pair<int, bool>(1005, false)), tree.onlineChanges[0]);
+    EXPECT_EQ(0, model.devices.FindDevice(1005)->GetOnline());
+    WaitFor([] { return false; }, 1500); // a later poll and record change nothing
+    EXPECT_EQ(1u, tree.onlineChanges.size());
+
+    // ---- A pushed alarm: into the alarm model, its linkage decided (the
+    // video of channel 1, the vehicle on the map).
+    const int rowsBefore = events.alarms.Count();
+    events.monitored.clear();
+    ASSERT_EQ("ok 1", m_sim->ExecuteControl("alarm 10003 6"));
+    ASSERT_TRUE(WaitFor([&] { return events.alarms.Count() == rowsBefore + 1; }, 60000));
+    const CAlarmList::Row& row = events.alarms.At(0);
+    ASSERT_TRUE(row.Pending());
+    EXPECT_EQ(6, row.record->alarmType);
+    EXPECT_EQ(1003, row.deviceId);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{1003, 1}}), video.shown);
+    EXPECT_EQ(std::vector<int>{1003}, events.monitored);
+
+    // ---- Its acknowledgement: sent once, confirmed by the server's reply.
+    const int key = row.key;
+    ASSERT_EQ(0, events.alarms.SendAck(row.record.get()));
+    ASSERT_TRUE(WaitFor([&] { return events.alarms.IndexOfKey(key, true) < 0; }, 60000));
+    EXPECT_EQ(1, host.ackReplies);
+    EXPECT_EQ(1u, m_sim->Data().ReceivedAcks().size());
+
+    // ---- The link is cut: the session logs in again; alarms that come
+    // meanwhile wait for the new login and are handled in their order.
+    int relogins = 0;
+    size_t rowsDuringRelogin = 0;
+    dialogs.relogin = [&] {
+        ++relogins;
+        EXPECT_FALSE(session->IsLoggedIn());
+        session->OnAlarmInfo([] {
+            auto record = new _IDNAlarmInfo{};
+            std::strncpy(record->idNo, "10002", sizeof(record->idNo) - 1);
+            record->alarmType = 6;
+            return record;
+        }());
+        rowsDuringRelogin = static_cast<size_t>(events.alarms.Count());
+        return LogIn(m_sim->LoginPort()) ? ReloginOutcome::LoggedIn : ReloginOutcome::Cancelled;
+    };
+    const int rowsBeforeCut = events.alarms.Count();
+    events.lines.clear();
+    ASSERT_EQ("ok 1", m_sim->ExecuteControl("drop"));
+    ASSERT_TRUE(
+        WaitFor([&] { return relogins == 1 && session->IsLoggedIn() && session->HeldAlarmCount() == 0; }, 60000));
+    EXPECT_EQ(size_t(rowsBeforeCut), rowsDuringRelogin);
+    EXPECT_EQ(rowsBeforeCut + 1, events.alarms.Count());
+    EXPECT_EQ(1002, events.alarms.At(0).deviceId);
+    EXPECT_EQ(1, host.lost);
+    EXPECT_EQ(1, host.again);
+    EXPECT_EQ(0, host.closed);
+    EXPECT_EQ((std::vector<int>{101, 102}), events.lines);
+
+    // ---- The close: every channel closed, logged out, every thread the
+    // login started ended.
+    session->StopDelivery();
+    session->CloseChannels();
+    EXPECT_EQ(nullptr, session->Channels());
+    session->LogOut();
+    session->StatusRouter().RemoveObserver(&tree);
+    session.reset();
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; }, 10000))
+        << ThreadCount() << " threads, " << threadsBefore << " before the login";
+}
+
+} // namespace
