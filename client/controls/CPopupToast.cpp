@@ -1,5 +1,6 @@
 #include "client/controls/CPopupToast.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -9,6 +10,9 @@
 #include <QStyle>
 #include <QTimerEvent>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 CPopupToast::CPopupToast(const QString& text, const QString& title)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_text(text), m_title(title),
@@ -42,12 +46,59 @@ QSize CPopupToast::TextSize() const
     return fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, m_text).size();
 }
 
+QRect CPopupToast::RestingRect() const
+{
+    // Dragged away, it rests where the operator left it.
+    if (m_animation && m_animation->state() == QAbstractAnimation::Running)
+        return m_rest;
+    return isVisible() ? geometry() : m_rest;
+}
+
+QPoint CPopupToast::FreePlace(const QRect& area) const
+{
+    std::vector<QRect> taken;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* other = dynamic_cast<CPopupToast*>(widget);
+        if (other && other != this && other->isVisible())
+            taken.push_back(other->RestingRect().adjusted(-kGap, -kGap, kGap, kGap));
+    }
+    int right = area.right() + 1;
+    while (right - width() >= area.left()) {
+        int bottom = area.bottom() + 1;
+        int columnWidth = width();
+        while (bottom - height() >= area.top()) {
+            const QRect place(right - width(), bottom - height(), width(), height());
+            int above = bottom;
+            for (const QRect& other : taken) {
+                if (other.intersects(place)) {
+                    above = std::min(above, other.top());
+                    columnWidth = std::max(columnWidth, other.width() - 2 * kGap);
+                }
+            }
+            if (above == bottom)
+                return place.topLeft();
+            bottom = above;
+        }
+        right -= columnWidth + kGap;
+    }
+    // The screen is full of notices: the corner.
+    return QPoint(area.right() + 1 - width(), area.bottom() + 1 - height());
+}
+
 void CPopupToast::ShowNotice()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QPoint end(area.right() + 1 - width(), area.bottom() + 1 - height());
-    const QPoint start(end.x(), area.bottom() + 1);
+    const QPoint end = FreePlace(area);
+    m_rest = QRect(end, size());
+    // It slides in over no other notice: up from the screen's bottom edge
+    // at the bottom of a column, in from its right edge in the rightmost
+    // column; elsewhere it shows at its place at once.
+    QPoint start = end;
+    if (m_rest.bottom() == area.bottom())
+        start = QPoint(end.x(), area.bottom() + 1);
+    else if (m_rest.right() == area.right())
+        start = QPoint(area.right() + 1, end.y());
     move(start);
     show();
     m_animation = new QPropertyAnimation(this, "pos", this);

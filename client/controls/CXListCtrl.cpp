@@ -3,7 +3,10 @@
 #include "client/controls/ColorRef.h"
 
 #include <QCollator>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <charconv>
@@ -276,6 +279,21 @@ bool CXListCtrl::DeleteItem(int row)
 void CXListCtrl::DeleteAllItems()
 {
     clear();
+}
+
+void CXListCtrl::WidenColumnToTexts(int column, const QStringList& texts, bool shownOnly)
+{
+    if (column < 0 || column >= columnCount() || (shownOnly && columnWidth(column) == 0))
+        return;
+    // A cell draws its text inside the focus frame's margins; the rest is
+    // room to spare.
+    const QFontMetrics metrics(font());
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    int wanted = header()->sectionSizeHint(column);
+    for (const QString& text : texts)
+        wanted = std::max(wanted, metrics.horizontalAdvance(text) + margin);
+    if (columnWidth(column) < wanted)
+        setColumnWidth(column, wanted);
 }
 
 void CXListCtrl::SetHiddenColumns(int dataColumn, int stateColumn)

@@ -68,6 +68,10 @@ public:
     void DeleteAllItems();
 
     // ---- Additions ------------------------------------------------------
+    // Widens a column (never narrows it) so the widest of the texts and its
+    // title show whole in the list's font; shownOnly: a column of width 0
+    // (hidden) stays as it is. Nothing for a column the list lacks.
+    void WidenColumnToTexts(int column, const QStringList& texts, bool shownOnly = false);
     void SetHiddenColumns(int dataColumn, int stateColumn);
     void SetRowData(int row, int value);
     // 0 when the cell is empty, not a number or the data column is unset.

@@ -211,6 +211,8 @@ void CDlgPaneEvent::SetUpLists()
     add(m_alarms, &m_alarmCol.line, 100, L(80161), ui.show_line != 0);
     add(m_alarms, &m_alarmCol.time, 130, L(20001));
     add(m_alarms, &m_alarmCol.type, 160, L(20002));
+    for (const std::string& title : AlarmTypeTitles())
+        m_typeTitles << Q(title);
     add(m_alarms, &m_alarmCol.description, 200, L(20004));
     add(m_alarms, &m_alarmCol.longitude, 76, L(20008));
     add(m_alarms, &m_alarmCol.latitude, 70, L(20009));
@@ -301,32 +303,23 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
 
 // A date-time column is at least as wide as a date-time and its title in
 // the font the list shows (the theme may set a larger one than the widths
-// were made for); a shown position column as wide as a longitude.
+// were made for); a shown position column as wide as a longitude; the
+// alarm type column as wide as the widest title an alarm row shows.
 void CDlgPaneEvent::FitTimeColumns()
 {
-    auto fit = [](CXListCtrl* list, int column, const QString& sample = QStringLiteral("0000-00-00 00:00:00"),
-                  bool shownOnly = false) {
-        if (!list || column < 0 || column >= list->GetColumnCount())
-            return;
-        if (shownOnly && list->columnWidth(column) == 0)
-            return;
-        const QFontMetrics metrics(list->font());
-        const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 12;
-        const int text = metrics.horizontalAdvance(sample) + margin;
-        const int title = list->header()->sectionSizeHint(column);
-        const int wanted = std::max(text, title);
-        if (list->columnWidth(column) < wanted)
-            list->setColumnWidth(column, wanted);
-    };
-    fit(m_monitor, m_monCol.time);
-    fit(m_alarms, m_alarmCol.time);
-    fit(m_events, 0);
-    fit(m_messages, 1);
-    const QString position = QStringLiteral("-000.000000");
+    if (!m_monitor || !m_alarms)
+        return; // before the lists exist
+    const QStringList time = {QStringLiteral("0000-00-00 00:00:00")};
+    m_monitor->WidenColumnToTexts(m_monCol.time, time);
+    m_alarms->WidenColumnToTexts(m_alarmCol.time, time);
+    m_events->WidenColumnToTexts(0, time);
+    m_messages->WidenColumnToTexts(1, time);
+    const QStringList position = {QStringLiteral("-000.000000")};
     for (const int column : {m_monCol.longitude, m_monCol.latitude})
-        fit(m_monitor, column, position, true);
+        m_monitor->WidenColumnToTexts(column, position, true);
     for (const int column : {m_alarmCol.longitude, m_alarmCol.latitude})
-        fit(m_alarms, column, position, true);
+        m_alarms->WidenColumnToTexts(column, position, true);
+    m_alarms->WidenColumnToTexts(m_alarmCol.type, m_typeTitles);
 }
 
 void CDlgPaneEvent::resizeEvent(QResizeEvent* event)

@@ -33,6 +33,7 @@
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -189,6 +190,7 @@ public:
     int ChosenAlarmRow() const { return m_alarmList.IndexOfKey(m_chosenAlarmKey); }
     // Column of the alarm list's time, of the monitoring list's columns.
     int AlarmTimeColumn() const { return m_alarmCol.time; }
+    int AlarmTypeColumn() const { return m_alarmCol.type; }
     int AlarmLongitudeColumn() const { return m_alarmCol.longitude; }
     int MonitorSpeedColumn() const { return m_monCol.speed; }
     int MonitorLongitudeColumn() const { return m_monCol.longitude; }
@@ -296,6 +298,7 @@ private:
     IEventPaneHost* m_host = nullptr;
 
     AlarmColumns m_alarmCol;
+    QStringList m_typeTitles; // every title of the alarm list's type column
     MonitorColumns m_monCol;
     bool m_alarmTabRed = false;
     int m_chosenAlarmKey = 0;         // the alarm the operator selected (0: none)

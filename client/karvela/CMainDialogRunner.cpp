@@ -431,7 +431,9 @@ public:
     void BuildMainWindow();
     void RegisterSessionSlots();
     void WireWindows();
-    void Run();
+    // drive: what acts on the shown window in place of the operator (a test
+    // of the whole client), or nothing.
+    void Run(const MainWindowDriver& drive);
     void ShutDown();
 
 private:
@@ -771,20 +773,22 @@ void CMainDialogRun::ConnectDeviceTreeAndDialogs()
 
 // The main window until it closes (offscreen: shown for a moment, its
 // pictures kept, then closed).
-void CMainDialogRun::Run()
+void CMainDialogRun::Run(const MainWindowDriver& drive)
 {
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+    if (!drive && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         RunOffscreen(
             *m_window, *m_preview, *m_alarms, [this] { ConnectDeviceTreeAndDialogs(); }, *m_events, *m_voice);
         return;
     }
-    QTimer::singleShot(0, &*m_window, [this] {
+    QTimer::singleShot(0, &*m_window, [this, &drive] {
         ConnectDeviceTreeAndDialogs();
         // As headless: scripts and benchmarks wait for this line.
         CVMgrDevice& model = m_window->Model().devices;
         std::printf("Karvela: main window open with %zu devices in %zu groups\n", model.GetDeviceCount(),
                     model.GetGroupCount());
         std::fflush(stdout);
+        if (drive)
+            drive(*m_window);
     });
     m_window->DoModal();
 }
@@ -818,7 +822,7 @@ void CMainDialogRun::ShutDown()
 
 } // namespace
 
-void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
+void RunMainDialog(const CClientModel& model, IAccountPicker& accounts, const MainWindowDriver& drive)
 {
     CMainDialogRun run(model, accounts);
     run.BuildSession();
@@ -832,7 +836,7 @@ void RunMainDialog(const CClientModel& model, IAccountPicker& accounts)
     run.BuildMainWindow();
     run.RegisterSessionSlots();
     run.WireWindows();
-    run.Run();
+    run.Run(drive);
     run.ShutDown();
     // Here the scoped registrations are undone, then the windows go.
 }

@@ -6,14 +6,43 @@
 #include "client/model/MainDlgRecords.h"
 #include "client/services/MainCommandIds.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 const QColor kPaneTextColor(54, 95, 145);
+// What the bar keeps beside the message's text: its margins, the size grip
+// and the gap to the first pane; and the gap between two panes.
+constexpr int kMessageMargin = 40;
+constexpr int kPaneGap = 6;
+
+// Calls back when the watched widget is resized.
+class CResizeWatch : public QObject {
+public:
+    CResizeWatch(QObject* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 QString PaneQ(const std::string& text)
 {
@@ -44,10 +73,79 @@ void CMainStatusBar::Create()
         label->setAlignment(pane.align | Qt::AlignVCenter);
         m_bar->addPermanentWidget(label);
         m_panes[pane.id] = label;
+        m_widths[pane.id] = pane.width;
         SetPaneText(pane.id, QString(), kPaneTextColor);
     }
     if (theUIConfig.UI_DispStatusBarDevCounts == 0 && !theUIConfig.UI_StatusBarDevOnlineRatio.empty())
         SetPaneText(cmd::kPaneDevCounts, PaneQ(GetLangText(80108) + ":" + theUIConfig.UI_StatusBarDevOnlineRatio));
+    m_watch = new CResizeWatch(m_bar, [this] { FitMessage(); });
+    QObject::connect(m_bar, &QStatusBar::messageChanged, m_watch, [this] { FitMessage(); });
+}
+
+CMainStatusBar::~CMainStatusBar()
+{
+    // The bar may outlive this (its window deletes it later): it calls
+    // back no more.
+    delete m_watch;
+}
+
+int CMainStatusBar::MessageRoom() const
+{
+    int room = m_bar->contentsRect().width() - kMessageMargin;
+    for (const auto& [id, label] : m_panes)
+        if (label->isVisibleTo(m_bar))
+            room -= std::max(label->minimumWidth(), label->sizeHint().width()) + kPaneGap;
+    return room;
+}
+
+void CMainStatusBar::FitMessage()
+{
+    const QString message = m_bar->currentMessage();
+    if (message != m_fitted) {
+        m_fitted = message;
+        m_givingWay = false;
+        m_gaveWay = false;
+    }
+    const int wanted = message.isEmpty() ? 0 : QFontMetrics(m_bar->font()).horizontalAdvance(message);
+    // The panes at their usual widths.
+    for (const auto& [id, label] : m_panes) {
+        label->setMinimumWidth(m_widths[id]);
+        label->setVisible(true);
+    }
+    if (wanted <= MessageRoom()) {
+        m_bar->setToolTip(QString());
+        return;
+    }
+    // Shrunk to their texts (a label without a minimum width is as wide
+    // as its text), the empty ones gone.
+    for (const auto& [id, label] : m_panes) {
+        label->setMinimumWidth(0);
+        label->setVisible(!label->text().isEmpty());
+    }
+    if (wanted <= MessageRoom()) {
+        m_bar->setToolTip(QString());
+        return;
+    }
+    // Still too long: the whole message is the tooltip, and for a while the
+    // panes give way to it, the widest (the counts) first.
+    m_bar->setToolTip(message);
+    if (m_gaveWay)
+        return;
+    for (const int id : {cmd::kPaneDevCounts, cmd::kPaneDiskAlarm, cmd::kPaneOnlineTime}) {
+        if (wanted <= MessageRoom())
+            break;
+        if (QLabel* pane = Pane(id))
+            pane->setVisible(false);
+    }
+    if (!m_givingWay) {
+        m_givingWay = true;
+        QTimer::singleShot(kGiveWayMs, m_watch, [this, message] {
+            if (m_fitted != message)
+                return;
+            m_gaveWay = true;
+            FitMessage();
+        });
+    }
 }
 
 QLabel* CMainStatusBar::Pane(int paneId) const

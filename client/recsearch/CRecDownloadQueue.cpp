@@ -84,8 +84,7 @@ bool CRecDownloadQueue::Contains(const _IDNRecFileInfo& file) const
 
 void CRecDownloadQueue::ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files)
 {
-    std::string text =
-        GetLangText(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(files[0].idNo, sizeof(files[0].idNo))) + "\r";
+    std::string text = LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(files[0].idNo, sizeof(files[0].idNo))) + "\r";
     for (size_t i = 0; i < files.size() && i < 3; ++i)
         text += GetFileNameFromPath(AnsiFieldToUtf8(files[i].path, sizeof(files[i].path))) + "\r\n";
     if (files.size() > 3)
@@ -191,8 +190,8 @@ void CRecDownloadQueue::StartDownload(int row)
         delete down;
     }
     SetRowState(row, 4);
-    Popup(GetLangText(39784) + ":" + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
-              AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + GetLangText(27037),
+    Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
+              LabelText(39776) + AnsiFieldToUtf8(item->file.path, sizeof(item->file.path)) + "\r" + GetLangText(27037),
           GetLangText(27069));
     StartNextDownload();
 }
@@ -264,8 +263,8 @@ void CRecDownloadQueue::FinishDownload(bool failed)
 
 void CRecDownloadQueue::ReportDownloadError(const std::string& text)
 {
-    // The row is failed by now; its device and path are in the text.
-    Popup(GetLangText(39784) + ":" + "\r" + GetLangText(39629) + ":" + text, GetLangText(27037));
+    // The row is failed by now; the text names its file and the error.
+    Popup(LabelText(39629) + text, GetLangText(27037));
     _tagEventInfo* line = NewEventLine(104, text, false);
     if (!line)
         return;

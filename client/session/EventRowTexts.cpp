@@ -6,6 +6,9 @@
 #include "client/core/format/TextFormat.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -53,6 +56,37 @@ AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevic
     texts.status = GetGpsStatusText(status, false);
     texts.obd = GetDevValuesText(status.extended);
     return texts;
+}
+
+std::vector<std::string> AlarmTypeTitles()
+{
+    // The types the titles tell apart lie below 256; beyond them a title
+    // names the type's number (read signed), whose widest form is -32768.
+    // The sub values below 8 pick a title's variant; a temperature alarm's
+    // level (under, over, between its limits) comes from its first
+    // parameters.
+    std::vector<int> types;
+    for (int type = 0; type < 256; ++type)
+        types.push_back(type);
+    types.push_back(0x8000);
+    const int32_t levels[][3] = {{0, 0, 0}, {2, 1, 0}, {2, 1, 3}};
+    const FormatDevice device; // inputs unnamed
+    std::set<std::string> titles;
+    for (const int type : types) {
+        for (int sub = 0; sub < 8; ++sub) {
+            for (size_t level = 0; level < (type == 9 ? std::size(levels) : 1); ++level) {
+                _IDNAlarmInfo record{};
+                record.alarmType = static_cast<uint16_t>(type);
+                record.subValue = static_cast<uint16_t>(sub);
+                std::memcpy(record.param1, levels[level], sizeof levels[level]);
+                std::string title, description;
+                GetAlarmDescText(record, &title, &description, &device, NoFormatLookup());
+                if (!title.empty())
+                    titles.insert(title);
+            }
+        }
+    }
+    return {titles.begin(), titles.end()};
 }
 
 MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid, MonitorRowCells cells)

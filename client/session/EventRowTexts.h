@@ -13,6 +13,7 @@
 #include "client/core/records/DeviceRecords.h"
 
 #include <string>
+#include <vector>
 
 // What an alarm row shows of its device besides the alarm texts' fields.
 struct EventRowDevice {
@@ -40,6 +41,11 @@ struct AlarmRowTexts {
 // device: null for a device the model does not know (its channel, input
 // and driver names are left out of the description).
 AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevice* device, const IFormatLookup& lookup);
+
+// Every title an alarm row's type cell shows in the loaded language, each
+// once, for a device whose inputs have no names of their own; a type the
+// titles do not know reads as its number, the widest of them among these.
+std::vector<std::string> AlarmTypeTitles();
 
 // The running cells of a monitoring row for a device's newest status.
 struct MonitorRowTexts {

@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -60,6 +64,55 @@ TEST(CPopupToast, SizedAroundItsTextAndClosesItselfAfterItsTime)
     toast->OnCloseTimer();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(toast.isNull()); // closed and deleted
+}
+
+// Notices open together never cover each other, while they slide in nor
+// once they rest: each rests above those open, in a column further left
+// once a column is full, inside the screen's free area; a closed notice's
+// place is the next one's.
+TEST(CPopupToast, NoticesOpenTogetherStackWithoutCoveringEachOther)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString text = "Device:Bus 1\nFile:/mnt/sd1/CH01_20261214.264\nSave to:/home/operator/Downloads";
+    std::vector<QPointer<CPopupToast>> toasts;
+    // More than one column of the screen holds.
+    const int count = area.height() / CPopupToast(text, "Download").height() + 2;
+    auto noneCovers = [&](const char* when) {
+        for (size_t i = 0; i < toasts.size(); ++i) {
+            ASSERT_FALSE(toasts[i].isNull());
+            EXPECT_TRUE(area.contains(toasts[i]->RestingRect())) << when << " " << i;
+            for (size_t j = i + 1; j < toasts.size(); ++j) {
+                EXPECT_FALSE(toasts[i]->RestingRect().intersects(toasts[j]->RestingRect())) << when << " " << i << j;
+                EXPECT_FALSE(toasts[i]->geometry().intersects(toasts[j]->geometry())) << when << " " << i << j;
+            }
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        toasts.push_back(new CPopupToast(i % 2 ? text : "Recording started", "Download"));
+        toasts.back()->ShowNotice();
+        noneCovers("sliding");
+        QTest::qWait(CPopupToast::kAnimationMs / 5);
+        noneCovers("sliding");
+    }
+    QTest::qWait(CPopupToast::kAnimationMs + 100);
+    noneCovers("resting");
+    EXPECT_EQ(QPoint(area.right(), area.bottom()), toasts[0]->geometry().bottomRight());
+    EXPECT_LT(toasts[1]->geometry().bottom(), toasts[0]->geometry().top());
+    EXPECT_LT(toasts.back()->geometry().right(), toasts[0]->geometry().left()) << "a second column";
+
+    // The lowest one closes: the next notice takes its place.
+    const QRect freed = toasts[0]->geometry();
+    toasts[0]->CloseButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    toasts.erase(toasts.begin());
+    toasts.push_back(new CPopupToast("Recording started", "Download"));
+    toasts.back()->ShowNotice();
+    EXPECT_EQ(freed.bottomRight(), toasts.back()->RestingRect().bottomRight());
+    QTest::qWait(CPopupToast::kAnimationMs + 100);
+    noneCovers("after a close");
+    for (auto& toast : toasts)
+        toast->CloseButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(CPopupToast, TheCloseButtonClosesAtOnce)

@@ -21,12 +21,15 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/tests/TestRecords.h"
+#include "client/session/EventRowTexts.h"
 #include "testsupport/EventLoopWait.h"
 #include "testsupport/FakeBrevant.h"
 #include "testsupport/RecordingMessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -366,6 +369,42 @@ TEST_F(EventPaneTest, ColumnsFollowTheSettings)
     DropPane();
     theUIConfig.show_line = 0;
     EXPECT_EQ(2, Pane().AlarmTimeColumn());
+}
+
+// The type column shows every title of an alarm row whole in both
+// languages, measured in the font the list shows: the theme's larger font
+// widens it too.
+TEST_F(EventPaneTest, TheTypeColumnShowsEveryAlarmTitleWhole)
+{
+    for (const char* language : {"english", "chinese"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const std::vector<std::string> titles = AlarmTypeTitles();
+        ASSERT_GT(titles.size(), 50u) << language;
+        for (const int points : {0, 14}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(points) + " pt");
+            m_pane.reset();
+            CXListCtrl* list = Pane().AlarmList();
+            if (points) {
+                QFont font = list->font();
+                font.setPointSize(points);
+                list->setFont(font);
+                Pane().show();
+                Pane().resize(1000, 300);
+                QCoreApplication::processEvents();
+            }
+            const int column = Pane().AlarmTypeColumn();
+            // A cell draws its text inside the focus frame's margin and one
+            // pixel more on each side.
+            const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            const QFontMetrics metrics(list->font());
+            for (const std::string& title : titles)
+                EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(title)) + margin, list->columnWidth(column))
+                    << title;
+            // An alarm of a long title shows it in the column.
+            Pane().AddAlarm(NewAlarm(1, 9));
+            EXPECT_FALSE(list->GetItemText(0, column).isEmpty());
+        }
+    }
 }
 
 TEST_F(EventPaneTest, ADoubleClickCentresOnTheCorrectedPosition)

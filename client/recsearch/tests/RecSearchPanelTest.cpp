@@ -350,6 +350,63 @@ TEST_F(PanelFixture, AStartRefusedFailsTheRowAndGoesOn)
     EXPECT_EQ(GetLangText(27069), popups.back().second);
 }
 
+// The download notices in both languages: each line's label ends in one
+// colon (the Chinese texts bring a full-width one of their own), the
+// finished notice names the device, the file and where it was saved, and a
+// refused start names the file on a line apart from the word that it
+// failed.
+TEST_F(PanelFixture, DownloadNoticesLabelEachLineWithOneColon)
+{
+    const std::string wide = "\xEF\xBC\x9A"; // the full-width colon
+    auto oneColon = [&](const std::string& text) {
+        for (const std::string& doubled : {std::string("::"), ":" + wide, wide + ":", wide + wide})
+            if (text.find(doubled) != std::string::npos)
+                return false;
+        return true;
+    };
+    auto post = [&](int type, int code) {
+        PostWindowMessage(panel.get(), WM_REC_DOWNLOAD_STATE, static_cast<WPARAM>(type), code);
+        Pump();
+    };
+    for (const std::string language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
+        popups.clear();
+        // Finished.
+        CFakeDown::startResult = 1;
+        ListAndSelect(*this, {Entry("/mnt/" + language + "-done", 1)});
+        panel->OnDownload();
+        post(3, 0);
+        ASSERT_EQ(1u, popups.size());
+        const std::string done = popups.back().first;
+        EXPECT_EQ(GetLangText(27038), popups.back().second);
+        EXPECT_NE(std::string::npos, done.find("Bus 7")) << done;
+        EXPECT_NE(std::string::npos, done.find("/mnt/" + language + "-done")) << done;
+        EXPECT_NE(std::string::npos, done.find(GetLangText(39773))) << done;
+        EXPECT_NE(std::string::npos, done.find(folder)) << done;
+        // Queued again: already in the queue.
+        panel->OnDownload();
+        ASSERT_EQ(2u, popups.size());
+        // A refused start.
+        CFakeDown::startResult = 0;
+        ListAndSelect(*this, {Entry("/mnt/" + language + "-refused", 2)});
+        panel->OnDownload();
+        ASSERT_EQ(3u, popups.size());
+        EXPECT_NE(std::string::npos, popups.back().first.find("-refused\r" + GetLangText(27037)))
+            << popups.back().first;
+        // An error while it runs.
+        CFakeDown::startResult = 1;
+        ListAndSelect(*this, {Entry("/mnt/" + language + "-error", 3)});
+        panel->OnDownload();
+        post(1, 5);
+        ASSERT_EQ(4u, popups.size());
+        EXPECT_EQ(GetLangText(27037), popups.back().second);
+        for (const auto& [text, title] : popups)
+            EXPECT_TRUE(oneColon(text)) << text;
+    }
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+}
+
 TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePrefix)
 {
     ListAndSelect(*this, {Entry("/mnt/a", 1, 2, 4), Entry("/mnt/b", 2, 2, 4)});

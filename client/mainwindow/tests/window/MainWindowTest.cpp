@@ -6,8 +6,10 @@
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CMainStatusBar.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
 #include "client/mainwindow/tests/window/MainWindowFakes.h"
@@ -24,11 +26,14 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -1453,4 +1458,74 @@ TEST_F(MainWindowTest, MenuItemsShowTheirOwnPictureOrNone)
     EXPECT_GT(without, 0);
     ASSERT_NE(nullptr, m_dlg->GetCommandAction(cmd::kExit));
     EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kExit)->icon().isNull());
+}
+
+// The map-limit notice the event pane writes into the status bar is read
+// whole in both languages at the widths the client runs at (1280 headless,
+// 1600 on the demo's screen): the panes shrink to their texts while it is
+// shown, and where that is not enough they give way to it for a while
+// (the counts first) and it stays the bar's tooltip after. Once it goes the
+// panes take their usual widths again.
+TEST_F(MainWindowTest, TheMapLimitNoticeInTheStatusBarIsReadWhole)
+{
+    const int keptCounts = theUIConfig.UI_DispStatusBarDevCounts;
+    theUIConfig.UI_DispStatusBarDevCounts = 1; // the longest counts pane
+    QStatusBar* bar = m_dlg->statusBar();
+    auto pane = [&](int id) { return bar->findChild<QLabel*>(QString::number(id)); };
+    // The bar draws its message from its left to 2 px before the first
+    // pane shown.
+    auto room = [&] {
+        int right = bar->width();
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->isVisible())
+                right = std::min(right, label->x());
+        return right - 8;
+    };
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        LoadLanguage(language);
+        m_dlg->OnTimer(CZuqClientDlg::kTimerOnlineTime);
+        m_dlg->OnTimer(CZuqClientDlg::kTimerDeviceCounts);
+        const QString message = QString::fromStdString(FormatLangText(
+            91101, "The map now shows at most %d vehicles: the %d vehicles shown longest left it.", 300, 12));
+        ASSERT_TRUE(message.contains("300") && message.contains("12"));
+        const int text = QFontMetrics(bar->font()).horizontalAdvance(message);
+        for (const int width : {1280, 1600}) {
+            bar->clearMessage();
+            m_dlg->resize(width, 800);
+            settle();
+            bar->showMessage(message);
+            settle();
+            EXPECT_LE(text, room()) << width;
+            EXPECT_TRUE(bar->toolTip().isEmpty() || bar->toolTip() == message) << width;
+        }
+        if (std::string(language) == "english") {
+            // The while is over: every pane with a text is back, the whole
+            // message the tooltip where it is cut.
+            bar->clearMessage();
+            m_dlg->resize(1280, 800);
+            settle();
+            bar->showMessage(message);
+            QTest::qWait(CMainStatusBar::kGiveWayMs + 200);
+            settle();
+            EXPECT_TRUE(pane(CZuqClientDlg::kPaneCounts)->isVisible());
+            EXPECT_TRUE(pane(CZuqClientDlg::kPaneOnlineTime)->isVisible());
+            if (room() < text) {
+                EXPECT_EQ(message, bar->toolTip());
+            }
+        }
+        // Once the message goes the panes take their usual widths again.
+        bar->clearMessage();
+        m_dlg->resize(1600, 800);
+        settle();
+        EXPECT_TRUE(pane(CZuqClientDlg::kPaneEmpty)->isVisible());
+        EXPECT_GE(pane(CZuqClientDlg::kPaneCounts)->width(), 550);
+        EXPECT_TRUE(bar->toolTip().isEmpty());
+    }
+    UseTexts(Texts());
+    theUIConfig.UI_DispStatusBarDevCounts = keptCounts;
 }
