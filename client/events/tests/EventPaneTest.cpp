@@ -401,7 +401,7 @@ TEST_F(EventPaneTest, TheTypeColumnShowsEveryAlarmTitleWhole)
                 EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(title)) + margin, list->columnWidth(column))
                     << title;
             // An alarm of a long title shows it in the column.
-            Pane().AddAlarm(NewAlarm(1, 9));
+            Pane().Models().AddAlarm(NewAlarm(1, 9));
             EXPECT_FALSE(list->GetItemText(0, column).isEmpty());
         }
     }

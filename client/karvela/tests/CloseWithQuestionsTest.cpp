@@ -16,8 +16,9 @@
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/CDlgRecSearch.h"
-#include "client/services/IEventPane.h"
 #include "client/services/MainCommandIds.h"
+#include "client/session/CEventModels.h"
+#include "client/session/CLoginSession.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "client/voice/widgets/CDlgVoIP.h"
 #include "platform/ui/WindowMessage.h"
@@ -194,7 +195,7 @@ std::vector<Kind> Kinds()
         {"map limit",
          [](CZuqClientDlg& window) {
              theApp.SetVehiCount(1);
-             IEventPane* events = window.GetEventPane();
+             CEventModels* events = &window.Session().EventModels();
              while (events->GetMonitorRowCount() > 0)
                  events->RemoveMonitorRow(0);
              ASSERT_TRUE(PumpUntil(
