@@ -1,5 +1,6 @@
 #include "client/karvela/MainDialogOffscreen.h"
 
+#include "base/TickClock.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/widgets/CAlarmDialogs.h"
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
