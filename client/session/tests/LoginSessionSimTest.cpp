@@ -291,7 +291,9 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
 
     // ---- An online change: vehicle 1005 goes offline, once, whichever
     // road (the poll, the alarm channel) reports it first.
-    ASSERT_TRUE(m_sim->Data().WaitForSubscribers(1, 60000));
+    // The offline alarm reaches only a subscriber that has the vehicle in
+    // its device set; the set follows the channel's opening.
+    ASSERT_TRUE(m_sim->Data().WaitForSubscribedDevice("10005", 60000));
     tree.onlineChanges.clear();
     ASSERT_EQ("ok", m_sim->ExecuteControl("online 10005 off"));
     m_sim->Vehicles().Advance(20000); // newer status times
