@@ -205,36 +205,67 @@ void CQtDevTreeView::DeleteAllItems()
     KeepSpares(items);
 }
 
+namespace {
+
+// A spare item's key: its kind (group or device) and id.
+int64_t SpareKey(int image, intptr_t data)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(data)) |
+                                (uint64_t{image == devimg::kGroup ? 1u : 0u} << 32));
+}
+
+} // namespace
+
 void CQtDevTreeView::KeepSpares(const QList<QTreeWidgetItem*>& items)
 {
-    std::vector<QTreeWidgetItem*> stack(items.begin(), items.end());
+    // Depth first, each parent before its children, as a build inserts them.
+    std::vector<QTreeWidgetItem*> stack(items.rbegin(), items.rend());
+    m_spares.reserve(m_spares.size() + static_cast<size_t>(items.size()));
     while (!stack.empty()) {
         QTreeWidgetItem* item = stack.back();
         stack.pop_back();
-        for (QTreeWidgetItem* child : item->takeChildren())
-            stack.push_back(child);
-        CDevTreeItem* own = CDevTreeItem::Of(item);
-        bool kept = false;
-        if (own && own->Plain() && own->Image() == own->SelectedImage() && own->Image() != devimg::kRoot &&
-            !IsChannelImage(own->Image())) {
-            auto& spares = own->Image() == devimg::kGroup ? m_spareGroups : m_spareDevices;
-            kept = spares.emplace(own->Data(), item).second;
+        if (item->childCount() > 0) {
+            const QList<QTreeWidgetItem*> children = item->takeChildren();
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                stack.push_back(*child);
         }
-        if (!kept)
+        CDevTreeItem* own = CDevTreeItem::Of(item);
+        if (own && own->Plain() && own->Image() == own->SelectedImage() && own->Image() != devimg::kRoot &&
+            !IsChannelImage(own->Image()))
+            m_spares.push_back(item);
+        else
             m_spareOthers.push_back(item);
     }
 }
 
 QTreeWidgetItem* CQtDevTreeView::TakeSpare(const std::string& text, int image, intptr_t data)
 {
-    if (image == devimg::kRoot || IsChannelImage(image))
+    if (image == devimg::kRoot || IsChannelImage(image) || m_spares.empty())
         return nullptr;
-    auto& spares = image == devimg::kGroup ? m_spareGroups : m_spareDevices;
-    const auto it = spares.find(data);
-    if (it == spares.end())
-        return nullptr;
-    auto* item = static_cast<CDevTreeItem*>(it->second);
-    spares.erase(it);
+    const auto matches = [&](const QTreeWidgetItem* item) {
+        const auto* own = static_cast<const CDevTreeItem*>(item);
+        return own->Data() == data && (own->Image() == devimg::kGroup) == (image == devimg::kGroup);
+    };
+    while (m_spareNext < m_spares.size() && !m_spares[m_spareNext])
+        ++m_spareNext;
+    size_t at = m_spareNext;
+    if (at >= m_spares.size() || !matches(m_spares[at])) {
+        if (m_spareIndex.empty()) {
+            // The first item out of the old order: the index of the rest
+            // (the first of an id keeps it).
+            m_spareIndex.reserve(m_spares.size());
+            for (size_t i = 0; i < m_spares.size(); ++i) {
+                if (const auto* own = static_cast<const CDevTreeItem*>(m_spares[i]))
+                    m_spareIndex.emplace(SpareKey(own->Image(), own->Data()), i);
+            }
+        }
+        const auto found = m_spareIndex.find(SpareKey(image, data));
+        if (found == m_spareIndex.end() || !m_spares[found->second] || !matches(m_spares[found->second]))
+            return nullptr;
+        at = found->second;
+    }
+    auto* item = static_cast<CDevTreeItem*>(std::exchange(m_spares[at], nullptr));
+    m_spareNext = at + 1;
     item->Renew(image);
     if (!QAnyStringView::equal(item->text(0), QUtf8StringView(text)))
         item->setText(0, ItemText(text));
@@ -243,13 +274,12 @@ QTreeWidgetItem* CQtDevTreeView::TakeSpare(const std::string& text, int image, i
 
 void CQtDevTreeView::FreeSpares()
 {
-    for (const auto& [id, item] : m_spareGroups)
-        delete item;
-    for (const auto& [id, item] : m_spareDevices)
+    for (QTreeWidgetItem* item : m_spares)
         delete item;
     qDeleteAll(m_spareOthers);
-    m_spareGroups.clear();
-    m_spareDevices.clear();
+    m_spares.clear();
+    m_spareNext = 0;
+    m_spareIndex.clear();
     m_spareOthers.clear();
 }
 

@@ -139,8 +139,14 @@ private:
     // the other does not search each child's place from the start.
     mutable QTreeWidgetItem* m_stepItem = nullptr;
     mutable int m_stepIndex = -1;
-    // The items of the last tree, by id: groups and devices apart.
-    std::unordered_map<intptr_t, QTreeWidgetItem*> m_spareGroups, m_spareDevices;
+    // The group and device items of the last tree, in its order (taken
+    // ones null). A build of the same list inserts them in that order: each
+    // is the next one, found without a look-up. One that is not (the list
+    // changed there) is looked up by kind and id in m_spareIndex, made the
+    // first time it is needed; the walk then goes on after the one found.
+    std::vector<QTreeWidgetItem*> m_spares;
+    size_t m_spareNext = 0;
+    std::unordered_map<int64_t, size_t> m_spareIndex;
     std::vector<QTreeWidgetItem*> m_spareOthers;
     static constexpr size_t kSharedTexts = 512;
     std::unordered_map<std::string, QString> m_texts;

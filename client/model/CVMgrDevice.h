@@ -276,7 +276,7 @@ private:
     void InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,
                         const std::map<int, std::vector<CVDevGroup*>>& groupsByParent,
                         const std::map<int, std::vector<CVDvsDevice*>>& devicesByGroup, bool expand);
-    void InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels);
+    DevTreeItem InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels);
     static void InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device);
     void RebuildIdnoIndex();
     template <class Devices, class Groups>

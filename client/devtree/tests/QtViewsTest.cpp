@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +243,81 @@ TEST(QtViewsTest, ARebuildShowsWhatAFreshTreeShowsWhateverItTakesBack)
     model->Unregister(static_cast<IDevTreeView*>(&reused));
     model->Unregister(static_cast<IDevTreeView*>(&fresh));
     CVMgrDevice::ReleaseInstance();
+}
+
+// A rebuild walks the old tree's items in its order and takes each back
+// where the new tree needs it; where the list changed, it finds the item
+// by kind and id and walks on from there. Whatever changed (nothing, a
+// rename that moves a device, the first or last device gone, a device
+// added first, a device moved to another group, online flags that reorder
+// a group), the tree shows what a fresh one shows and every device still
+// in the list keeps its item.
+TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
+{
+    using Fleet = std::vector<_tagDeviceInfo>;
+    const auto find = [](Fleet& fleet, int id) -> _tagDeviceInfo& {
+        return *std::find_if(fleet.begin(), fleet.end(), [id](const _tagDeviceInfo& d) { return d.deviceId == id; });
+    };
+    const auto drop = [](Fleet& fleet, int id) {
+        fleet.erase(std::remove_if(fleet.begin(), fleet.end(), [id](const _tagDeviceInfo& d) { return d.deviceId == id; }),
+                    fleet.end());
+    };
+    struct Change {
+        const char* what;
+        std::function<void(Fleet&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](Fleet&) {}},
+        {"a rename to the end", [&](Fleet& f) { std::snprintf(find(f, 3).name, sizeof(_tagDeviceInfo::name), "zz"); }},
+        {"a rename to the front", [&](Fleet& f) { std::snprintf(find(f, 17).name, sizeof(_tagDeviceInfo::name), "a"); }},
+        {"the first gone", [&](Fleet& f) { drop(f, 1); }},
+        {"the last gone", [&](Fleet& f) { drop(f, 30); }},
+        {"one added first", [](Fleet& f) { f.push_back(MakeDevice(99, "a new", "99", 10, 1)); }},
+        {"one moved", [&](Fleet& f) { find(f, 6).groupId = 11; }},
+        {"online flags",
+         [](Fleet& f) {
+             for (_tagDeviceInfo& d : f)
+                 d.online = d.deviceId % 4 == 1 ? !d.online : d.online;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        theUIConfig = CUIConfig();
+        CVMgrDevice* model = CVMgrDevice::GetInstance();
+        Fleet fleet;
+        for (int d = 1; d <= 30; ++d)
+            fleet.push_back(MakeDevice(d, "bus " + std::to_string(100 + d), std::to_string(d), 10 + d % 3, d % 5 ? 1 : 0));
+        const auto load = [&] {
+            model->ClearAll();
+            model->AddGroup(MakeGroup(10, "g", -1));
+            model->AddGroup(MakeGroup(11, "h", -1));
+            model->AddGroup(MakeGroup(12, "inner", 10));
+            for (const _tagDeviceInfo& info : fleet)
+                model->AddDevice(info);
+        };
+        load();
+        QTreeWidget reusedWidget, freshWidget;
+        CQtDevTreeView reused(&reusedWidget);
+        reused.SetImages(DeviceTreeIcons());
+        model->BuildTree(&reused, "All", false);
+        std::map<int, DevTreeItem> before;
+        for (int d = 1; d <= 30; ++d)
+            before[d] = model->FindDeviceItem(&reused, d);
+
+        change.apply(fleet);
+        load();
+        model->BuildTree(&reused, "All", false);
+        CQtDevTreeView fresh(&freshWidget);
+        fresh.SetImages(DeviceTreeIcons());
+        model->BuildTree(&fresh, "All", false);
+        EXPECT_EQ(Shown(reusedWidget, reusedWidget.topLevelItem(0)), Shown(freshWidget, freshWidget.topLevelItem(0)));
+        for (const auto& [id, item] : before) {
+            if (model->FindDevice(id))
+                EXPECT_EQ(model->FindDeviceItem(&reused, id), item) << "device " << id;
+        }
+        CVMgrDevice::ReleaseInstance();
+    }
+    theUIConfig = CUIConfig();
 }
 
 // The tree's index finds every device's item, whether the ids lie close

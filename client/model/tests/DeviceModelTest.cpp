@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -610,6 +612,15 @@ TEST_F(DeviceModelTest, TextFieldsAreBounded)
 class DeviceTreeTest : public DeviceModelTest {
 protected:
     std::vector<std::string> RootChildren() { return m_tree.ChildTexts(m_tree.GetRootItem()); }
+    // Every item below item, depth first: text and id, indented by depth.
+    std::string Layout(DevTreeItem item, int depth = 0)
+    {
+        std::string line = std::string(static_cast<size_t>(depth) * 2, ' ') + m_tree.GetItemText(item) + " #" +
+                           std::to_string(m_tree.GetItemData(item)) + "\n";
+        for (DevTreeItem child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child))
+            line += Layout(child, depth + 1);
+        return line;
+    }
     CMemTreeView m_tree;
 };
 
@@ -676,6 +687,59 @@ TEST_F(DeviceTreeTest, SortModesAreStableAndConsistent)
         m_tree.reorders = 0;
         m_model->SortChildren(&m_tree, m_tree.GetRootItem());
         EXPECT_EQ(m_tree.reorders, 0);
+    }
+}
+
+// The build inserts each parent's children in tree order at once. That
+// order is the one a full sort gives the children standing as the list has
+// them (groups, then devices, each in ascending id), for every parent, sort
+// setting and mix of online flags.
+TEST_F(DeviceTreeTest, ABuiltTreeIsInTheOrderOfAFullSortOfTheList)
+{
+    const char* names[] = {"b", "B", "a2x", "a1z", "A", "b", "\xE5\x95\x8A", "a", "Bus 1", "Bus 10", "Bus 2", "\xB0\xA1"};
+    struct Case {
+        int deviceSort;
+        int groupSort;
+        unsigned seed; // the online flags
+    };
+    const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {1, 1, 3}, {0, 1, 4}, {1, 0, 5}, {7, 9, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.deviceSort << "/" << c.groupSort << " seed " << c.seed);
+        theUIConfig.UI_DevTreeControl_TreeDeviceSortType = c.deviceSort;
+        theUIConfig.UI_DevTreeControl_TreeGroupSortType = c.groupSort;
+        m_model->ClearAll();
+        Loaded list;
+        list.Group(14, "zz", -1).Group(11, "\xB0\xA1", -1).Group(12, "ab", 14).Group(13, "Ab", 14).Group(10, "zz", -1);
+        std::mt19937 random(c.seed);
+        for (int d = 1; d <= 60; ++d) {
+            const int groups[] = {-1, 10, 11, 12, 13, 14};
+            list.Device(d, names[(d * 7) % 12], std::to_string(d), groups[d % 6], static_cast<int>(random() % 2));
+        }
+        m_model->MergeFrom(list.model);
+        m_model->BuildTree(&m_tree, "All", false);
+        const std::string built = Layout(m_tree.GetRootItem());
+        // Each parent's children put back in list order, then sorted whole.
+        std::vector<DevTreeItem> parents{m_tree.GetRootItem()};
+        for (size_t i = 0; i < parents.size(); ++i) {
+            std::vector<DevTreeItem> children;
+            for (DevTreeItem child = m_tree.GetChildItem(parents[i]); child; child = m_tree.GetNextSiblingItem(child)) {
+                children.push_back(child);
+                if (CVMgrDevice::IsGroupItem(&m_tree, child))
+                    parents.push_back(child);
+            }
+            std::stable_sort(children.begin(), children.end(), [&](DevTreeItem a, DevTreeItem b) {
+                const bool groupA = CVMgrDevice::IsGroupItem(&m_tree, a);
+                const bool groupB = CVMgrDevice::IsGroupItem(&m_tree, b);
+                if (groupA != groupB)
+                    return groupA;
+                return m_tree.GetItemData(a) < m_tree.GetItemData(b);
+            });
+            m_tree.ReorderChildren(parents[i], children);
+        }
+        ASSERT_GE(parents.size(), 6u);
+        for (DevTreeItem parent : parents)
+            m_model->SortChildren(&m_tree, parent);
+        EXPECT_EQ(Layout(m_tree.GetRootItem()), built);
     }
 }
 
