@@ -18,7 +18,7 @@ bool ParsePollRequest(const void* body, size_t length, std::vector<std::string>*
     return ParseIdNoList(body, length, kPollRequestHeaderBytes, idNos);
 }
 
-bool WidenStatusReply(const void* body, size_t length, uint32_t count, std::vector<uint8_t>* block)
+bool WidenStatusReply(const void* body, size_t length, uint32_t count, StatusBlock* block)
 {
     if (!body || count == 0 || length != size_t{count} * (kStatusRowBytes + 1)) {
         block->clear();
@@ -28,7 +28,8 @@ bool WidenStatusReply(const void* body, size_t length, uint32_t count, std::vect
     const uint8_t* flags = rows + size_t{count} * kStatusRowBytes;
     // Every byte is written once, the row then its zero tail: a block kept
     // by the caller from the last reply (megabytes at 100,000 devices) is
-    // neither cleared first nor given fresh pages.
+    // neither cleared first nor given fresh pages, and a new one is not
+    // zeroed before it is written.
     block->resize(size_t{count} * (kVehicleRunningBytes + 1));
     uint8_t* out = block->data();
     for (uint32_t i = 0; i < count; ++i, out += kVehicleRunningBytes) {

@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr uint8_t kPollMainType = 2;
@@ -33,11 +36,38 @@ std::vector<uint8_t> BuildPollRequest(const void* idNos, uint32_t count);
 // count reaches beyond the body.
 bool ParsePollRequest(const void* body, size_t length, std::vector<std::string>* idNos);
 
+// Memory whose new elements a resize leaves as they are, for a buffer every
+// byte of which is written next: a block of megabytes is not zeroed first
+// only to be overwritten.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    explicit UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using StatusBlock = std::vector<uint8_t, UnzeroedAllocator<uint8_t>>;
+
 // The client side of a status reply for count devices: a block of count
 // 132-byte records (bytes 84-131 of each zero) followed by the count flag
-// bytes. False, leaving block empty, unless count > 0 and the body is
-// exactly 85 bytes per device.
-bool WidenStatusReply(const void* body, size_t length, uint32_t count, std::vector<uint8_t>* block);
+// bytes, every byte written. False, leaving block empty, unless count > 0
+// and the body is exactly 85 bytes per device.
+bool WidenStatusReply(const void* body, size_t length, uint32_t count, StatusBlock* block);
 // Whether an online reply holds exactly count 68-byte records (count > 0).
 bool IsWholeOnlineReply(size_t length, uint32_t count);
 

@@ -889,8 +889,8 @@ void CVMgrDevice::InsertChildren(IDevTreeView* tree, DevTreeItem parent, int par
                      (devices != devicesByGroup.end() ? devices->second.size() : 0));
     if (groups != groupsByParent.end()) {
         for (CVDevGroup* group : groups->second)
-            children.push_back({{nullptr, 0, group->GetId(), false, {}, {}, std::string(group->GetNameRaw())}, group,
-                                nullptr});
+            children.push_back(
+                {{nullptr, 0, group->GetId(), false, {}, {}, std::string(group->GetNameRaw())}, group, nullptr});
     }
     if (devices != devicesByGroup.end()) {
         // The live model orders every tree, private copies included; a device
@@ -924,8 +924,7 @@ void CVMgrDevice::InsertChildren(IDevTreeView* tree, DevTreeItem parent, int par
             CVDevGroup* group = child.group;
             child.key.item =
                 tree->InsertItem(parent, devtree::GroupItemText(group->GetName()), devimg::kGroup, group->GetId());
-            InsertChildren(tree, child.key.item, group->GetId(), showChannels, groupsByParent, devicesByGroup,
-                           expand);
+            InsertChildren(tree, child.key.item, group->GetId(), showChannels, groupsByParent, devicesByGroup, expand);
             if (expand)
                 tree->Expand(child.key.item);
         } else {

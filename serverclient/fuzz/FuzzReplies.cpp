@@ -112,7 +112,7 @@ void FuzzStatusReply(const uint8_t* data, size_t size)
     const uint32_t asked = data[0] | data[1] << 8;
     const uint8_t* body = data + 2;
     const size_t length = size - 2;
-    std::vector<uint8_t> block;
+    StatusBlock block;
     for (uint32_t count : {asked, static_cast<uint32_t>(length / (kStatusRowBytes + 1))}) {
         if (WidenStatusReply(body, length, count, &block))
             Touch(block.data(), block.size());

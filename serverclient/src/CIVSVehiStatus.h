@@ -23,6 +23,7 @@
 #include "net/CWakeableThread.h"
 #include "net/NetExchange.h"
 #include "net/NetSocket.h"
+#include "protocol/StatusPackets.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>
@@ -64,7 +65,7 @@ private:
     uint32_t m_count = 0;
     // The widened status records handed to the callback, kept from poll to
     // poll (the status thread's alone): megabytes at 100,000 devices.
-    std::vector<uint8_t> m_block;
+    StatusBlock m_block;
     // The last reply, its body's memory reused by the next poll (the status
     // thread's alone): the reply of 100,000 devices is 8.5 MB.
     ExchangeReply m_reply;

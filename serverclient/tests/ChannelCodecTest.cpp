@@ -167,7 +167,7 @@ TEST(StatusReplies, ThreeDevicesWidenWithFlagsBehind)
     std::vector<uint8_t> body(255);
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<uint8_t>(i);
-    std::vector<uint8_t> block;
+    StatusBlock block;
     ASSERT_TRUE(WidenStatusReply(body.data(), body.size(), 3, &block));
     ASSERT_EQ(block.size(), 3 * 133u);
     EXPECT_EQ(block[132], 84);  // second record begins with the second row

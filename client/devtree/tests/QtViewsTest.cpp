@@ -259,8 +259,9 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
         return *std::find_if(fleet.begin(), fleet.end(), [id](const _tagDeviceInfo& d) { return d.deviceId == id; });
     };
     const auto drop = [](Fleet& fleet, int id) {
-        fleet.erase(std::remove_if(fleet.begin(), fleet.end(), [id](const _tagDeviceInfo& d) { return d.deviceId == id; }),
-                    fleet.end());
+        fleet.erase(
+            std::remove_if(fleet.begin(), fleet.end(), [id](const _tagDeviceInfo& d) { return d.deviceId == id; }),
+            fleet.end());
     };
     struct Change {
         const char* what;
@@ -269,7 +270,8 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
     const Change changes[] = {
         {"nothing", [](Fleet&) {}},
         {"a rename to the end", [&](Fleet& f) { std::snprintf(find(f, 3).name, sizeof(_tagDeviceInfo::name), "zz"); }},
-        {"a rename to the front", [&](Fleet& f) { std::snprintf(find(f, 17).name, sizeof(_tagDeviceInfo::name), "a"); }},
+        {"a rename to the front",
+         [&](Fleet& f) { std::snprintf(find(f, 17).name, sizeof(_tagDeviceInfo::name), "a"); }},
         {"the first gone", [&](Fleet& f) { drop(f, 1); }},
         {"the last gone", [&](Fleet& f) { drop(f, 30); }},
         {"one added first", [](Fleet& f) { f.push_back(MakeDevice(99, "a new", "99", 10, 1)); }},
@@ -286,7 +288,8 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         Fleet fleet;
         for (int d = 1; d <= 30; ++d)
-            fleet.push_back(MakeDevice(d, "bus " + std::to_string(100 + d), std::to_string(d), 10 + d % 3, d % 5 ? 1 : 0));
+            fleet.push_back(
+                MakeDevice(d, "bus " + std::to_string(100 + d), std::to_string(d), 10 + d % 3, d % 5 ? 1 : 0));
         const auto load = [&] {
             model->ClearAll();
             model->AddGroup(MakeGroup(10, "g", -1));

@@ -696,7 +696,8 @@ TEST_F(DeviceTreeTest, SortModesAreStableAndConsistent)
 // setting and mix of online flags.
 TEST_F(DeviceTreeTest, ABuiltTreeIsInTheOrderOfAFullSortOfTheList)
 {
-    const char* names[] = {"b", "B", "a2x", "a1z", "A", "b", "\xE5\x95\x8A", "a", "Bus 1", "Bus 10", "Bus 2", "\xB0\xA1"};
+    const char* names[] = {"b", "B",     "a2x",    "a1z",   "A",       "b", "\xE5\x95\x8A",
+                           "a", "Bus 1", "Bus 10", "Bus 2", "\xB0\xA1"};
     struct Case {
         int deviceSort;
         int groupSort;
