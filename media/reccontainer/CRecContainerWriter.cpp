@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 using namespace RecContainer;
 
 CRecContainerWriter::~CRecContainerWriter()
@@ -107,6 +109,8 @@ bool CRecContainerWriter::Close()
              WriteAt(kFileHeaderBytes + kInfoHours, duration, sizeof duration) &&
              WriteAt(kHdrIndexOffset, index, sizeof index);
     }
+    if (ok && m_syncOnClose)
+        ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
     if (std::fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;
