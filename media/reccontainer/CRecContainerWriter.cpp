@@ -2,9 +2,9 @@
 
 #include "media/reccontainer/RecContainerFormat.h"
 
-#include <cstring>
-
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace RecContainer;
 
