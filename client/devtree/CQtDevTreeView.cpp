@@ -250,9 +250,10 @@ QTreeWidgetItem* CQtDevTreeView::TakeSpare(const std::string& text, int image, i
         ++m_spareNext;
     size_t at = m_spareNext;
     if (at >= m_spares.size() || !matches(m_spares[at])) {
-        if (m_spareIndex.empty()) {
+        if (!m_spareIndexMade) {
             // The first item out of the old order: the index of the rest
-            // (the first of an id keeps it).
+            // (the first of an id keeps it), made once a build.
+            m_spareIndexMade = true;
             m_spareIndex.reserve(m_spares.size());
             for (size_t i = 0; i < m_spares.size(); ++i) {
                 if (const auto* own = static_cast<const CDevTreeItem*>(m_spares[i]))
@@ -280,6 +281,7 @@ void CQtDevTreeView::FreeSpares()
     m_spares.clear();
     m_spareNext = 0;
     m_spareIndex.clear();
+    m_spareIndexMade = false;
     m_spareOthers.clear();
 }
 

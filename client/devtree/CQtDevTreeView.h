@@ -147,6 +147,7 @@ private:
     std::vector<QTreeWidgetItem*> m_spares;
     size_t m_spareNext = 0;
     std::unordered_map<int64_t, size_t> m_spareIndex;
+    bool m_spareIndexMade = false;
     std::vector<QTreeWidgetItem*> m_spareOthers;
     static constexpr size_t kSharedTexts = 512;
     std::unordered_map<std::string, QString> m_texts;

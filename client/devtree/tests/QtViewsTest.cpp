@@ -275,6 +275,11 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
         {"the first gone", [&](Fleet& f) { drop(f, 1); }},
         {"the last gone", [&](Fleet& f) { drop(f, 30); }},
         {"one added first", [](Fleet& f) { f.push_back(MakeDevice(99, "a new", "99", 10, 1)); }},
+        {"two added last",
+         [](Fleet& f) {
+             f.push_back(MakeDevice(98, "zz new", "98", 11, 0));
+             f.push_back(MakeDevice(97, "zz newer", "97", 11, 0));
+         }},
         {"one moved", [&](Fleet& f) { find(f, 6).groupId = 11; }},
         {"online flags",
          [](Fleet& f) {
