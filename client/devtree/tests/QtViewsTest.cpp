@@ -320,8 +320,9 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
         model->BuildTree(&fresh, "All", false);
         EXPECT_EQ(Shown(reusedWidget, reusedWidget.topLevelItem(0)), Shown(freshWidget, freshWidget.topLevelItem(0)));
         for (const auto& [id, item] : before) {
-            if (model->FindDevice(id))
+            if (model->FindDevice(id)) {
                 EXPECT_EQ(model->FindDeviceItem(&reused, id), item) << "device " << id;
+            }
         }
         CVMgrDevice::ReleaseInstance();
     }
