@@ -9,6 +9,7 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/session/CEventModels.h"
+#include "client/session/SessionSettings.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ protected:
         model->AddGroup(MakeGroup(1, "Line 1", -1));
         for (int id = 1; id <= 3; ++id)
             model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), ModelsIdno(id), 1, 1, 4));
-        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_models->SetAlarmView(&m_view);
     }
     void TearDown() override
@@ -183,7 +184,9 @@ TEST_F(EventModelsTest, AnAcknowledgementsReplyConfirmsOnlyWithoutError)
 // marker back and the map is forgotten.
 TEST_F(EventModelsTest, TheDevicesAlarmsReachTheMapAndTheWindowsAreReleased)
 {
-    theUIConfig.map_flash_interval = 500;
+    CSessionSettings settings = ReadSessionSettings();
+    settings.alarmFlash = true;
+    m_models->SetSettings(settings);
     FlashMap map;
     m_models->Monitors().SetMap(&map);
     EXPECT_EQ(0, m_models->AddMonitorVehicleById(99));
