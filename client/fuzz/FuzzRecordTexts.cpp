@@ -203,7 +203,8 @@ void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
     EventRowDevice device;
     device.fields = lookup.Device();
     device.company = lookup.Device().driver;
-    const AlarmRowTexts row = MakeAlarmRowTexts(record, (variant & 4) ? &device : nullptr, lookup, TextSettings(variant));
+    const AlarmRowTexts row =
+        MakeAlarmRowTexts(record, (variant & 4) ? &device : nullptr, lookup, TextSettings(variant));
     for (const std::string* text : {&row.vehicle, &row.company, &row.line, &row.time, &row.type, &row.description,
                                     &row.longitude, &row.latitude, &row.speed, &row.status, &row.obd})
         Check(*text);

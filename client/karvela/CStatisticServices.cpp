@@ -57,10 +57,9 @@ std::string CStatisticServices::VehicleTip(int deviceId, const std::string& long
 {
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     // The text settings as they are now, as the main map's tooltips show them.
-    return FormatDeviceTipHtml(device, time, longitude, latitude,
-                               theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
-                               m_mainMap ? m_mainMap->GetMapType() : 0, CModelFormatLookup(m_model),
-                               ReadSessionSettings().texts);
+    return FormatDeviceTipHtml(
+        device, time, longitude, latitude, theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)),
+        status, m_mainMap ? m_mainMap->GetMapType() : 0, CModelFormatLookup(m_model), ReadSessionSettings().texts);
 }
 
 bool CStatisticServices::SelectUnloadTypes(QWidget* parent, int switches[6])

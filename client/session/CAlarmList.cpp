@@ -81,7 +81,8 @@ bool CAlarmList::Add(_IDNAlarmInfo* record)
     EventRowDevice rowDevice;
     if (device)
         rowDevice = RowDevice(*device);
-    const AlarmRowTexts texts = MakeAlarmRowTexts(*record, device ? &rowDevice : nullptr, CModelFormatLookup(m_model), m_settings.texts);
+    const AlarmRowTexts texts =
+        MakeAlarmRowTexts(*record, device ? &rowDevice : nullptr, CModelFormatLookup(m_model), m_settings.texts);
     if (m_view)
         m_view->AlarmRowInserted(key, m_counter, device ? device->GetId() : 0, texts);
     if (texts.hasPosition && m_addresses)

@@ -681,8 +681,7 @@ void CMonitorList::Refresh(CVDvsDevice* device, bool alarm)
 
 void CMonitorList::RefreshSelectedMarker(CVDvsDevice* device)
 {
-    if (!m_map || m_map->GetMapKind() != 1 || !m_settings.clientLabels || !device ||
-        !device->IsMapSelected())
+    if (!m_map || m_map->GetMapKind() != 1 || !m_settings.clientLabels || !device || !device->IsMapSelected())
         return;
     const int index = IndexOf(device->GetId());
     if (index < 0)
@@ -786,8 +785,8 @@ VehicleMarkerTexts CMonitorList::MarkerTexts(CVDvsDevice* device, const _IDNGpsS
                              m_settings.texts);
     } else {
         texts.textA = FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), texts.deviceTime, texts.longitude,
-                                           texts.latitude, EventSpeedText(status, m_settings.texts), status,
-                                           textDevice, mapKind, m_settings.texts);
+                                           texts.latitude, EventSpeedText(status, m_settings.texts), status, textDevice,
+                                           mapKind, m_settings.texts);
     }
     return texts;
 }

@@ -95,9 +95,9 @@ MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsSt
     MonitorRowTexts texts;
     texts.time = DateTimeText(status);
     texts.writeSpeed = !settings.sortBySpeed;
-    const _IDNGpsStatus* position = (status.status1 & 1u) != 0    ? &status
+    const _IDNGpsStatus* position = (status.status1 & 1u) != 0   ? &status
                                     : settings.lastValidPosition ? &lastValid
-                                                                  : nullptr;
+                                                                 : nullptr;
     if (!position) {
         texts.position = MonitorRowTexts::kPositionClear;
     } else if (FormatGpsLngLat(*position, &texts.longitude, &texts.latitude)) {

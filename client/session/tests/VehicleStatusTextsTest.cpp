@@ -178,8 +178,8 @@ TEST_F(VehicleTextsTest, TheHtmlTipEscapesServerTextsAndKeepsItsOwnMarkup)
     _IDNGpsStatus s = Status(kSound);
     s.deviceValue = 1234;
     s.vehicleValue = -5;
-    std::string tip =
-        FormatVehicleTipHtml("<b>A&B</b>", "L'1", "2026-03-04 05:06:07", "lng", "lat", "12.30km/h", s, device, 0, settings);
+    std::string tip = FormatVehicleTipHtml("<b>A&B</b>", "L'1", "2026-03-04 05:06:07", "lng", "lat", "12.30km/h", s,
+                                           device, 0, settings);
     EXPECT_EQ(tip, Line(39789, "&lt;b&gt;A&amp;B&lt;/b&gt;") + Line(80161, "L&#39;1") +
                        Line(16112, "2026-03-04 05:06:07") + Line(20007, "12.30km/h") +
                        Line(26019, "Li &lt;Wei&gt;(138&amp;)") + Line(20072, "12.34 T69202") +
