@@ -356,6 +356,9 @@ void BM_PlainManyStreams(benchmark::State& state)
     std::vector<std::unique_ptr<PlainDecoder>> decoders(static_cast<size_t>(streams));
     for (auto& d : decoders)
         d = std::make_unique<PlainDecoder>();
+    // Twice round the clip at least, and as many frames in all as 96 streams
+    // twice round, so that a few streams still give a steady figure.
+    const size_t laps = std::max<size_t>(2, 192 / static_cast<size_t>(streams));
     uint64_t frames = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -363,15 +366,15 @@ void BM_PlainManyStreams(benchmark::State& state)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
-                // The clip twice round, a frame of every stream in turn.
-                for (size_t f = 0; f < 2 * clip.size(); ++f)
+                // The clip round `laps` times, a frame of every stream in turn.
+                for (size_t f = 0; f < laps * clip.size(); ++f)
                     for (int i = t; i < streams; i += kThreads)
                         decoders[static_cast<size_t>(i)]->DecodeOne(clip[f % clip.size()]);
             });
         for (std::thread& t : threads)
             t.join();
         cpu += CpuSeconds() - cpuStart;
-        frames += 2 * clip.size() * static_cast<size_t>(streams);
+        frames += laps * clip.size() * static_cast<size_t>(streams);
     }
     const double cpuUsPerFrame = cpu * 1e6 / static_cast<double>(frames);
     state.counters["cpu_us_per_frame"] = cpuUsPerFrame;
