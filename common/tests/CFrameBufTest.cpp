@@ -106,9 +106,10 @@ TEST(CFrameBufTest, FramesComeBackWholeWhetherTheRingEmptiesOrNot)
     for (const bool keepOneQueued : {false, true}) {
         SCOPED_TRACE(keepOneQueued ? "one frame stays queued" : "the ring empties");
         CFrameBuf buf;
-        ASSERT_EQ(buf.Create(4, 100), 1);
-        if (keepOneQueued)
+        ASSERT_EQ(buf.Create(4, 200), 1);
+        if (keepOneQueued) {
             ASSERT_EQ(Put(buf, A, 1, 0, 0xEE), 1);
+        }
         for (int i = 1; i <= 12; ++i) {
             const int32_t length = 30 + i % 4 * 10;
             ASSERT_EQ(Put(buf, B, length, static_cast<uint64_t>(i), static_cast<uint8_t>(i)), 1);
@@ -123,7 +124,7 @@ TEST(CFrameBufTest, FramesComeBackWholeWhetherTheRingEmptiesOrNot)
             EXPECT_EQ(std::count(out.begin(), out.begin() + head.length, fill), head.length);
         }
         EXPECT_EQ(buf.GetFrameCount(), keepOneQueued ? 1 : 0);
-        EXPECT_EQ(buf.GetFreeSize(), keepOneQueued ? 100 - (30 + 12 % 4 * 10) : 100);
+        EXPECT_EQ(buf.GetFreeSize(), keepOneQueued ? 200 - (30 + 12 % 4 * 10) : 200);
     }
 }
 
