@@ -155,7 +155,7 @@ void BM_RunningRecords(benchmark::State& state)
     theApp.SetVehiCount(1024);
     FillModel(1024);
     CBenchMap map;
-    CEventModels models(CClientModel::Process());
+    CEventModels models(CClientModel::Process(), ReadSessionSettings());
     CDlgPaneEvent pane(CClientModel::Process(), models);
     pane.SetMap(&map);
     pane.Init();
@@ -192,7 +192,7 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
     theUIConfig.alarmlist_show_status = 1;
     FillModel(1024);
     CBenchMap map;
-    CEventModels models(CClientModel::Process());
+    CEventModels models(CClientModel::Process(), ReadSessionSettings());
     CDlgPaneEvent pane(CClientModel::Process(), models);
     pane.SetMap(&map);
     pane.Init();

@@ -32,7 +32,6 @@ constexpr int kDefaultPort = 8500;
 constexpr int kServerListSize = 10;
 constexpr size_t kMaxPasswordAnsiBytes = 192;
 constexpr size_t kPasswordBufferBytes = 260;
-constexpr float kKmPerMile = 1.6093f;
 
 bool IsFile(const std::string& path)
 {
@@ -631,11 +630,7 @@ std::string CZuqClientApp::GetSpeedUnitText() const
 
 std::string CZuqClientApp::FormatSpeedValue(int16_t speed) const
 {
-    // The whole value, tenths included, is converted to miles.
-    float value = static_cast<float>(speed) / 10.0f;
-    if (m_speedUnit == 1)
-        value /= kKmPerMile;
-    return FormatText("%0.2f", static_cast<double>(value));
+    return FormatSpeedInUnit(speed, m_speedUnit);
 }
 
 std::string CZuqClientApp::FormatSpeed(int16_t speed) const

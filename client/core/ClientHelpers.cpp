@@ -61,6 +61,15 @@ double TextToDouble(std::string_view text)
     return strtod(s.c_str(), nullptr);
 }
 
+std::string FormatSpeedInUnit(int16_t speed, int unit)
+{
+    constexpr float kKmPerMile = 1.6093f;
+    float value = static_cast<float>(speed) / 10.0f;
+    if (unit == 1)
+        value /= kKmPerMile;
+    return FormatText("%0.2f", static_cast<double>(value));
+}
+
 std::string FormatFixed6(double value)
 {
     // to_chars with a precision writes exactly what printf writes in the C

@@ -53,6 +53,10 @@ inline double TextToDouble(const std::string& text)
 // times a second.
 std::string FormatFixed6(double value);
 
+// A speed (signed, in 0.1 km/h) as "%0.2f" in the unit (1: miles an hour,
+// the whole value, tenths included, converted; else km/h).
+std::string FormatSpeedInUnit(int16_t speed, int unit);
+
 // 1 when a is later than b, -1 when earlier, 0 when equal, by year, month,
 // day, hour, minute and second (milliseconds and day of week ignored).
 int CompareDateTime(const SYSTEMTIME& a, const SYSTEMTIME& b);

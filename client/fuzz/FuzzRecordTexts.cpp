@@ -177,6 +177,17 @@ void StatusTexts(const _IDNGpsStatus& status)
     Check(FormatDateTime(time));
 }
 
+// The text settings a variant picks (its bits 3 to 5): the speed unit, the
+// last valid position, the speed-sorted list.
+CStatusTextSettings TextSettings(uint8_t variant)
+{
+    CStatusTextSettings settings;
+    settings.speedUnit = (variant & 8) ? 1 : 0;
+    settings.lastValidPosition = (variant & 16) != 0;
+    settings.sortBySpeed = (variant & 32) != 0;
+    return settings;
+}
+
 // Alarm records: the descriptions with and without the device, the event
 // pane's rows and the main window's copies.
 void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
@@ -192,7 +203,8 @@ void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
     EventRowDevice device;
     device.fields = lookup.Device();
     device.company = lookup.Device().driver;
-    const AlarmRowTexts row = MakeAlarmRowTexts(record, (variant & 4) ? &device : nullptr, lookup);
+    const AlarmRowTexts row =
+        MakeAlarmRowTexts(record, (variant & 4) ? &device : nullptr, lookup, TextSettings(variant));
     for (const std::string* text : {&row.vehicle, &row.company, &row.line, &row.time, &row.type, &row.description,
                                     &row.longitude, &row.latitude, &row.speed, &row.status, &row.obd})
         Check(*text);
@@ -347,12 +359,13 @@ void MonitorRecord(uint8_t variant, const uint8_t* data, size_t size)
     const _IDNGpsStatus status = Record<_IDNGpsStatus>(data, size);
     const _IDNGpsStatus lastValid =
         Record<_IDNGpsStatus>(data + std::min(size, sizeof status), size - std::min(size, sizeof status));
+    const CStatusTextSettings settings = TextSettings(variant);
     const MonitorRowTexts row =
-        MakeMonitorRowTexts(status, lastValid, MonitorRowCells{bool(variant & 1), bool(variant & 2)});
+        MakeMonitorRowTexts(status, lastValid, settings, MonitorRowCells{bool(variant & 1), bool(variant & 2)});
     for (const std::string* text : {&row.time, &row.longitude, &row.latitude, &row.speed, &row.status, &row.obd})
         Check(*text);
-    Check(MonitorSortSpeedText(lastValid));
-    Check(EventSpeedText(status));
+    Check(MonitorSortSpeedText(lastValid, settings));
+    Check(EventSpeedText(status, settings));
     _tagEventInfo line;
     std::memcpy(&line.time, data, std::min(size, sizeof line.time));
     Check(EventLineTimeText(line));

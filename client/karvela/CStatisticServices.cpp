@@ -12,6 +12,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
+#include "client/session/SessionSettings.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 
 CStatisticServices::CStatisticServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap)
@@ -55,9 +56,10 @@ std::string CStatisticServices::VehicleTip(int deviceId, const std::string& long
                                            const std::string& time, const std::string&, const _IDNGpsStatus& status)
 {
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-    return FormatDeviceTipHtml(device, time, longitude, latitude,
-                               theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)), status,
-                               m_mainMap ? m_mainMap->GetMapType() : 0, CModelFormatLookup(m_model));
+    // The text settings as they are now, as the main map's tooltips show them.
+    return FormatDeviceTipHtml(
+        device, time, longitude, latitude, theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF)),
+        status, m_mainMap ? m_mainMap->GetMapType() : 0, CModelFormatLookup(m_model), ReadSessionSettings().texts);
 }
 
 bool CStatisticServices::SelectUnloadTypes(QWidget* parent, int switches[6])

@@ -21,6 +21,7 @@ public:
     virtual void ReapplyCells() = 0;
     // Posts WM_CLOSE to the main window (the restart).
     virtual void CloseMainWindow() = 0;
-    // The settings were saved: the login session follows them from now on.
+    // The settings were saved (the map's limit also before FitMapToLimit):
+    // the login session follows them from now on.
     virtual void SettingsChanged() {}
 };

@@ -1,7 +1,5 @@
 #include "client/session/CAlarmList.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/model/CAddressCache.h"
 #include "client/model/CMgrParseAddress.h"
@@ -50,9 +48,9 @@ CVDvsDevice* CAlarmList::FindById(int id) const
     return id > 0 ? m_model.devices.FindDevice(id) : nullptr;
 }
 
-int CAlarmList::RowLimit()
+int CAlarmList::RowLimit() const
 {
-    int limit = theUIConfig.alarmlist_show_rowcount_max;
+    int limit = m_settings.alarmRowsMax;
     if (limit > 1000 || limit < 0)
         limit = 200;
     return limit;
@@ -83,7 +81,8 @@ bool CAlarmList::Add(_IDNAlarmInfo* record)
     EventRowDevice rowDevice;
     if (device)
         rowDevice = RowDevice(*device);
-    const AlarmRowTexts texts = MakeAlarmRowTexts(*record, device ? &rowDevice : nullptr, CModelFormatLookup(m_model));
+    const AlarmRowTexts texts =
+        MakeAlarmRowTexts(*record, device ? &rowDevice : nullptr, CModelFormatLookup(m_model), m_settings.texts);
     if (m_view)
         m_view->AlarmRowInserted(key, m_counter, device ? device->GetId() : 0, texts);
     if (texts.hasPosition && m_addresses)
@@ -103,7 +102,7 @@ void CAlarmList::RequestAddress(int key, const std::string& longitude, const std
     // list keeps, so a slow or dead source drops the oldest.
     if (!m_addressWorker.HasLookup()) {
         auto lookup =
-            CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
+            CAddressWorker::LookupOfType(m_settings.addressSource, m_settings.gpsFix,
                                          [parser = &m_model.addresses](double lng, double lat, std::string* address) {
                                              return parser->LookUpAddressMap(lng, lat, address);
                                          });
@@ -125,14 +124,14 @@ void CAlarmList::RequestAddress(int key, const std::string& longitude, const std
         // A web source is asked at most ten times a second, as the
         // monitoring list asks it: a fleet of 100,000 raises a hundred alarms
         // a second, and the rows in view (the newest) are the ones asked.
-        const int type = theUIConfig.UI_ParseAddress_Type;
+        const int type = m_settings.addressSource;
         if (type == 1 || type == 3)
             m_addressWorker.SetAskPacing(
-                [type, fix = theApp.GetGpsFix()](double lng, double lat, std::string* address) {
+                [type, fix = m_settings.gpsFix](double lng, double lat, std::string* address) {
                     return FindWebAddress(type, fix, lng, lat, address);
                 },
                 kWebAskIntervalMs);
-        const int limit = theUIConfig.alarmlist_show_rowcount_max;
+        const int limit = m_settings.alarmRowsMax;
         m_addressWorker.SetQueueBound(limit > 0 && limit <= kAddressQueueBound ? limit : kAddressQueueBound, true);
     }
     m_addressWorker.Ask(1, key, std::atof(longitude.c_str()), std::atof(latitude.c_str()));
@@ -174,7 +173,7 @@ int CAlarmList::IndexOfKey(int key, bool pendingOnly) const
 
 bool CAlarmList::HasPending() const
 {
-    if (theUIConfig.alarmlist_confirm_delete_item != 0)
+    if (m_settings.confirmedAlarmLeaves)
         return !m_rows.empty();
     return FirstPending() != nullptr;
 }
@@ -224,7 +223,7 @@ void CAlarmList::ConfirmRow(int index)
     row.record.reset();
     if (m_view)
         m_view->AlarmRowConfirmed(index);
-    if (theUIConfig.alarmlist_confirm_delete_item != 0) {
+    if (m_settings.confirmedAlarmLeaves) {
         m_rows.erase(m_rows.begin() + index);
         if (m_view)
             m_view->AlarmRowRemoved(index);

@@ -24,6 +24,7 @@
 #include "client/model/CClientModel.h"
 #include "client/session/CAlarmAcks.h"
 #include "client/session/EventRowTexts.h"
+#include "client/session/SessionSettings.h"
 
 #include <QObject>
 
@@ -88,8 +89,13 @@ public:
     CAlarmAcks& Acks() { return m_acks; }
     const CAlarmAcks& Acks() const { return m_acks; }
 
+    // The settings the rows follow: the row limit, whether a confirmed row
+    // leaves, the address source and the row texts. An address source
+    // already in use is kept.
+    void SetSettings(const CSessionSettings& settings) { m_settings = settings; }
+    const CSessionSettings& Settings() const { return m_settings; }
     // The row limit of the settings (0: none).
-    static int RowLimit();
+    int RowLimit() const;
 
     // Takes a 236-byte record on the heap over: false (the caller keeps
     // it) for a shielded type or a null record.
@@ -135,6 +141,7 @@ private:
     void RequestAddress(int key, const std::string& longitude, const std::string& latitude);
 
     CClientModel m_model;
+    CSessionSettings m_settings;
     IAlarmListView* m_view = nullptr;
     bool m_addresses = false;
     CAlarmAcks m_acks;

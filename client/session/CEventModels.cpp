@@ -4,10 +4,17 @@
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "serverclient/include/VaderId.h"
 
-CEventModels::CEventModels(const CClientModel& model)
+CEventModels::CEventModels(const CClientModel& model, const CSessionSettings& settings)
     : m_model(model), m_monitors(model), m_addresses(m_monitors, model.addresses), m_alarms(model)
 {
     m_alarms.SetView(this);
+    SetSettings(settings);
+}
+
+void CEventModels::SetSettings(const CSessionSettings& settings)
+{
+    m_alarms.SetSettings(settings);
+    m_monitors.SetSettings(settings);
 }
 
 CEventModels::~CEventModels()

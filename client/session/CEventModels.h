@@ -12,6 +12,9 @@
 // (IAlarmListView::AlarmRowsChanging and AlarmRowsChanged), so the view
 // keeps the operator's chosen row and scroll position through it.
 //
+// The lists follow the settings they are handed (SetSettings: at the
+// construction and whenever the operator changes them).
+//
 // User-interface thread only.
 #pragma once
 
@@ -21,15 +24,19 @@
 #include "client/session/CAlarmList.h"
 #include "client/session/CMonitorAddresses.h"
 #include "client/session/CMonitorList.h"
+#include "client/session/SessionSettings.h"
 
 #include <functional>
 
 class CEventModels final : public IAlarmListModel, public IMonitorListModel, private IAlarmListView {
 public:
-    explicit CEventModels(const CClientModel& model);
+    CEventModels(const CClientModel& model, const CSessionSettings& settings);
     ~CEventModels() override;
     CEventModels(const CEventModels&) = delete;
     CEventModels& operator=(const CEventModels&) = delete;
+
+    // The settings both lists follow from now on.
+    void SetSettings(const CSessionSettings& settings);
 
     // ---- The lists and their views ------------------------------------
     CAlarmList& Alarms() { return m_alarms; }

@@ -29,7 +29,7 @@ CLoginSession::CLoginSession(const CClientModel& model, const CSessionSettings& 
           if (id == kTimerLinkedRecord)
               m_router->OnLinkedRecordTimer();
       }),
-      m_pump(new CBeatTimer(this)), m_eventModels(m_model),
+      m_pump(new CBeatTimer(this)), m_eventModels(m_model, m_settings),
       m_statusRouter(m_model, m_eventModels, m_eventModels, *m_services.alarmPane)
 {
     setObjectName("CLoginSession");
@@ -75,6 +75,7 @@ void CLoginSession::SetServices(const CMainServices& services)
 void CLoginSession::SetSettings(const CSessionSettings& settings)
 {
     m_settings = settings;
+    m_eventModels.SetSettings(m_settings);
     m_statusRouter.SetSettings(m_settings);
     m_router->SetSettings(m_settings);
 }

@@ -93,7 +93,9 @@ public:
     // the services name others (a test's recording fakes).
     void SetServices(const CMainServices& services);
     void SetHost(ILoginSessionHost* host) { m_host = host ? host : &m_nullHost; }
-    // The settings changed.
+    // The settings changed: the roads and the session's own alarm and
+    // monitoring lists follow them at once (lists the services named are
+    // handed theirs by whoever made them).
     void SetSettings(const CSessionSettings& settings);
     const CSessionSettings& Settings() const { return m_settings; }
 

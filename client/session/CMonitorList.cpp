@@ -2,8 +2,6 @@
 
 #include "base/TickClock.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -203,7 +201,7 @@ void CMonitorList::AddDevices(const std::vector<int>& ids, bool selectFirst)
             }
         }
         if (first && selectFirst)
-            Select(id, theUIConfig.position_all_vehicle_support == 0);
+            Select(id, !m_settings.everyVehicleShown);
         first = false;
     }
 }
@@ -275,10 +273,10 @@ void CMonitorList::AddOnline()
 
 void CMonitorList::AddStartVehicles()
 {
-    if (theApp.GetDevOnlineAddGps() == 0)
+    if (!m_settings.onlineJoinsMonitoring)
         return;
     CVMgrDevice::DeviceInfoMap online;
-    m_model.devices.GetVideoDevicesUpTo(&online, static_cast<size_t>(std::max(0, theApp.GetVehiCount())));
+    m_model.devices.GetVideoDevicesUpTo(&online, static_cast<size_t>(std::max(0, m_settings.mapVehiclesMax)));
     std::vector<int> ids;
     for (const auto& entry : online)
         ids.push_back(entry.first);
@@ -435,7 +433,7 @@ bool CMonitorList::CanPlaceMarker(bool ask, int deviceId, bool select)
 {
     // Only the operator's own act is asked about: anything else waits off a
     // full map.
-    switch (CMapLimit::Decide(CountOnMap(), theApp.GetVehiCount(), ask)) {
+    switch (CMapLimit::Decide(CountOnMap(), m_settings.mapVehiclesMax, ask)) {
     case CMapLimit::Place::Now:
         return true;
     case CMapLimit::Place::Wait:
@@ -537,7 +535,7 @@ int CMonitorList::TakeOffLongestShown(int room)
     for (int index = 0; index < Count(); ++index)
         if (const MonitorRow* row = Row(index); row && row->marker)
             shown.push_back({row->deviceId, row->shownOrder});
-    const std::vector<int> leaving = CMapLimit::TakeOff(std::move(shown), theApp.GetVehiCount(), room);
+    const std::vector<int> leaving = CMapLimit::TakeOff(std::move(shown), m_settings.mapVehiclesMax, room);
     for (int id : leaving)
         RemoveMarker(IndexOf(id));
     return static_cast<int>(leaving.size());
@@ -549,7 +547,7 @@ int CMonitorList::FitMapToLimit()
     if (gone > 0)
         ShowMapNotice(FormatLangText(91101,
                                      "The map now shows at most %d vehicles: the %d vehicles shown longest left it.",
-                                     theApp.GetVehiCount(), gone));
+                                     m_settings.mapVehiclesMax, gone));
     return gone;
 }
 
@@ -560,7 +558,7 @@ void CMonitorList::NoteWaitingOffMap(int deviceId)
     if (!device || !m_map)
         return;
     const std::string text = FormatLangText(91100, "The map is full (%d vehicles): %s waits off the map.",
-                                            theApp.GetVehiCount(), device->GetName().c_str());
+                                            m_settings.mapVehiclesMax, device->GetName().c_str());
     if (index >= 0)
         SetMapTip(index, text);
     ShowMapNotice(text);
@@ -603,7 +601,7 @@ void CMonitorList::PlaceMarker(int index, CVDvsDevice* device)
 bool CMonitorList::SelectFlag() const
 {
     if (m_map && m_map->GetMapKind() == 1)
-        return theUIConfig.select_vehicle_after_devicetree_select != 0;
+        return m_settings.selectAfterTreeSelect;
     return true;
 }
 
@@ -683,8 +681,7 @@ void CMonitorList::Refresh(CVDvsDevice* device, bool alarm)
 
 void CMonitorList::RefreshSelectedMarker(CVDvsDevice* device)
 {
-    if (!m_map || m_map->GetMapKind() != 1 || theUIConfig.label_client_control == 0 || !device ||
-        !device->IsMapSelected())
+    if (!m_map || m_map->GetMapKind() != 1 || !m_settings.clientLabels || !device || !device->IsMapSelected())
         return;
     const int index = IndexOf(device->GetId());
     if (index < 0)
@@ -698,7 +695,7 @@ void CMonitorList::OnDeviceAlarmsChanged(CVDvsDevice* device, bool confirmed)
     if (!device)
         return;
     const MonitorRow* row = Row(IndexOf(device->GetId()));
-    if (confirmed && row && row->marker && m_map && device->IsAlarmListEmpty() && theUIConfig.map_flash_interval != 0)
+    if (confirmed && row && row->marker && m_map && device->IsAlarmListEmpty() && m_settings.alarmFlash)
         m_map->SetVehicleAlarm(row->marker, 0);
     for (IVehicleFollower* follower : m_followers)
         follower->UpdateAlarmAddress(device);
@@ -710,10 +707,10 @@ void CMonitorList::ShowAlarmVehicle(int deviceId)
     CVDvsDevice* device = FindById(deviceId);
     if (!device)
         return;
-    int select = 1;
+    bool select = true;
     if (m_map && m_map->GetMapKind() == 1)
-        select = theUIConfig.select_vehicle_after_devicetree_select;
-    Select(deviceId, select != 0);
+        select = m_settings.selectAfterTreeSelect;
+    Select(deviceId, select);
     std::string longitude, latitude;
     if (m_map && FormatGpsLngLat(device->GetStatus().gps, &longitude, &latitude))
         m_map->CenterOnGpsPosition(longitude, latitude);
@@ -770,25 +767,26 @@ VehicleMarkerTexts CMonitorList::MarkerTexts(CVDvsDevice* device, const _IDNGpsS
     texts.deviceTime = FormatSystemTime(time);
     texts.heading = static_cast<int>(status.status2 >> 23);
     const int mapKind = m_map ? m_map->GetMapKind() : 0;
-    const bool summary = summaryAlways || (mapKind == 1 && theUIConfig.label_client_control != 0);
+    const bool summary = summaryAlways || (mapKind == 1 && m_settings.clientLabels);
     if (!summary && tipOnHover && mapKind != 1) {
         // The icon needs only the online state; the HTML tooltip of the
         // row's last valid status is built when shown.
         VehicleTextDevice online;
         online.online = device->GetOnline();
-        texts.iconState = GetVehicleIconState(online, status, mapKind);
+        texts.iconState = GetVehicleIconState(online, status, mapKind, m_settings.texts);
         const int deviceId = device->GetId();
         texts.buildTip = [this, deviceId] { return MarkerTip(FindById(deviceId)); };
         return texts;
     }
     const VehicleTextDevice textDevice = DeviceTextFields(device, CModelFormatLookup(m_model));
-    texts.iconState = GetVehicleIconState(textDevice, status, mapKind);
+    texts.iconState = GetVehicleIconState(textDevice, status, mapKind, m_settings.texts);
     if (summary) {
-        FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB);
+        FormatVehicleSummary(texts.longitude, texts.latitude, status, textDevice, &texts.textA, &texts.textB,
+                             m_settings.texts);
     } else {
         texts.textA = FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), texts.deviceTime, texts.longitude,
-                                           texts.latitude, theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status,
-                                           textDevice, mapKind);
+                                           texts.latitude, EventSpeedText(status, m_settings.texts), status, textDevice,
+                                           mapKind, m_settings.texts);
     }
     return texts;
 }
@@ -805,8 +803,9 @@ std::string CMonitorList::MarkerTip(CVDvsDevice* device)
     SYSTEMTIME time{};
     DecodeDevTime(&time, status);
     return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), FormatSystemTime(time), longitude, latitude,
-                                theApp.FormatSpeedValue(status.speedOil & 0x3FFF), status,
-                                DeviceTextFields(device, CModelFormatLookup(m_model)), m_map ? m_map->GetMapKind() : 0);
+                                EventSpeedText(status, m_settings.texts), status,
+                                DeviceTextFields(device, CModelFormatLookup(m_model)), m_map ? m_map->GetMapKind() : 0,
+                                m_settings.texts);
 }
 
 bool CMonitorList::GetMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts)
@@ -835,7 +834,7 @@ void CMonitorList::UpdateRowMarker(int index, CVDvsDevice* device, bool alarm)
         return;
     if (row->marker && m_map && (row->lastValid.status1 & 1u) != 0) {
         m_map->UpdateVehicleMarker(row->marker, MarkerTexts(device, row->lastValid, false, true));
-        if (alarm && theUIConfig.map_flash_interval != 0)
+        if (alarm && m_settings.alarmFlash)
             m_map->SetVehicleAlarm(row->marker, 1);
     }
     DeviceImage(device, &row->lastValid);
@@ -896,7 +895,7 @@ void CMonitorList::WriteCells(int index)
     if (!row || !row->textsStale || !row->latest)
         return;
     row->textsStale = false;
-    MonitorRowTexts texts = MakeMonitorRowTexts(row->latest->gps, row->lastValid, m_shown);
+    MonitorRowTexts texts = MakeMonitorRowTexts(row->latest->gps, row->lastValid, m_settings.texts, m_shown);
     MonitorCells& cells = row->cells;
     unsigned changed = MonitorCells::kTime;
     cells.time = std::move(texts.time);
@@ -938,7 +937,7 @@ void CMonitorList::WriteSortSpeeds()
         MonitorRow* row = Row(index);
         if (!row)
             continue;
-        row->cells.speed = MonitorSortSpeedText(row->lastValid);
+        row->cells.speed = MonitorSortSpeedText(row->lastValid, m_settings.texts);
         if (m_view)
             m_view->MonitorCellsChanged(index, *row, MonitorCells::kSpeed);
     }

@@ -4,7 +4,7 @@
 // running-record pool, the last valid position, the texts the row shows,
 // its address state and its marker on the map (IMonitorMap).
 //
-// The map shows at most theApp.GetVehiCount() markers (CMapLimit): a
+// The map shows at most the settings' mapVehiclesMax markers (CMapLimit): a
 // vehicle asked for by the operator at a full map brings the question
 // whether the vehicle shown longest leaves (one question at a time,
 // never waited on; vehicles asking while it is open wait for its answer);
@@ -30,6 +30,7 @@
 #include "client/session/EventRowTexts.h"
 #include "client/session/IMonitorMap.h"
 #include "client/session/MapLimit.h"
+#include "client/session/SessionSettings.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>
@@ -135,6 +136,10 @@ public:
     void SetHost(IEventPaneHost* host) { m_host = host; }
     // The optional cells the rows show (those hidden are not formatted).
     void SetShownCells(MonitorRowCells cells) { m_shown = cells; }
+    // The settings the list follows from now on: the map's limit (a lowered
+    // one takes effect with FitMapToLimit), the markers' texts and choices.
+    void SetSettings(const CSessionSettings& settings) { m_settings = settings; }
+    const CSessionSettings& Settings() const { return m_settings; }
 
     // ---- Rows -----------------------------------------------------------
     int Count() const { return static_cast<int>(m_order.size()); }
@@ -165,7 +170,7 @@ public:
     // The devices whose online state is not 0, without choosing the first.
     void AddOnline();
     // The online vehicles the list starts with once the map is ready
-    // (settings: GetDevOnlineAddGps, up to GetVehiCount).
+    // (settings: onlineJoinsMonitoring, up to mapVehiclesMax).
     void AddStartVehicles();
     void Drop(CVDvsDevice* device, bool uncheckOnly);
     // The device tree's drag formats: a channel ({int device id}) and a
@@ -267,6 +272,7 @@ private:
     void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
 
     CClientModel m_model;
+    CSessionSettings m_settings;
     IMonitorListView* m_view = nullptr;
     IMonitorMap* m_map = nullptr;
     std::vector<IVehicleFollower*> m_followers;

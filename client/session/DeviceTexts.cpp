@@ -38,8 +38,8 @@ std::string DeviceLine(CVDvsDevice* device)
 
 std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
                                 const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind, const IFormatLookup& lookup)
+                                int mapKind, const IFormatLookup& lookup, const CStatusTextSettings& settings)
 {
     return FormatVehicleTipHtml(DeviceCompany(device), DeviceLine(device), deviceTime, longitude, latitude, speed,
-                                status, DeviceTextFields(device, lookup), mapKind);
+                                status, DeviceTextFields(device, lookup), mapKind, settings);
 }

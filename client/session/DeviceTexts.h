@@ -21,4 +21,4 @@ std::string DeviceLine(CVDvsDevice* device);
 // company, line and fields): what other map windows show of a vehicle.
 std::string FormatDeviceTipHtml(CVDvsDevice* device, const std::string& deviceTime, const std::string& longitude,
                                 const std::string& latitude, const std::string& speed, const _IDNGpsStatus& status,
-                                int mapKind, const IFormatLookup& lookup);
+                                int mapKind, const IFormatLookup& lookup, const CStatusTextSettings& settings);

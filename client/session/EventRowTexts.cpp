@@ -1,7 +1,6 @@
 #include "client/session/EventRowTexts.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/core/ClientHelpers.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 
@@ -28,12 +27,13 @@ std::string PackedTimeText(uint32_t packed)
 
 } // namespace
 
-std::string EventSpeedText(const _IDNGpsStatus& status)
+std::string EventSpeedText(const _IDNGpsStatus& status, const CStatusTextSettings& settings)
 {
-    return theApp.FormatSpeedValue(static_cast<int16_t>(status.speedOil & 0x3FFF));
+    return FormatSpeedInUnit(static_cast<int16_t>(status.speedOil & 0x3FFF), settings.speedUnit);
 }
 
-AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevice* device, const IFormatLookup& lookup)
+AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevice* device, const IFormatLookup& lookup,
+                                const CStatusTextSettings& settings)
 {
     AlarmRowTexts texts;
     const _IDNGpsStatus& status = record.gps;
@@ -52,7 +52,7 @@ AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevic
         texts.longitude = std::move(longitude);
         texts.latitude = std::move(latitude);
     }
-    texts.speed = EventSpeedText(status);
+    texts.speed = EventSpeedText(status, settings);
     texts.status = GetGpsStatusText(status, false);
     texts.obd = GetDevValuesText(status.extended);
     return texts;
@@ -89,20 +89,21 @@ std::vector<std::string> AlarmTypeTitles()
     return {titles.begin(), titles.end()};
 }
 
-MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid, MonitorRowCells cells)
+MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid,
+                                    const CStatusTextSettings& settings, MonitorRowCells cells)
 {
     MonitorRowTexts texts;
     texts.time = DateTimeText(status);
-    texts.writeSpeed = theUIConfig.UI_VehiRealListSortBySpeed == 0;
-    const _IDNGpsStatus* position = (status.status1 & 1u) != 0                   ? &status
-                                    : theUIConfig.position_display_lastvaliddata ? &lastValid
-                                                                                 : nullptr;
+    texts.writeSpeed = !settings.sortBySpeed;
+    const _IDNGpsStatus* position = (status.status1 & 1u) != 0   ? &status
+                                    : settings.lastValidPosition ? &lastValid
+                                                                 : nullptr;
     if (!position) {
         texts.position = MonitorRowTexts::kPositionClear;
     } else if (FormatGpsLngLat(*position, &texts.longitude, &texts.latitude)) {
         texts.position = MonitorRowTexts::kPositionWrite;
         if (texts.writeSpeed)
-            texts.speed = EventSpeedText(*position);
+            texts.speed = EventSpeedText(*position, settings);
     } else {
         texts.position = MonitorRowTexts::kPositionKeep;
         texts.longitude.clear();
@@ -115,9 +116,9 @@ MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsSt
     return texts;
 }
 
-std::string MonitorSortSpeedText(const _IDNGpsStatus& lastValid)
+std::string MonitorSortSpeedText(const _IDNGpsStatus& lastValid, const CStatusTextSettings& settings)
 {
-    return (lastValid.status1 & 1u) != 0 ? EventSpeedText(lastValid) : std::string();
+    return (lastValid.status1 & 1u) != 0 ? EventSpeedText(lastValid, settings) : std::string();
 }
 
 std::string EventLineTimeText(const _tagEventInfo& line)

@@ -2,15 +2,16 @@
 // running cells, a system event line and a driving-school message row.
 //
 // Pure functions of a record, what the row shows of its device, the
-// look-ups of the alarm texts, the settings (theUIConfig, theApp's speed
-// unit) and the language texts; each row's texts are computed once and the
-// pane only puts them into cells. Texts are UTF-8. User-interface thread
-// (the settings are read unlocked).
+// look-ups of the alarm texts, the text settings they are handed
+// (CStatusTextSettings: the speed unit, the position and speed cells) and
+// the language texts; each row's texts are computed once and the pane only
+// puts them into cells. Texts are UTF-8. User-interface thread.
 #pragma once
 
 #include "client/core/CObjPool.h"
 #include "client/core/format/FormatLookup.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/session/SessionSettings.h"
 
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ struct AlarmRowTexts {
 
 // device: null for a device the model does not know (its channel, input
 // and driver names are left out of the description).
-AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevice* device, const IFormatLookup& lookup);
+AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevice* device, const IFormatLookup& lookup,
+                                const CStatusTextSettings& settings);
 
 // Every title an alarm row's type cell shows in the loaded language, each
 // once, for a device whose inputs have no names of their own; a type the
@@ -52,7 +54,7 @@ struct MonitorRowTexts {
     std::string time;
     // What becomes of the position cells (longitude, latitude and, unless
     // the list sorts by speed, speed): a status without a valid position
-    // shows the last valid one (setting position_display_lastvaliddata) or
+    // shows the last valid one (CStatusTextSettings::lastValidPosition) or
     // clears them; a last valid one without a position keeps them.
     enum Position { kPositionWrite, kPositionClear, kPositionKeep };
     Position position = kPositionClear;
@@ -73,14 +75,14 @@ struct MonitorRowCells {
 
 // lastValid: the row's last status with a valid position (zero before one).
 MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsStatus& lastValid,
-                                    MonitorRowCells cells = {});
+                                    const CStatusTextSettings& settings, MonitorRowCells cells = {});
 
 // The speed cell of the speed-sorted list: the last valid status's speed,
 // empty before one.
-std::string MonitorSortSpeedText(const _IDNGpsStatus& lastValid);
+std::string MonitorSortSpeedText(const _IDNGpsStatus& lastValid, const CStatusTextSettings& settings);
 
 // The speed of a status in the unit of the settings.
-std::string EventSpeedText(const _IDNGpsStatus& status);
+std::string EventSpeedText(const _IDNGpsStatus& status, const CStatusTextSettings& settings);
 
 // The time cell of a system event line ("YYYY-MM-DD hh:mm:ss").
 std::string EventLineTimeText(const _tagEventInfo& line);

@@ -1,7 +1,5 @@
 #include "client/session/VehicleStatusTexts.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
@@ -17,10 +15,6 @@ uint32_t Word1(const _IDNGpsStatus& s)
 int Bits(uint32_t word, int first, int count)
 {
     return static_cast<int>((word >> first) & ((1u << count) - 1));
-}
-bool Hidden(int index)
-{
-    return theUIConfig.IsAlarmImageHidden(index);
 }
 std::string T(int id)
 {
@@ -44,15 +38,10 @@ std::string Printf(const char* format, double value, const std::string& unit)
     return buffer;
 }
 
-bool SpeedInMiles()
-{
-    return theApp.GetSpeedUnit() == 1;
-}
-
 // A distance in kilometres as "%0.2f" and its unit text.
-std::string MileageText(double kilometres)
+std::string MileageText(double kilometres, const CStatusTextSettings& settings)
 {
-    if (SpeedInMiles())
+    if (settings.SpeedInMiles())
         return Printf("%0.2f%s", kilometres / kKmPerMile, T(39036));
     return Printf("%0.2f%s", kilometres, T(39037));
 }
@@ -87,10 +76,12 @@ std::string EscapeHtmlText(const std::string& text)
     return out;
 }
 
-int GetVehicleIconState(const VehicleTextDevice& device, const _IDNGpsStatus& status, int mapKind)
+int GetVehicleIconState(const VehicleTextDevice& device, const _IDNGpsStatus& status, int mapKind,
+                        const CStatusTextSettings& settings)
 {
     const uint32_t w = Word1(status);
-    if (theUIConfig.UI_StatisticControl_AckAlarm != 0 && mapKind == 1) {
+    auto hidden = [&settings](int index) { return settings.IsAlarmImageHidden(index); };
+    if (settings.alarmAcksCounted && mapKind == 1) {
         if (device.online == 0)
             return kIconOffline;
         return (w & 1) != 0 && (status.speedOil & 0x3FFF) != 0 ? kIconMoving : kIconNormal;
@@ -98,46 +89,48 @@ int GetVehicleIconState(const VehicleTextDevice& device, const _IDNGpsStatus& st
     if (device.online == 0)
         return kIconOffline;
     const int s1 = Bits(w, 8, 2), s2 = Bits(w, 24, 2), s3 = Bits(w, 26, 2), s4 = Bits(w, 30, 2);
-    const bool abnormal = (!Hidden(0) && (w & (1u << 7)) == 0) || (!Hidden(1) && (s1 == 0 || s1 == 2)) ||
-                          (!Hidden(3) && (s4 == 0 || s4 == 2)) || (!Hidden(2) && (s2 == 1 || s2 == 3)) ||
-                          (!Hidden(4) && (s3 == 1 || s3 == 3)) || (!Hidden(5) && (w & (1u << 14)) != 0);
+    const bool abnormal = (!hidden(0) && (w & (1u << 7)) == 0) || (!hidden(1) && (s1 == 0 || s1 == 2)) ||
+                          (!hidden(3) && (s4 == 0 || s4 == 2)) || (!hidden(2) && (s2 == 1 || s2 == 3)) ||
+                          (!hidden(4) && (s3 == 1 || s3 == 3)) || (!hidden(5) && (w & (1u << 14)) != 0);
     if (abnormal)
         return kIconAbnormal;
-    if (!Hidden(6) && (w & (1u << 13)) != 0)
+    if (!hidden(6) && (w & (1u << 13)) != 0)
         return kIconBit13;
     return kIconNormal;
 }
 
-void StatusAlarmTexts(std::string* text1, std::string* text2, std::string* text3, const _IDNGpsStatus& status)
+void StatusAlarmTexts(std::string* text1, std::string* text2, std::string* text3, const _IDNGpsStatus& status,
+                      const CStatusTextSettings& settings)
 {
     const uint32_t w = Word1(status);
+    auto hidden = [&settings](int index) { return settings.IsAlarmImageHidden(index); };
     text1->clear();
     text2->clear();
     text3->clear();
-    if (!Hidden(0) && (w & (1u << 7)) == 0)
+    if (!hidden(0) && (w & (1u << 7)) == 0)
         *text1 = T(63011);
     const int s1 = Bits(w, 8, 2), s2 = Bits(w, 24, 2), s3 = Bits(w, 26, 2), s4 = Bits(w, 30, 2);
-    if (!Hidden(1) && (s1 == 0 || s1 == 2))
+    if (!hidden(1) && (s1 == 0 || s1 == 2))
         *text2 += T(s1 == 0 ? 80288 : 80290);
-    if (!Hidden(3) && (s4 == 0 || s4 == 2))
+    if (!hidden(3) && (s4 == 0 || s4 == 2))
         *text2 += T(s4 == 0 ? 63012 : 63014);
-    if (!Hidden(2) && (s2 == 1 || s2 == 3))
+    if (!hidden(2) && (s2 == 1 || s2 == 3))
         *text2 += T(s2 == 1 ? 80291 : 80293);
-    if (!Hidden(4) && (s3 == 1 || s3 == 3))
+    if (!hidden(4) && (s3 == 1 || s3 == 3))
         *text2 += T(s3 == 1 ? 80033 : 80035);
     if ((w & (1u << 14)) != 0)
         *text3 += T(63025);
 }
 
 void StatusDeviceTexts(std::string* aacText, std::string* text2, std::string* text3, std::string* storageText,
-                       const _IDNGpsStatus& status)
+                       const _IDNGpsStatus& status, const CStatusTextSettings& settings)
 {
     const uint32_t w = Word1(status);
     aacText->clear();
     text2->clear();
     text3->clear();
     storageText->clear();
-    if (theUIConfig.UI_DispAAC_Status != 0)
+    if (settings.aacStatus)
         *aacText = T((w & 2u) != 0 ? 62006 : 62007);
     if ((w & (1u << 7)) != 0)
         *text2 = T(63010);
@@ -150,24 +143,25 @@ void StatusDeviceTexts(std::string* aacText, std::string* text2, std::string* te
         *storageText += text;
     };
     const int s1 = Bits(w, 8, 2), s2 = Bits(w, 24, 2), s3 = Bits(w, 26, 2), s4 = Bits(w, 30, 2);
-    if (theUIConfig.UI_DispSDCard_1_Status != 0 && s1 != 3)
+    if (settings.sdCard1Status && s1 != 3)
         part(T(80288 + s1));
-    if (theUIConfig.UI_DispSDCard_2_Status != 0 && s2 != 0)
+    if (settings.sdCard2Status && s2 != 0)
         part(T(80290 + s2));
-    if (theUIConfig.UI_DispHardDisk_1_Status != 0 && s4 != 3)
+    if (settings.hardDisk1Status && s4 != 3)
         part(T(63012 + s4));
-    if (theUIConfig.UI_DispHardDisk_2_Status != 0 && s3 != 0)
+    if (settings.hardDisk2Status && s3 != 0)
         part(T(80032 + s3));
 }
 
 void FormatVehicleSummary(const std::string& longitude, const std::string& latitude, const _IDNGpsStatus& status,
-                          const VehicleTextDevice& device, std::string* shortText, std::string* longText)
+                          const VehicleTextDevice& device, std::string* shortText, std::string* longText,
+                          const CStatusTextSettings& settings)
 {
     SYSTEMTIME time{};
     DecodeDevTime(&time, status);
     // Speeds in 0.1 km/h, shown in the unit the operator chose.
     double speed = (status.speedOil & 0x3FFF) / 10.0;
-    if (SpeedInMiles())
+    if (settings.SpeedInMiles())
         speed /= kKmPerMile;
     char buffer[2048];
     longText->clear();
@@ -179,13 +173,13 @@ void FormatVehicleSummary(const std::string& longitude, const std::string& latit
                       "%02d:%02d:%02d",
                       PadRight(T(39784), 6).c_str(), PadRight(device.name, 12).c_str(), PadRight(T(84301), 6).c_str(),
                       device.sim.c_str(), PadRight(T(20008), 6).c_str(), PadRight(longitude, 12).c_str(),
-                      PadRight(T(20007), 6).c_str(), speed, T(SpeedInMiles() ? 39034 : 39033).c_str(),
+                      PadRight(T(20007), 6).c_str(), speed, T(settings.SpeedInMiles() ? 39034 : 39033).c_str(),
                       PadRight(T(20009), 6).c_str(), PadRight(latitude, 12).c_str(), PadRight(T(20076), 6).c_str(),
                       heading.c_str(), PadRight(T(26018), 6).c_str(), alarm.c_str(), PadRight(T(26020), 6).c_str(),
                       time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
         *longText = buffer;
     }
-    if (theUIConfig.map_show_vehicle_simple_data != 0) {
+    if (settings.simpleSummary) {
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d\n%02d:%02d:%02d\n%s:%0.2f", time.wYear, time.wMonth,
                       time.wDay, time.wHour, time.wMinute, time.wSecond, T(20007).c_str(), speed);
         *shortText = buffer;
@@ -197,7 +191,7 @@ void FormatVehicleSummary(const std::string& longitude, const std::string& latit
 std::string FormatVehicleTipHtml(const std::string& company, const std::string& line, const std::string& deviceTime,
                                  const std::string& /*longitude*/, const std::string& /*latitude*/,
                                  const std::string& speed, const _IDNGpsStatus& status, const VehicleTextDevice& device,
-                                 int mapKind)
+                                 int mapKind, const CStatusTextSettings& settings)
 {
     const bool plain = mapKind == 1;
     std::string tip;
@@ -209,16 +203,16 @@ std::string FormatVehicleTipHtml(const std::string& company, const std::string& 
     };
     auto server = [&](const std::string& text) { return plain ? text : EscapeHtmlText(text); };
 
-    if (theUIConfig.show_company != 0)
+    if (settings.companyShown)
         add(39789, server(company));
-    if (theUIConfig.show_line != 0)
+    if (settings.lineShown)
         add(80161, server(line));
     add(16112, deviceTime);
-    if (theUIConfig.UI_StatisticControl_LiChengStatistic != 0) {
-        if (theUIConfig.show_mileage_summary != 0)
-            add(39631, MileageText(status.mileage / 1000.0));
-        if (theUIConfig.show_mileage_daily != 0)
-            add(80406, MileageText((status.values[0] >> 14) / 10.0));
+    if (settings.mileageCounted) {
+        if (settings.mileageTotalShown)
+            add(39631, MileageText(status.mileage / 1000.0, settings));
+        if (settings.mileageDailyShown)
+            add(80406, MileageText((status.values[0] >> 14) / 10.0, settings));
     }
     add(20007, speed);
     if (plain)
@@ -228,9 +222,9 @@ std::string FormatVehicleTipHtml(const std::string& company, const std::string& 
     if (!device.driver.empty() && !device.phone.empty())
         driver += "(" + server(device.phone) + ")";
     add(26019, driver);
-    if (theUIConfig.UI_ShowDeviceTemplate != 0)
+    if (settings.deviceValueShown)
         add(20072, Printf("%0.2f %s", status.deviceValue / 100.0, T(69202)));
-    if (theUIConfig.UI_ShowCarTemplate != 0)
+    if (settings.vehicleValueShown)
         add(20074, Printf("%0.2f %s", status.vehicleValue / 100.0, T(69202)));
 
     // Second lines of a value line up under its first: the indent grows by
@@ -245,7 +239,7 @@ std::string FormatVehicleTipHtml(const std::string& company, const std::string& 
     };
 
     std::string c, d, e;
-    StatusAlarmTexts(&c, &d, &e, status);
+    StatusAlarmTexts(&c, &d, &e, status, settings);
     std::string alarm;
     if (!c.empty()) {
         alarm = c;
@@ -267,7 +261,7 @@ std::string FormatVehicleTipHtml(const std::string& company, const std::string& 
     add(26018, alarm);
 
     std::string a, b, c2, s;
-    StatusDeviceTexts(&a, &b, &c2, &s, status);
+    StatusDeviceTexts(&a, &b, &c2, &s, status, settings);
     std::string state = a + "," + c2;
     if (!b.empty()) {
         state += "<br/>" + indentFor(27035) + b;

@@ -550,6 +550,9 @@ struct CDevTreeMenu::Handlers {
     static void VehicleSummary(CDevTreeMenu& p, const Target&, int)
     {
         theUIConfig.map_show_vehicle_simple_data = theUIConfig.map_show_vehicle_simple_data ? 0 : 1;
+        // The session takes the switch before the markers show it.
+        if (p.m_owner)
+            p.m_owner->SettingsChanged();
         p.m_services->monitorList->ShowVehicleSummary();
     }
     static void Talk(CDevTreeMenu& p, const Target& t, int)

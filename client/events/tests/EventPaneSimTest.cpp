@@ -212,7 +212,7 @@ protected:
         m_events.reset();
         m_models.reset();
         // The lists the login's roads feed and the pane shows.
-        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_events->Init();
         m_services.eventPane = m_events.get();
@@ -228,6 +228,15 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return CVMgrDevice::GetInstance()->FindDevice(1020) != nullptr; }));
         // Pushed alarms reach the window once its subscription is open.
         ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("20020", 30000));
+    }
+    // The operator changed a setting: the window's session and the lists the
+    // pane shows follow it at once.
+    void SettingsChanged()
+    {
+        if (m_models)
+            m_models->SetSettings(ReadSessionSettings());
+        if (m_dlg)
+            m_dlg->SettingsChanged();
     }
     void TearDown() override
     {
@@ -318,6 +327,7 @@ protected:
     bool FillTheMapToItsLimit(CountingMap* map)
     {
         theUIConfig.alarmlist_show_rowcount_max = 0;
+        SettingsChanged();
         for (int id : {1001, 1002, 1003})
             if (!PumpUntil([&] { return Device(id)->HasStatusTime(); }))
                 return false;
@@ -329,15 +339,14 @@ protected:
             m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
             theApp.SetVehiCount(vehicleCount);
             theApp.SetDevOnlineAddGps(onlineAdd);
-            if (m_dlg)
-                m_dlg->SettingsChanged();
+            SettingsChanged();
         };
         theApp.SetVehiCount(3);
+        SettingsChanged();
         m_events->SetMap(map);
         m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
         theApp.SetDevOnlineAddGps(1);
-        if (m_dlg)
-            m_dlg->SettingsChanged();
+        SettingsChanged();
         for (int id : {1001, 1002, 1003})
             m_events->Models().AddMonitorVehicle(Device(id), false, false);
         return m_events->Models().CountVehiclesOnMap() == 3;
@@ -625,6 +634,8 @@ TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff
         void ResetIdleTimers() override {}
         int CountVehiclesOnMap() override { return m_events->Models().CountVehiclesOnMap(); }
         int FitMapToLimit() override { return m_events->Models().FitMapToLimit(); }
+        // As the main window hands the settings to its session.
+        void SettingsChanged() override { m_events->Models().SetSettings(ReadSessionSettings()); }
         void SetMileageUnit(int) override {}
         void ReapplyCells() override {}
         void CloseMainWindow() override {}
@@ -718,6 +729,7 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
 TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
 {
     theUIConfig.alarmlist_show_rowcount_max = 200;
+    SettingsChanged();
     m_events->SetCurrentPage(CDlgPaneEvent::kPageAlarm);
     const QString type3 = TypeTextOf("20016", "Bus 3-4", 3);
     // Pushes n alarms and waits for their rows (numbered above the top
@@ -788,6 +800,7 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     Alarms()->setCurrentItem(Alarms()->topLevelItem(oldest));
     const QString gone = Alarms()->GetItemText(oldest, 0);
     theUIConfig.alarmlist_show_rowcount_max = Alarms()->GetItemCount();
+    SettingsChanged();
     ASSERT_TRUE(push(Alarms()->GetItemCount() - oldest + 1));
     EXPECT_EQ(-1, rowOfNumber(gone));
     EXPECT_TRUE(Alarms()->selectedItems().isEmpty());
@@ -1119,6 +1132,7 @@ TEST_F(EventPaneSim, TheAlarmRowsInViewStayWhileAlarmsArrive)
     Alarms()->scrollToBottom();
     ASSERT_GT(Alarms()->verticalScrollBar()->value(), 0);
     theUIConfig.alarmlist_show_rowcount_max = Alarms()->GetItemCount();
+    SettingsChanged();
     ASSERT_TRUE(push(Alarms()->GetItemCount()));
     EXPECT_EQ(0, Alarms()->verticalScrollBar()->value());
     ASSERT_TRUE(push(1));

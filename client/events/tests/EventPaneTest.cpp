@@ -151,7 +151,7 @@ protected:
     CDlgPaneEvent& Pane()
     {
         if (!m_pane) {
-            m_models = std::make_unique<CEventModels>(CClientModel::Process());
+            m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
             m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
             m_pane->SetMap(&m_map);
             m_pane->Init();
@@ -166,6 +166,13 @@ protected:
         m_models.reset();
     }
     static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    // The operator changed a setting: the lists follow it at once, as the
+    // login session hands it on.
+    void SettingsChanged()
+    {
+        if (m_models)
+            m_models->SetSettings(ReadSessionSettings());
+    }
     QString AlarmState(int row)
     {
         return Pane().AlarmList()->GetItemText(row, Pane().AlarmList()->GetColumnCount() - 1);
@@ -244,7 +251,7 @@ TEST_F(EventPaneTest, APaneWorksOnTheModelItIsHanded)
     const CClientModel model{own.devices,   own.records, own.marks, own.groups,  own.shields,
                              own.addresses, own.running, own.users, own.students};
     {
-        CEventModels models(model);
+        CEventModels models(model, ReadSessionSettings());
         CDlgPaneEvent pane(model, models);
         pane.SetMap(&m_map);
         pane.Init();
@@ -323,6 +330,7 @@ TEST_F(EventPaneTest, OnlyAReplyWithoutErrorConfirmsAnAcknowledgement)
 
     // With confirmed rows deleted, the row goes.
     theUIConfig.alarmlist_confirm_delete_item = 1;
+    SettingsChanged();
     Pane().Models().AddAlarm(NewAlarm(3, 4));
     Pane().Models().RemoveAlarm(Pane().Models().GetFirstAlarm());
     EXPECT_EQ(1, list->GetItemCount());
@@ -490,6 +498,7 @@ TEST_F(EventPaneTest, TheVehicleShownLongestLeavesNotTheRowListedFirst)
     // The limit lowered to 1: Bus 3 and Bus 1 leave (shown longest first),
     // Bus 4 stays; the notice says how many left.
     theApp.SetVehiCount(1);
+    SettingsChanged();
     EXPECT_EQ(2, Pane().Models().FitMapToLimit());
     EXPECT_TRUE(Pane().Models().IsMonitorChecked(4));
     EXPECT_EQ(1, Pane().Models().CountVehiclesOnMap());
@@ -623,6 +632,7 @@ TEST_F(EventPaneTest, DropsCountOnlyOnTheMonitoringPage)
     EXPECT_EQ(0, Pane().Models().GetMonitorRowCount());
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);
     theApp.SetVehiCount(2000);
+    SettingsChanged();
     EXPECT_TRUE(Pane().DropData("V_DEV_NODE_DRAG", group));
     EXPECT_EQ(1024, Pane().Models().GetMonitorRowCount()); // line 1 and line 2 below it, up to the full subscription
     EXPECT_FALSE(Pane().DropData("V_DEV_NODE_DRAG", QByteArray(3, 0))); // short data is refused
@@ -777,6 +787,7 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
         return asked;
     };
     theApp.SetVehiCount(100);
+    SettingsChanged();
     for (int id = 1; id <= 60; ++id)
         Pane().Models().AddMonitorVehicle(Device(id), false, false);
     Pane().SetCurrentPage(CDlgPaneEvent::kPageMonitor);

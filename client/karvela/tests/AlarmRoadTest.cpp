@@ -189,7 +189,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         CMonitorMapOnPane monitorMap(&mapPane);
         CMapCanvas* canvas = MiravelMapCanvas(mapPane.GetMap());
         ASSERT_NE(nullptr, canvas);
-        CEventModels models(CClientModel::Process());
+        CEventModels models(CClientModel::Process(), ReadSessionSettings());
         CDlgPaneEvent events(CClientModel::Process(), models);
         events.SetMap(&monitorMap);
         events.Init();

@@ -195,6 +195,7 @@ std::vector<Kind> Kinds()
         {"map limit",
          [](CZuqClientDlg& window) {
              theApp.SetVehiCount(1);
+             window.SettingsChanged();
              CEventModels* events = &window.Session().EventModels();
              while (events->GetMonitorRowCount() > 0)
                  events->RemoveMonitorRow(0);

@@ -52,7 +52,7 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         map.resize(600, 400);
         map.OnInitDialog();
         CMonitorMapOnPane monitorMap(&map);
-        CEventModels models(CClientModel::Process());
+        CEventModels models(CClientModel::Process(), ReadSessionSettings());
         CDlgPaneEvent events(CClientModel::Process(), models);
         events.SetMap(&monitorMap);
         const CModelFormatLookup lookup(CClientModel::Process());

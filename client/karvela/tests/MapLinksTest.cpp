@@ -69,7 +69,7 @@ protected:
         eventHost.results = mapResults.get();
         services.mapSelectVehicle = mapResults.get();
         follower = std::make_unique<CMapWindowsFollower>(&services);
-        models = std::make_unique<CEventModels>(CClientModel::Process());
+        models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *models);
         events->SetMap(monitorMap.get());
         events->AddFollower(follower.get());

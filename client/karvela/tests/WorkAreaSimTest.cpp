@@ -108,7 +108,7 @@ protected:
         m_map->OnInitDialog();
         m_services.map = m_map.get();
         m_monitorMap = std::make_unique<CMonitorMapOnPane>(m_map.get());
-        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_events->SetMap(m_monitorMap.get());
         m_events->Init();

@@ -89,6 +89,14 @@ protected:
         CVMgrDevice::ReleaseInstance();
     }
     static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    // The list's settings with one change, handed to it.
+    template <typename Change>
+    void ChangeSettings(Change change)
+    {
+        CSessionSettings settings = m_list->Settings();
+        change(settings);
+        m_list->SetSettings(settings);
+    }
     std::vector<int> Keys() const
     {
         std::vector<int> keys;
@@ -111,7 +119,7 @@ TEST_F(AlarmListTest, TheRowLimitTakesTheBottomRowsOut)
         int rows;
     } cases[] = {{200, 201, 200}, {0, 250, 250}, {1001, 201, 200}, {-1, 201, 200}, {1, 3, 1}, {3, 2, 2}};
     for (const Case& c : cases) {
-        theUIConfig.alarmlist_show_rowcount_max = c.limit;
+        ChangeSettings([&c](CSessionSettings& s) { s.alarmRowsMax = c.limit; });
         m_list->Clear();
         for (int i = 0; i < c.added; ++i)
             ASSERT_TRUE(m_list->Add(NewAlarm(1 + i % 5, 2)));
@@ -156,7 +164,7 @@ TEST_F(AlarmListTest, AShieldedTypeOrANullRecordStaysTheCallers)
 TEST_F(AlarmListTest, AConfirmedRowStaysOrLeaves)
 {
     for (int deleteConfirmed : {0, 1}) {
-        theUIConfig.alarmlist_confirm_delete_item = deleteConfirmed;
+        ChangeSettings([deleteConfirmed](CSessionSettings& s) { s.confirmedAlarmLeaves = deleteConfirmed != 0; });
         m_list->Clear();
         m_view.deviceChanges.clear();
         m_list->Add(NewAlarm(3, 2));
@@ -188,7 +196,7 @@ TEST_F(AlarmListTest, AConfirmedRowStaysOrLeaves)
 // bottom row out. An order that is no permutation changes nothing.
 TEST_F(AlarmListTest, ASortedViewsOrderIsTheListsOrder)
 {
-    theUIConfig.alarmlist_show_rowcount_max = 3;
+    ChangeSettings([](CSessionSettings& s) { s.alarmRowsMax = 3; });
     for (int id = 1; id <= 3; ++id)
         m_list->Add(NewAlarm(id, 2));
     const std::vector<int> before = Keys(); // {3, 2, 1}

@@ -3,12 +3,15 @@
 // its caller's, a device the model does not hold joins no list, an
 // acknowledgement's reply), the bracket a view gets around each change of
 // the alarm rows, the device's alarms reaching the monitoring list's map,
-// and the windows forgotten before they go.
+// and the windows forgotten before they go; a change of the settings
+// reaching the session's lists at once.
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/session/CEventModels.h"
+#include "client/session/CLoginSession.h"
+#include "client/session/SessionSettings.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +94,7 @@ protected:
         model->AddGroup(MakeGroup(1, "Line 1", -1));
         for (int id = 1; id <= 3; ++id)
             model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), ModelsIdno(id), 1, 1, 4));
-        m_models = std::make_unique<CEventModels>(CClientModel::Process());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_models->SetAlarmView(&m_view);
     }
     void TearDown() override
@@ -183,7 +186,9 @@ TEST_F(EventModelsTest, AnAcknowledgementsReplyConfirmsOnlyWithoutError)
 // marker back and the map is forgotten.
 TEST_F(EventModelsTest, TheDevicesAlarmsReachTheMapAndTheWindowsAreReleased)
 {
-    theUIConfig.map_flash_interval = 500;
+    CSessionSettings settings = ReadSessionSettings();
+    settings.alarmFlash = true;
+    m_models->SetSettings(settings);
     FlashMap map;
     m_models->Monitors().SetMap(&map);
     EXPECT_EQ(0, m_models->AddMonitorVehicleById(99));
@@ -207,6 +212,51 @@ TEST_F(EventModelsTest, TheDevicesAlarmsReachTheMapAndTheWindowsAreReleased)
     EXPECT_EQ(0, m_models->GetMonitorRowCount());
     EXPECT_EQ(1, map.deleted);
     EXPECT_EQ(nullptr, m_models->Monitors().Map());
+}
+
+// The operator changes the settings: the session hands them to its lists at
+// once. A lowered map limit takes the vehicles shown longest off when the
+// map is fitted to it (as the settings sheet does right after); a lowered
+// row limit and the markers' alarm flash reach the alarm rows and markers
+// that come next.
+TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
+{
+    CSessionSettings settings = ReadSessionSettings();
+    settings.mapVehiclesMax = 3;
+    settings.alarmRowsMax = 0;
+    settings.alarmFlash = false;
+    CLoginSession session(CClientModel::Process(), settings);
+    CEventModels& models = session.EventModels();
+    FlashMap map;
+    models.Monitors().SetMap(&map);
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_EQ(1, models.AddMonitorVehicleById(id));
+    ASSERT_EQ(3, models.CountVehiclesOnMap());
+    EXPECT_EQ(0, models.FitMapToLimit());
+
+    settings.mapVehiclesMax = 1;
+    settings.alarmRowsMax = 1;
+    settings.alarmFlash = true;
+    session.SetSettings(settings);
+    EXPECT_EQ(2, models.FitMapToLimit());
+    EXPECT_EQ(1, models.CountVehiclesOnMap());
+    EXPECT_EQ(2, map.deleted);
+    EXPECT_FALSE(models.Monitors().MapNotice().empty()) << "the notice says how many left";
+
+    const int onMap = [&] {
+        for (int id = 1; id <= 3; ++id)
+            if (models.IsMonitorChecked(id))
+                return id;
+        return 0;
+    }();
+    ASSERT_NE(0, onMap);
+    ASSERT_TRUE(models.AddAlarm(NewModelsAlarm(onMap, 6)));
+    ASSERT_TRUE(models.AddAlarm(NewModelsAlarm(onMap, 6)));
+    EXPECT_EQ(1, models.Alarms().Count()) << "the lowered row limit";
+    map.alarms.clear();
+    models.OnAlarmAckReply(models.GetFirstAlarm(), 0); // the vehicle's last pending alarm
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{onMap, 0}}), map.alarms) << "the marker's flash ends";
+    models.ReleaseWindows();
 }
 
 } // namespace

@@ -22,6 +22,9 @@ protected:
     }
     void TearDown() override { theApp.SetSpeedUnit(0); }
 
+    // The text settings the rows are made with (those of a default file).
+    CStatusTextSettings settings;
+
     // 2026-03-04 05:06:07 packed like a device time.
     static constexpr uint32_t kTime = 26u | (3u << 6) | (4u << 10) | (5u << 15) | (6u << 20) | (7u << 26);
 
@@ -88,7 +91,7 @@ TEST_F(EventRowTextsTest, AlarmRowsOfKnownAndUnknownDevices)
          "", "0.00"},
     };
     for (const Case& c : cases) {
-        const AlarmRowTexts texts = MakeAlarmRowTexts(c.record, c.device, NoFormatLookup());
+        const AlarmRowTexts texts = MakeAlarmRowTexts(c.record, c.device, NoFormatLookup(), settings);
         EXPECT_EQ(texts.vehicle, c.vehicle) << c.what;
         EXPECT_EQ(texts.company, c.company) << c.what;
         EXPECT_EQ(texts.line, c.line) << c.what;
@@ -104,8 +107,8 @@ TEST_F(EventRowTextsTest, AlarmRowsOfKnownAndUnknownDevices)
     }
 
     // The speed follows the unit of the settings.
-    theApp.SetSpeedUnit(1);
-    EXPECT_EQ(MakeAlarmRowTexts(Alarm(1, 0, {}, placed), &bus, NoFormatLookup()).speed, "37.59");
+    settings.speedUnit = 1;
+    EXPECT_EQ(MakeAlarmRowTexts(Alarm(1, 0, {}, placed), &bus, NoFormatLookup(), settings).speed, "37.59");
 }
 
 TEST_F(EventRowTextsTest, MonitorRowPositionCells)
@@ -115,7 +118,7 @@ TEST_F(EventRowTextsTest, MonitorRowPositionCells)
     const _IDNGpsStatus lost = Status(false, 1, 1, 0);
     const _IDNGpsStatus none{};
 
-    MonitorRowTexts texts = MakeMonitorRowTexts(now, before);
+    MonitorRowTexts texts = MakeMonitorRowTexts(now, before, settings);
     EXPECT_EQ(texts.time, "2026-03-04 05:06:07");
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionWrite);
     EXPECT_EQ(texts.longitude, "116.000000");
@@ -127,33 +130,33 @@ TEST_F(EventRowTextsTest, MonitorRowPositionCells)
 
     // Without a valid position: cleared, unless the setting shows the last
     // valid one; a row without one keeps its cells.
-    texts = MakeMonitorRowTexts(lost, before);
+    texts = MakeMonitorRowTexts(lost, before, settings);
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionClear);
     EXPECT_EQ(texts.status, GetGpsStatusText(lost, false)) << "the status is the newest record's";
-    theUIConfig.position_display_lastvaliddata = 1;
-    texts = MakeMonitorRowTexts(lost, before);
+    settings.lastValidPosition = true;
+    texts = MakeMonitorRowTexts(lost, before, settings);
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionWrite);
     EXPECT_EQ(texts.longitude, "115.500000");
     EXPECT_EQ(texts.latitude, "38.500000");
     EXPECT_EQ(texts.speed, "30.00");
     EXPECT_EQ(texts.time, "2026-03-04 05:06:07");
-    texts = MakeMonitorRowTexts(lost, none);
+    texts = MakeMonitorRowTexts(lost, none, settings);
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionKeep);
     EXPECT_EQ(texts.longitude, "");
 
     // Hidden cells stay empty.
-    texts = MakeMonitorRowTexts(now, before, MonitorRowCells{false, false});
+    texts = MakeMonitorRowTexts(now, before, settings, MonitorRowCells{false, false});
     EXPECT_EQ(texts.status, "");
     EXPECT_EQ(texts.obd, "");
     EXPECT_EQ(texts.longitude, "116.000000");
 
     // A list sorted by speed leaves the speed cell to the sort.
-    theUIConfig.UI_VehiRealListSortBySpeed = 1;
-    texts = MakeMonitorRowTexts(now, before);
+    settings.sortBySpeed = true;
+    texts = MakeMonitorRowTexts(now, before, settings);
     EXPECT_FALSE(texts.writeSpeed);
     EXPECT_EQ(texts.speed, "");
-    EXPECT_EQ(MonitorSortSpeedText(before), "30.00");
-    EXPECT_EQ(MonitorSortSpeedText(none), "");
+    EXPECT_EQ(MonitorSortSpeedText(before, settings), "30.00");
+    EXPECT_EQ(MonitorSortSpeedText(none, settings), "");
 }
 
 TEST_F(EventRowTextsTest, EventLinesAndMessageRows)

@@ -11,6 +11,7 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/session/CMonitorList.h"
+#include "client/session/SessionSettings.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <gtest/gtest.h>
@@ -141,10 +142,18 @@ protected:
         m_view = FakeView();
         m_map = std::make_unique<MonitorFakeMap>();
         m_list = std::make_unique<CMonitorList>(CClientModel::Process());
+        m_list->SetSettings(ReadSessionSettings());
         m_list->SetView(&m_view);
         m_list->SetMap(m_map.get());
     }
     static CVDvsDevice* Device(int id) { return CVMgrDevice::GetInstance()->FindDevice(id); }
+    // The operator changed the map's limit: the list is handed it.
+    void SetMapLimit(int vehicles)
+    {
+        CSessionSettings settings = m_list->Settings();
+        settings.mapVehiclesMax = vehicles;
+        m_list->SetSettings(settings);
+    }
     std::vector<int> Rows() const
     {
         std::vector<int> ids;
@@ -263,7 +272,7 @@ TEST_F(MonitorListTest, TheVehicleShownLongestLeavesFirst)
     m_list->TickAsOperator(m_list->IndexOf(1), true); // now shown shortest
     EXPECT_EQ(0, m_list->FitMapToLimit());
     EXPECT_TRUE(m_list->MapNotice().empty());
-    theApp.SetVehiCount(1);
+    SetMapLimit(1);
     EXPECT_EQ(2, m_list->FitMapToLimit());
     EXPECT_EQ((std::vector<int>{1}), m_map->Shown());
     EXPECT_EQ((std::vector<bool>{true, false, false}), m_view.ticks);
@@ -277,7 +286,7 @@ TEST_F(MonitorListTest, TheVehicleShownLongestLeavesFirst)
 // wait off it without a question; a second pass adds nothing twice.
 TEST_F(MonitorListTest, VehiclesComingOnlineJoinWithoutAQuestion)
 {
-    theApp.SetVehiCount(2);
+    SetMapLimit(2);
     m_list->AddOnline();
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 6}), Rows()) << "every device whose online state is not 0";
     EXPECT_EQ((std::vector<int>{1, 2}), m_map->Shown());
@@ -287,7 +296,7 @@ TEST_F(MonitorListTest, VehiclesComingOnlineJoinWithoutAQuestion)
     EXPECT_EQ(5, m_list->Count());
     // The subscription full: an unasked vehicle is refused quietly, the
     // operator's with a notice.
-    theApp.SetVehiCount(0);
+    SetMapLimit(0);
     m_list->Clear();
     CVehicleRunning::GetInstance()->Start();
     for (int id = 1; id <= 1024; ++id)

@@ -17,6 +17,13 @@ protected:
     void SetUp() override
     {
         UseDefaultSettings();
+        // The text settings of UseDefaultSettings' file.
+        settings = CStatusTextSettings();
+        settings.aacStatus = true;
+        settings.sdCard1Status = true;
+        settings.sdCard2Status = true;
+        settings.deviceValueShown = true;
+        settings.vehicleValueShown = true;
         device.online = 1;
         device.name = "京A1";
         device.sim = "13800";
@@ -45,6 +52,7 @@ protected:
         return out;
     }
     VehicleTextDevice device;
+    CStatusTextSettings settings;
 };
 
 // A sound vehicle: bit 7, storage 1 = 1, storage 2 = 0, storage 3 = 0,
@@ -90,10 +98,10 @@ TEST_F(VehicleTextsTest, IconStatesInBothModes)
         {"1111111", 0, 0xFFFFFFFFu, 0, 0, 0, kIconOffline},
     };
     for (const auto& c : cases) {
-        theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = c.mask;
-        theUIConfig.UI_StatisticControl_AckAlarm = c.ack;
+        settings.hiddenAlarmImages = c.mask;
+        settings.alarmAcksCounted = c.ack != 0;
         device.online = c.online;
-        EXPECT_EQ(GetVehicleIconState(device, Status(c.status1, c.speed), c.mapKind), c.expected)
+        EXPECT_EQ(GetVehicleIconState(device, Status(c.status1, c.speed), c.mapKind, settings), c.expected)
             << std::hex << c.status1 << " mask " << c.mask << " kind " << c.mapKind;
     }
 }
@@ -101,36 +109,36 @@ TEST_F(VehicleTextsTest, IconStatesInBothModes)
 TEST_F(VehicleTextsTest, StatusTextBuilders)
 {
     std::string a, b, c, d;
-    StatusAlarmTexts(&a, &b, &c, Status(kSound));
+    StatusAlarmTexts(&a, &b, &c, Status(kSound), settings);
     EXPECT_EQ(a + "|" + b + "|" + c, "||");
-    StatusAlarmTexts(&a, &b, &c, Status(2u << 8 | 2u << 30 | 3u << 24 | 1u << 26 | 1u << 14));
+    StatusAlarmTexts(&a, &b, &c, Status(2u << 8 | 2u << 30 | 3u << 24 | 1u << 26 | 1u << 14), settings);
     EXPECT_EQ(a + "|" + b + "|" + c, "T63011|T80290T63014T80293T80033|T63025");
-    theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = "11111";
-    StatusAlarmTexts(&a, &b, &c, Status(2u << 8 | 2u << 30 | 3u << 24 | 1u << 26 | 1u << 14));
+    settings.hiddenAlarmImages = "11111";
+    StatusAlarmTexts(&a, &b, &c, Status(2u << 8 | 2u << 30 | 3u << 24 | 1u << 26 | 1u << 14), settings);
     EXPECT_EQ(a + "|" + b + "|" + c, "||T63025"); // bit 14's text has no switch
 
-    StatusDeviceTexts(&a, &b, &c, &d, Status(kSound | 2u));
+    StatusDeviceTexts(&a, &b, &c, &d, Status(kSound | 2u), settings);
     EXPECT_EQ(a + "|" + b + "|" + c + "|" + d, "T62006|T63010|T63017|T80289");
-    theUIConfig.UI_DispHardDisk_1_Status = 1;
-    theUIConfig.UI_DispHardDisk_2_Status = 1;
-    StatusDeviceTexts(&a, &b, &c, &d, Status(3u << 8 | 6u << 10 | 2u << 24 | 2u << 26 | 2u << 30));
+    settings.hardDisk1Status = true;
+    settings.hardDisk2Status = true;
+    StatusDeviceTexts(&a, &b, &c, &d, Status(3u << 8 | 6u << 10 | 2u << 24 | 2u << 26 | 2u << 30), settings);
     EXPECT_EQ(a + "|" + b + "|" + c + "|" + d, "T62007|||T80292,T63014,T80034");
-    theUIConfig.UI_DispAAC_Status = 0;
-    theUIConfig.UI_DispSDCard_1_Status = 0;
-    StatusDeviceTexts(&a, &b, &c, &d, Status(0));
+    settings.aacStatus = false;
+    settings.sdCard1Status = false;
+    StatusDeviceTexts(&a, &b, &c, &d, Status(0), settings);
     EXPECT_EQ(a + "|" + b + "|" + c + "|" + d, "||T63015|T63012");
 }
 
 TEST_F(VehicleTextsTest, Summaries)
 {
     std::string shortText = "x", longText = "x";
-    FormatVehicleSummary("114.1", "22.5", Status(kSound), device, &shortText, &longText);
+    FormatVehicleSummary("114.1", "22.5", Status(kSound), device, &shortText, &longText, settings);
     EXPECT_EQ(shortText, " ");
     EXPECT_EQ(longText, ""); // not selected on the map
 
     device.mapSelected = true;
-    theUIConfig.map_show_vehicle_simple_data = 1;
-    FormatVehicleSummary("114.1", "22.5", Status(kSound), device, &shortText, &longText);
+    settings.simpleSummary = true;
+    FormatVehicleSummary("114.1", "22.5", Status(kSound), device, &shortText, &longText, settings);
     EXPECT_EQ(shortText, "2026-03-04\n05:06:07\nT20007:12.30");
     // 京A1 is four legacy bytes: eight blanks make twelve.
     EXPECT_EQ(longText, "T39784:京A1           T84301:13800\r\n"
@@ -140,68 +148,68 @@ TEST_F(VehicleTextsTest, Summaries)
                         "T26020:2026-03-04 05:06:07");
     device.hasPendingAlarm = true;
     device.lastAlarmTypeText = "Overspeed";
-    theApp.SetSpeedUnit(1);
-    FormatVehicleSummary("114.1", "22.5", Status(kSound, 1000), device, &shortText, &longText);
+    settings.speedUnit = 1;
+    FormatVehicleSummary("114.1", "22.5", Status(kSound, 1000), device, &shortText, &longText, settings);
     EXPECT_NE(longText.find("T20007:62.14T39034\r\n"), std::string::npos) << longText;
     EXPECT_NE(longText.find("T26018:Overspeed\r\n"), std::string::npos);
 }
 
 TEST_F(VehicleTextsTest, MileageInBothUnits)
 {
-    theUIConfig.UI_StatisticControl_LiChengStatistic = 1;
-    theUIConfig.show_mileage_summary = 1;
-    theUIConfig.show_mileage_daily = 1;
+    settings.mileageCounted = true;
+    settings.mileageTotalShown = true;
+    settings.mileageDailyShown = true;
     _IDNGpsStatus s = Status(kSound);
     s.mileage = 16093;
     s.values[0] = 160930u << 14; // day: 16093.0 km
-    std::string tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 1);
+    std::string tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 1, settings);
     EXPECT_EQ(tip, "T16112:t\nT39631:16.09T39037\nT80406:16093.00T39037\nT20007:v\n");
-    theApp.SetSpeedUnit(1);
-    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 1);
+    settings.speedUnit = 1;
+    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 1, settings);
     EXPECT_EQ(tip, "T16112:t\nT39631:10.00T39036\nT80406:10000.00T39036\nT20007:v\n");
 }
 
 TEST_F(VehicleTextsTest, TheHtmlTipEscapesServerTextsAndKeepsItsOwnMarkup)
 {
-    theUIConfig.show_company = 1;
-    theUIConfig.show_line = 1;
+    settings.companyShown = true;
+    settings.lineShown = true;
     device.driver = "Li <Wei>";
     device.phone = "138&";
     _IDNGpsStatus s = Status(kSound);
     s.deviceValue = 1234;
     s.vehicleValue = -5;
-    std::string tip =
-        FormatVehicleTipHtml("<b>A&B</b>", "L'1", "2026-03-04 05:06:07", "lng", "lat", "12.30km/h", s, device, 0);
+    std::string tip = FormatVehicleTipHtml("<b>A&B</b>", "L'1", "2026-03-04 05:06:07", "lng", "lat", "12.30km/h", s,
+                                           device, 0, settings);
     EXPECT_EQ(tip, Line(39789, "&lt;b&gt;A&amp;B&lt;/b&gt;") + Line(80161, "L&#39;1") +
                        Line(16112, "2026-03-04 05:06:07") + Line(20007, "12.30km/h") +
                        Line(26019, "Li &lt;Wei&gt;(138&amp;)") + Line(20072, "12.34 T69202") +
                        Line(20074, "-0.05 T69202") + Line(26018, "T26017") +
                        Line(27035, "T62007,T63017<br/>" + Nbsp(14) + "T63010,T80289"));
     // The plain form of map kind 1 keeps the texts as they are.
-    std::string plain = FormatVehicleTipHtml("<b>A&B</b>", "L'1", "t", "", "", "v", s, device, 1);
+    std::string plain = FormatVehicleTipHtml("<b>A&B</b>", "L'1", "t", "", "", "v", s, device, 1, settings);
     EXPECT_EQ(plain, "T39789:<b>A&B</b>\nT80161:L'1\nT16112:t\nT20007:v\n");
 }
 
 TEST_F(VehicleTextsTest, IndentsOfTheStatusLines)
 {
-    theUIConfig.UI_ShowDeviceTemplate = 0;
-    theUIConfig.UI_ShowCarTemplate = 0;
+    settings.deviceValueShown = false;
+    settings.vehicleValueShown = false;
     // Bit 7 clear, storage 1 = 0, bit 14: alarm texts c, d and e; the device
     // line then reuses the indent without adding to it.
     _IDNGpsStatus s = Status(1u | (1u << 14) | (1u << 30));
-    std::string tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0);
+    std::string tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0, settings);
     EXPECT_EQ(tip, Line(16112, "t") + Line(20007, "v") + Line(26019, "") +
                        Line(26018, "T63011,T80288<br/>" + Nbsp(14) + "T63025") +
                        Line(27035, "T62007,T63015<br/>" + Nbsp(14) + "T80288"));
     // c alone with e: a comma; d and e without c: a comma; e alone.
-    theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = "01";
-    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0);
+    settings.hiddenAlarmImages = "01";
+    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0, settings);
     EXPECT_NE(tip.find(Line(26018, "T63011,T63025")), std::string::npos) << tip;
-    theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = "1";
-    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0);
+    settings.hiddenAlarmImages = "1";
+    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0, settings);
     EXPECT_NE(tip.find(Line(26018, "T80288,T63025")), std::string::npos) << tip;
-    theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = "11";
-    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0);
+    settings.hiddenAlarmImages = "11";
+    tip = FormatVehicleTipHtml("", "", "t", "", "", "v", s, device, 0, settings);
     EXPECT_NE(tip.find(Line(26018, "T63025")), std::string::npos) << tip;
 }
 

@@ -63,14 +63,18 @@ QString T(int id)
 class RecordingSystemSetHost : public ISystemSetHost {
 public:
     int onMap = 0;
-    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0, fitted = 0;
+    int mileageUnit = -1, reapplied = 0, closed = 0, resets = 0, fitted = 0, changed = 0;
+    // The settings changes handed on before the map was fitted.
+    int changedBeforeFit = -1;
     void ResetIdleTimers() override { ++resets; }
     int CountVehiclesOnMap() override { return onMap; }
     int FitMapToLimit() override
     {
         ++fitted;
+        changedBeforeFit = changed;
         return 0;
     }
+    void SettingsChanged() override { ++changed; }
     void SetMileageUnit(int unit) override { mileageUnit = unit; }
     void ReapplyCells() override { ++reapplied; }
     void CloseMainWindow() override { ++closed; }
@@ -149,6 +153,8 @@ TEST_F(SettingsWindowsTest, AMapLimitBelowTheVehiclesOnTheMapIsTakenAndTheMapFit
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(theApp.GetVehiCount(), 10);
     EXPECT_EQ(host.fitted, 1) << "the map takes the vehicles shown longest off";
+    EXPECT_EQ(host.changedBeforeFit, 1) << "the session had the new limit before the map was fitted to it";
+    EXPECT_GE(host.changed, 1);
 }
 
 TEST_F(SettingsWindowsTest, SheetWritesThroughAndAsksForTheRestart)

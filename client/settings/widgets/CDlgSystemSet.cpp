@@ -337,8 +337,11 @@ bool CDlgSystemSetMap::Validate()
 void CDlgSystemSetMap::Apply(int* mapType, bool* changed)
 {
     theApp.SetVehiCount(m_vehicles->text().trimmed().toInt());
-    if (m_host)
+    if (m_host) {
+        // The session takes the new limit before the map is fitted to it.
+        m_host->SettingsChanged();
         m_host->FitMapToLimit();
+    }
     theApp.SetGpsFix(m_gpsFix->isChecked() ? 1 : 0);
     theApp.SetDevOnlineAddGps(m_onlineAdd->isChecked() ? 1 : 0);
     if (m_speedUnit->currentIndex() >= 0) {
