@@ -1,6 +1,8 @@
 // The UI controls, offscreen: sorting 20,000 report rows by a text, a
 // number and a date column; preparing and drawing a 5 x 4 table tooltip;
 // a soft shadow on 400 x 300 at depths 7 and 31.
+// Each sort again (the other way, after a few cells changed, and the first
+// sort of a column, which reads every row's cell).
 // Targets: each sort under 10 ms; the tooltip under 3 ms; the shadow under
 // 10 ms, depth 31 within 1.5 times depth 7 (running sums).
 #include "bench/BenchSupport.h"
@@ -56,6 +58,48 @@ void BM_SortColumn(benchmark::State& state)
     state.counters["target_ms"] = 10;
 }
 BENCHMARK(BM_SortColumn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A sort after a few cells of the column changed (a live list's rows
+// updated between two clicks): the list reads those cells' keys again.
+void BM_SortColumnAfterEdits(benchmark::State& state)
+{
+    CXListCtrl* list = SortList();
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = true;
+    int row = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 8; ++i) {
+            row = (row + 7919) % kRows;
+            list->SetItemText(row, column, list->GetItemText((row + 1) % kRows, column));
+        }
+        list->SortByColumn(column, ascending);
+        ascending = !ascending;
+    }
+    state.counters["target_ms"] = 10;
+}
+BENCHMARK(BM_SortColumnAfterEdits)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first sort of a column: every row's cell is read (here after a row
+// left the list and came back).
+void BM_SortColumnFirst(benchmark::State& state)
+{
+    CXListCtrl* list = SortList();
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString text = list->GetItemText(kRows - 1, 0);
+        const QString number = list->GetItemText(kRows - 1, 1);
+        const QString date = list->GetItemText(kRows - 1, 2);
+        list->DeleteItem(kRows - 1);
+        list->InsertRow(kRows - 1, {text, number, date}, kRows - 1);
+        state.ResumeTiming();
+        list->SortByColumn(column, ascending);
+        ascending = !ascending;
+    }
+    state.counters["target_ms"] = 10;
+}
+BENCHMARK(BM_SortColumnFirst)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_TableTooltip(benchmark::State& state)
 {

@@ -82,16 +82,6 @@ double DateValue(const QString& text)
     return double(value); // below 2^53: exact
 }
 
-// The sort key of one row: the rank of its kind, then its value (a number
-// or a date) or, for another text, its collation key; the row's place
-// before the sort orders equal keys, so the sort keeps their order.
-struct SortKey {
-    int rank;
-    int row;
-    double value;
-    qsizetype text; // index of the collation key; texts only
-};
-
 // A row of the list. Its text colour is not stored in every cell: it comes
 // from the row's state cell when the row is drawn, so a row costs no brush
 // per cell and a change of state repaints the row as one change.
@@ -174,6 +164,86 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CSor
     setSelectionMode(QAbstractItemView::SingleSelection);
     setColumnCount(0);
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
+    WatchForChanges();
+}
+
+CXListCtrl::~CXListCtrl()
+{
+    // The rows go after this part of the list is gone: no word of them.
+    disconnect(model(), nullptr, this, nullptr);
+}
+
+void CXListCtrl::WatchForChanges()
+{
+    QAbstractItemModel* rows = model();
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                if (!m_sortKeys || m_placing || from.column() > m_sortKeys->column || to.column() < m_sortKeys->column)
+                    return;
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+                    return;
+                // A few rows' texts (a state or a figure that changed) are
+                // read again; the collation keys they leave are dropped with
+                // the rest once they outnumber the rows.
+                constexpr int kFewRows = 64;
+                SortKeys& keys = *m_sortKeys;
+                const int count = int(keys.rows.size());
+                if (from.parent().isValid() || from.row() < 0 || to.row() >= count ||
+                    to.row() - from.row() >= kFewRows || keys.texts.size() > keys.rows.size() + size_t(kFewRows) * 16) {
+                    m_sortKeys.reset();
+                    return;
+                }
+                for (int r = from.row(); r <= to.row(); ++r) {
+                    const QTreeWidgetItem* item = topLevelItem(r);
+                    keys.rows[size_t(r)] = keys.KeyOf(item->text(keys.column), r);
+                }
+            });
+    auto drop = [this] {
+        if (!m_placing)
+            m_sortKeys.reset();
+    };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, drop);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, drop);
+    connect(rows, &QAbstractItemModel::columnsInserted, this, drop);
+    connect(rows, &QAbstractItemModel::columnsRemoved, this, drop);
+    connect(rows, &QAbstractItemModel::columnsMoved, this, drop);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, drop);
+    connect(rows, &QAbstractItemModel::modelReset, this, drop);
+}
+
+CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
+{
+    // Collation keys only for the texts that are neither numbers nor
+    // dates: a column of numbers or dates sorts without the collator.
+    const SortKind kind = ClassifyText(text);
+    SortKey key{static_cast<int>(kind), row, 0.0, 0};
+    if (kind == SortKind::Number) {
+        key.value = NumberValue(text);
+    } else if (kind == SortKind::DateTime) {
+        key.value = DateValue(text);
+    } else {
+        if (!collator) {
+            collator.emplace(locale);
+            collator->setCaseSensitivity(Qt::CaseSensitive);
+        }
+        key.text = qsizetype(texts.size());
+        texts.push_back(collator->sortKey(text));
+    }
+    return key;
+}
+
+void CXListCtrl::ReadSortKeys(int column)
+{
+    const int count = topLevelItemCount();
+    SortKeys& keys = m_sortKeys.emplace();
+    keys.column = column;
+    keys.rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
+        const QTreeWidgetItem* item = topLevelItem(r);
+        keys.ownRows = keys.ownRows && item->type() == CXListItem::kType;
+        keys.rows.push_back(keys.KeyOf(item->text(column), r));
+    }
 }
 
 QTreeWidgetItem* CXListCtrl::Row(int row) const
@@ -377,34 +447,16 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
     m_ascending = ascending != 0;
     const int count = topLevelItemCount();
     if (column >= 0 && column < columnCount() && count > 1) {
-        // Collation keys only for the texts that are neither numbers nor
-        // dates: a column of numbers or dates sorts without the collator.
-        std::optional<QCollator> collator;
-        std::vector<QCollatorSortKey> textKeys;
-        std::vector<SortKey> keys;
-        keys.reserve(size_t(count));
-        bool ownRows = true;
-        for (int r = 0; r < count; ++r) {
-            const QTreeWidgetItem* item = topLevelItem(r);
-            ownRows = ownRows && item->type() == CXListItem::kType;
-            const QString text = item->text(column);
-            const SortKind kind = ClassifyText(text);
-            SortKey key{static_cast<int>(kind), r, 0.0, 0};
-            if (kind == SortKind::Number) {
-                key.value = NumberValue(text);
-            } else if (kind == SortKind::DateTime) {
-                key.value = DateValue(text);
-            } else {
-                if (!collator) {
-                    collator.emplace();
-                    collator->setCaseSensitivity(Qt::CaseSensitive);
-                    textKeys.reserve(size_t(count - r));
-                }
-                key.text = qsizetype(textKeys.size());
-                textKeys.push_back(collator->sortKey(text));
-            }
-            keys.push_back(key);
+        if (!m_sortKeys || m_sortKeys->column != column || m_sortKeys->locale != QLocale() ||
+            m_sortKeys->rows.size() != size_t(count)) {
+            ReadSortKeys(column);
+        } else {
+            // The kept keys are in the rows' present order.
+            for (size_t r = 0; r < m_sortKeys->rows.size(); ++r)
+                m_sortKeys->rows[r].row = int(r);
         }
+        std::vector<SortKey>& keys = m_sortKeys->rows;
+        const std::vector<QCollatorSortKey>& textKeys = m_sortKeys->texts;
         // -1, 0 or 1 as row a's key is before, equal to or after row b's.
         auto order = [&textKeys](const SortKey& a, const SortKey& b) {
             if (a.rank != b.rank)
@@ -428,7 +480,10 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
         std::vector<int> rows(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
             rows[i] = keys[i].row;
-        PlaceInOrder(rows, ownRows);
+        // The keys, sorted, are in the rows' new order.
+        m_placing = true;
+        PlaceInOrder(rows, m_sortKeys->ownRows);
+        m_placing = false;
         // The order is kept to the next sort: made after the keys, it keeps
         // the allocator from handing their memory back to the system when
         // they are freed, so the next sort reuses that memory instead of

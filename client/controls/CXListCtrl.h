@@ -18,10 +18,13 @@
 
 #include "base/WinTypes.h"
 
+#include <QCollator>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CSortHeaderCtrl : public QHeaderView {
@@ -48,6 +51,7 @@ public:
     static SortKind ClassifyText(const QString& text);
 
     explicit CXListCtrl(QWidget* parent = nullptr);
+    ~CXListCtrl() override;
 
     // ---- The platform list's vocabulary ---------------------------------
     int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = 80);
@@ -114,6 +118,37 @@ private:
     // place i); ownRows when every row is one the list made.
     void PlaceInOrder(const std::vector<int>& rows, bool ownRows);
 
+    // The sort key of one row: the rank of its kind, then its value (a
+    // number or a date) or, for another text, its collation key; the row's
+    // place before the sort orders equal keys, so the sort keeps their order.
+    struct SortKey {
+        int rank;
+        int row;
+        double value;
+        qsizetype text; // index of the collation key; texts only
+    };
+    // The keys of the column sorted last, in the rows' present order. Kept
+    // while no cell's text, no row and no column changes and the locale the
+    // texts collate in stays: the same column sorted again (the other way)
+    // reads no cell.
+    struct SortKeys {
+        int column = -1;
+        QLocale locale;
+        bool ownRows = true;
+        std::vector<SortKey> rows;
+        std::vector<QCollatorSortKey> texts;
+        std::optional<QCollator> collator; // made for the first text
+        // The key of a text, for the row at place row.
+        SortKey KeyOf(const QString& text, int row);
+    };
+    // The keys of the column read from the cells.
+    void ReadSortKeys(int column);
+    // Keeps the keys true to the cells: a change of a few rows' texts reads
+    // their keys again; a change of more rows, of a row's place or of a
+    // column drops the keys (the list's own moves of its rows during a
+    // sort excepted).
+    void WatchForChanges();
+
     COLORREF m_warningColor = 0x0000FF;
     COLORREF m_normalColor = 0x000000;
     COLORREF m_confirmedColor = 0xFF0000;
@@ -124,6 +159,8 @@ private:
     int m_stateColumn = -1;
     // The rows' order of the last sort (see SortByColumn).
     std::vector<int> m_lastOrder;
+    std::optional<SortKeys> m_sortKeys;
+    bool m_placing = false;
 };
 
 // The same list painted on the light background of lists that refresh

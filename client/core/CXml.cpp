@@ -287,18 +287,20 @@ int CXml::LoadBytes(const std::string& input)
         m_loadError = "the file is larger than 16 MiB";
         return 0;
     }
-    std::string bytes = input;
-    const std::string encoding = DeclaredEncoding(bytes);
+    // The bytes as they are (the parser copies them), or their UTF-8.
+    const std::string encoding = DeclaredEncoding(input);
     pugi::xml_encoding parseAs = pugi::encoding_auto;
+    std::string utf8;
+    const std::string* text = &input;
     if (!IsUnicodeOrAscii(encoding)) {
-        std::string utf8;
-        if (!ToUtf8(encoding, bytes, &utf8)) {
+        if (!ToUtf8(encoding, input, &utf8)) {
             m_loadError = "the text is not in the encoding it declares (" + encoding + ")";
             return 0;
         }
-        bytes.swap(utf8);
+        text = &utf8;
         parseAs = pugi::encoding_utf8;
     }
+    const std::string& bytes = *text;
     pugi::xml_document parsed;
     const pugi::xml_parse_result result =
         parsed.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration, parseAs);
@@ -398,7 +400,11 @@ int CXml::GetValue(XmlNode node, const char* key, std::string* out, size_t size,
     AppendText(child, &text);
     if (text.empty() && def)
         text = def;
-    *out = Utf8CutChars(text, size > 0 ? size - 1 : 0);
+    // A text of no more bytes than the limit has no more characters either.
+    const size_t limit = size > 0 ? size - 1 : 0;
+    if (text.size() > limit)
+        text = Utf8CutChars(text, limit);
+    *out = std::move(text);
     return 1;
 }
 

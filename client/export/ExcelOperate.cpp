@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -825,15 +826,19 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     std::vector<size_t> shown;
     if (written == LXW_NO_ERROR)
         shown.reserve(size_t(sheetRows) * size_t(checked));
-    QByteArray text;
+    // Each text in UTF-8 in the same buffer: no allocation per cell.
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    std::string text;
     for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
             const CellTexts cell = texts(row, column);
             if (column < checked)
                 shown.push_back(qHash(cell.shown));
-            text = cell.written.toUtf8();
+            text.resize(size_t(toUtf8.requiredSpace(cell.written.size())) + 1);
+            char* end = toUtf8.appendToBuffer(text.data(), cell.written);
+            *end = 0;
             written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                                             text.constData(), nullptr);
+                                             text.data(), nullptr);
         }
     }
     lxw_error closed = workbook_close(workbook);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -165,6 +166,61 @@ TEST(XListCtrl, SortsAsTheFullResortDid)
                 EXPECT_EQ(current, list.currentItem());
                 EXPECT_EQ(selected, list.selectedItems());
             }
+        }
+    }
+}
+
+// The keys a list keeps from one sort to the next: after each change, a
+// sort gives the order a new list with the same texts in the same order
+// gives.
+TEST(XListCtrl, SortsAfterAChangeAsANewListDoes)
+{
+    QStringList texts;
+    for (int i = 0; i < 200; ++i)
+        texts << QStringList{"Bus 12",    "bus 12", "Zebra", "Äpfel", "apple",
+                             "车辆 京A1", "",       "7",     "12.5",  "25-01-02 10:00:00"}[i % 10] +
+                     (i % 3 ? QString() : QString::number(i % 7));
+    const QLocale before;
+    const struct {
+        const char* name;
+        std::function<void(CXListCtrl&)> change;
+    } changes[] = {
+        {"nothing", [](CXListCtrl&) {}},
+        {"one cell", [](CXListCtrl& l) { l.SetItemText(5, 0, "aardvark"); }},
+        {"a cell becomes a number", [](CXListCtrl& l) { l.SetItemText(6, 0, "0.5"); }},
+        {"a cell becomes a date", [](CXListCtrl& l) { l.SetItemText(7, 0, "01-01-01 00:00:00"); }},
+        {"a cell of another column", [](CXListCtrl& l) { l.SetItemText(5, 1, "999"); }},
+        {"a cell through its item", [](CXListCtrl& l) { l.topLevelItem(9)->setText(0, "Zzz"); }},
+        {"many cells",
+         [](CXListCtrl& l) {
+             for (int r = 0; r < l.GetItemCount(); r += 2)
+                 l.SetItemText(r, 0, QString::number(r % 13));
+         }},
+        {"a row's colour", [](CXListCtrl& l) { l.SetRowWarning(3, TRUE); }},
+        {"a row inserted", [](CXListCtrl& l) { l.InsertItem(4, "Aaa"); }},
+        {"a row deleted", [](CXListCtrl& l) { l.DeleteItem(0); }},
+        {"a column inserted before", [](CXListCtrl& l) { l.InsertColumn(0, "new"); }},
+        {"the locale", [](CXListCtrl&) { QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden)); }},
+        {"an owner's row",
+         [](CXListCtrl& l) {
+             l.addTopLevelItem(new QTreeWidgetItem(QStringList{"Ab", "1", ""}));
+         }},
+    };
+    for (const auto& c : changes) {
+        for (bool ascending : {true, false}) {
+            CXListCtrl list;
+            Fill(list, texts);
+            list.SortByColumn(0, ascending);
+            list.SortByColumn(0, !ascending);
+            c.change(list);
+            CXListCtrl fresh;
+            Fill(fresh, Column(list));
+            for (bool direction : {ascending, !ascending}) {
+                list.SortByColumn(0, direction);
+                fresh.SortByColumn(0, direction);
+                EXPECT_EQ(Column(fresh), Column(list)) << c.name << " " << direction;
+            }
+            QLocale::setDefault(before);
         }
     }
 }
