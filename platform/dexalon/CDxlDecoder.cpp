@@ -429,6 +429,9 @@ void CDxlDecoder::ShowPicture(AVFrame* frame, uint64_t timeUs)
     const int width = frame->width, height = frame->height;
     if (width <= 0 || height <= 0)
         return;
+    // Two frames arriving together: the window paints the earlier picture
+    // before this one replaces it, so none goes unseen.
+    m_feed->AwaitShown();
     QSize target;
     {
         std::lock_guard lock(m_feed->mutex);
