@@ -101,6 +101,15 @@ void CPictureFeed::AwaitShown()
         notPainting = true;
 }
 
+void CPictureFeed::EndWaits()
+{
+    {
+        std::lock_guard lock(mutex);
+        notPainting = true;
+    }
+    paintedChanged.notify_all();
+}
+
 CPictureWidget::CPictureWidget(QWidget* window, std::shared_ptr<CPictureFeed> feed, Empty empty)
     : QWidget(window), m_feed(std::move(feed)), m_empty(empty)
 {

@@ -71,6 +71,9 @@ struct CPictureFeed {
     // user-interface thread or a covered window never holds a stream back
     // more than every other picture.
     void AwaitShown();
+    // Any thread: a wait under way ends, and none begins until the widget
+    // paints (the thread making pictures is being stopped).
+    void EndWaits();
 
     // Any thread: a copy of the picture as it is now (null when there is
     // none), which later pictures leave unchanged.

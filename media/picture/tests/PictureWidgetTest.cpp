@@ -368,7 +368,7 @@ TEST(PictureWidget, AWindowOutOfSightGetsNoRepaintAndShowsTheLatestPictureWhenSh
 // has painted the last: the wait ends with that paint; it does not wait
 // for a widget out of sight or gone; a widget that does not paint (here:
 // no event loop turning) costs one bounded wait, after which pictures do
-// not wait until it paints again.
+// not wait until it paints again, nor after the waits were ended.
 TEST(PictureWidget, TheNextPictureWaitsForThePaintOfTheLastOne)
 {
     QWidget top;
@@ -425,6 +425,18 @@ TEST(PictureWidget, TheNextPictureWaitsForThePaintOfTheLastOne)
         QThread::msleep(1);
     }
     EXPECT_TRUE(seen().lastPainted);
+    EXPECT_FALSE(seen().notPainting);
+
+    // Stopping the thread that makes pictures ends the waits until a paint.
+    post(qRgb(35, 0, 0));
+    feed->EndWaits();
+    feed->AwaitShown();
+    EXPECT_FALSE(seen().lastPainted);
+    EXPECT_TRUE(seen().notPainting);
+    for (int i = 0; i < 50 && !seen().lastPainted; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
     EXPECT_FALSE(seen().notPainting);
 
     // Out of sight: no wait, nothing marked.
