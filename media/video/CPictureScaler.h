@@ -44,7 +44,7 @@ private:
     void ReduceRows(const AVFrame& frame, int height);
 
     SwsContext* m_sws = nullptr;
-    CRowFilter m_filters[2];         // luma, chroma
+    CRowFilter m_filters[2];          // luma, chroma
     std::vector<uint8_t> m_planes[3]; // the picture at the shown height
     int m_planeStrides[3] = {0, 0, 0};
     std::vector<uint16_t> m_sums; // one row's weighted sums

@@ -211,7 +211,7 @@ TEST(PictureScaler, ShownPictureMatchesAStraightScalingAtEveryCellSize)
             }
         const double mean = total / double(pixels * 3);
         EXPECT_LE(mean, c.flat ? 1.0 : 2.5); // libswscale's own rounding differs by one
-        EXPECT_LE(largest, c.flat ? 2 : 64);  // the bar's edges fall a fraction of a row apart
+        EXPECT_LE(largest, c.flat ? 2 : 64); // the bar's edges fall a fraction of a row apart
         if (c.flat) {
             // Flat within libswscale's dither of its colour conversion.
             for (size_t i = 0; i < pixels; ++i)
