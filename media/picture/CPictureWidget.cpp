@@ -15,13 +15,13 @@
 
 namespace {
 
-// The repaints of the picture widgets gathered into passes at least 10 ms
-// apart: pictures of many cells come at moments of their own (16 cells at
+// The repaints of the picture widgets gathered into passes at least 16 ms
+// apart (a screen refresh at 60 Hz): pictures of many cells come at moments of their own (16 cells at
 // 25 a second are 400 moments a second), and each repaint on its own is a
 // paint and a flush to the window system, while a screen shows no more
-// than one picture a refresh (60 a second). A repaint asked for 10 ms or
+// than one picture a refresh (60 a second). A repaint asked for 16 ms or
 // more after the last pass runs at once; one asked for sooner waits for
-// the next pass with the others (so a picture waits at most 10 ms, well
+// the next pass with the others (so a picture waits at most 16 ms, well
 // under the 40 ms between two pictures of a stream at 25 a second).
 // User-interface thread only.
 class CRepaintPacer {
@@ -61,7 +61,7 @@ private:
                 widget->update();
     }
 
-    static constexpr qint64 kPassGapMs = 10;
+    static constexpr qint64 kPassGapMs = 16;
     std::vector<QPointer<QWidget>> m_widgets;
     QPointer<QCoreApplication> m_armedOn;
     QElapsedTimer m_lastPass;
@@ -92,6 +92,24 @@ void PaintLines(QPainter& painter, const COverlayLine& line1, const COverlayLine
 
 } // namespace
 
+void CPictureFeed::AwaitShown()
+{
+    constexpr std::chrono::milliseconds kLongestWait{40};
+    std::unique_lock lock(mutex);
+    const auto settled = [this] { return painted == posted || !widget || !target.isValid() || notPainting; };
+    if (!settled() && !paintedChanged.wait_until(lock, postedAt + kLongestWait, settled))
+        notPainting = true;
+}
+
+void CPictureFeed::EndWaits()
+{
+    {
+        std::lock_guard lock(mutex);
+        notPainting = true;
+    }
+    paintedChanged.notify_all();
+}
+
 CPictureWidget::CPictureWidget(QWidget* window, std::shared_ptr<CPictureFeed> feed, Empty empty)
     : QWidget(window), m_feed(std::move(feed)), m_empty(empty)
 {
@@ -109,13 +127,18 @@ CPictureWidget::~CPictureWidget()
 {
     // A widget replaced by a newer one (and deleted later) leaves the
     // newer one in the feed.
-    std::lock_guard lock(m_feed->mutex);
-    if (m_feed->widget == this)
-        m_feed->widget = nullptr;
+    {
+        std::lock_guard lock(m_feed->mutex);
+        if (m_feed->widget == this)
+            m_feed->widget = nullptr;
+    }
+    m_feed->paintedChanged.notify_all();
 }
 
 void CPictureWidget::PostPicture()
 {
+    ++m_feed->posted;
+    m_feed->postedAt = std::chrono::steady_clock::now();
     // A window out of sight (a page not shown) paints nothing; showing it
     // paints the feed's latest picture.
     if (m_shown && !m_feed->target.isValid())
@@ -164,8 +187,11 @@ void CPictureWidget::PublishSize(const QSize& size)
         if (pixels.width() % 2 != 0)
             pixels.rwidth() += 1;
     }
-    std::lock_guard lock(m_feed->mutex);
-    m_feed->target = pixels;
+    {
+        std::lock_guard lock(m_feed->mutex);
+        m_feed->target = pixels;
+    }
+    m_feed->paintedChanged.notify_all();
 }
 
 bool CPictureWidget::eventFilter(QObject* watched, QEvent* event)
@@ -191,7 +217,10 @@ void CPictureWidget::paintEvent(QPaintEvent*)
         picture = m_feed->picture;
         line1 = m_feed->line1;
         line2 = m_feed->line2;
+        m_feed->painted = m_feed->posted;
+        m_feed->notPainting = false;
     }
+    m_feed->paintedChanged.notify_all();
     QPainter painter(this);
     PaintPicture(painter, rect(), picture);
     if (!line1.text.isEmpty() || !line2.text.isEmpty())

@@ -15,7 +15,10 @@
 //
 // While the window is out of sight no repaint is posted: showing it paints
 // the latest picture. The repaints of all picture widgets are gathered into
-// passes at most 10 ms apart (about a screen refresh).
+// passes at least 16 ms apart (a screen refresh at 60 Hz). A thread making
+// pictures faster than that (two frames of a stream arriving together) can
+// wait, briefly, for the widget to paint the last one before it makes the
+// next (CPictureFeed::AwaitShown), so no picture goes unseen.
 #pragma once
 
 #include <QImage>
@@ -23,6 +26,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +55,25 @@ struct CPictureFeed {
     // window is out of sight.
     QSize target;
     CPictureWidget* widget = nullptr; // the widget showing the feed; null once it is gone
+    // Pictures posted to the widget and the last of them it painted
+    // (counts), when the last was posted, and whether a wait for a paint ran
+    // out since the widget last painted (it is not painting: no more waits).
+    uint64_t posted = 0, painted = 0;
+    std::chrono::steady_clock::time_point postedAt;
+    bool notPainting = false;
+    std::condition_variable paintedChanged; // painted, widget, target or notPainting changed
+
+    // The thread that makes pictures, holding nothing, before it makes the
+    // next one: waits until the widget has painted the last picture posted,
+    // it is gone or out of sight, or 40 ms (a picture's time at 25 a second)
+    // have passed since that post. A wait that runs out marks the widget as
+    // not painting, and pictures do not wait again until it paints: a busy
+    // user-interface thread or a covered window never holds a stream back
+    // more than every other picture.
+    void AwaitShown();
+    // Any thread: a wait under way ends, and none begins until the widget
+    // paints (the thread making pictures is being stopped).
+    void EndWaits();
 
     // Any thread: a copy of the picture as it is now (null when there is
     // none), which later pictures leave unchanged.

@@ -88,6 +88,7 @@ CDxlDecoder::CDxlDecoder() = default;
 CDxlDecoder::~CDxlDecoder()
 {
     m_thread.SetStopEvent();
+    m_feed->EndWaits(); // a wait for a paint ends now rather than after its 40 ms
     Wake();
     m_thread.StopThread(INFINITE);
     SoundOff();
@@ -445,6 +446,12 @@ void CDxlDecoder::ShowPicture(AVFrame* frame, uint64_t timeUs)
     const int width = frame->width, height = frame->height;
     if (width <= 0 || height <= 0)
         return;
+    // Live, two frames arriving together: the window paints the earlier
+    // picture before this one replaces it, so none goes unseen. Playback at
+    // a higher speed makes pictures faster than a screen shows them and
+    // keeps its pace instead.
+    if (m_mode != DXL_PLAY_PLAYBACK)
+        m_feed->AwaitShown();
     QSize target;
     {
         std::lock_guard lock(m_feed->mutex);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -361,6 +362,97 @@ TEST(PictureWidget, AWindowOutOfSightGetsNoRepaintAndShowsTheLatestPictureWhenSh
     post(qRgb(0, 200, 0));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls.count, 2);
+}
+
+// The thread making pictures waits before the next one until the widget
+// has painted the last: the wait ends with that paint; it does not wait
+// for a widget out of sight or gone; a widget that does not paint (here:
+// no event loop turning) costs one bounded wait, after which pictures do
+// not wait until it paints again, nor after the waits were ended.
+TEST(PictureWidget, TheNextPictureWaitsForThePaintOfTheLastOne)
+{
+    QWidget top;
+    top.resize(64, 48);
+    auto* host = new QWidget(&top);
+    host->setGeometry(0, 0, 64, 48);
+    top.show();
+    auto feed = std::make_shared<CPictureFeed>();
+    auto* widget = new CPictureWidget(host, feed, CPictureWidget::Empty::Black);
+    QCoreApplication::processEvents();
+    const auto post = [&feed](QRgb colour) {
+        std::lock_guard lock(feed->mutex);
+        feed->picture = Uniform(QSize(4, 4), colour);
+        if (feed->widget)
+            feed->widget->PostPicture();
+    };
+    struct Seen {
+        bool lastPainted, notPainting;
+    };
+    const auto seen = [&feed] {
+        std::lock_guard lock(feed->mutex);
+        return Seen{feed->painted == feed->posted, feed->notPainting};
+    };
+
+    // In sight, the event loop turning: the wait ends with the paint.
+    post(qRgb(10, 0, 0));
+    std::atomic<bool> done{false};
+    Seen afterWait{};
+    std::thread decoder([&] {
+        feed->AwaitShown();
+        afterWait = seen();
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    decoder.join();
+    EXPECT_TRUE(afterWait.lastPainted);
+    EXPECT_FALSE(afterWait.notPainting);
+    EXPECT_EQ(CountColour(top.grab().toImage(), top.rect(), qRgb(10, 0, 0)), 64 * 48);
+
+    // No event loop turning: one wait runs out and marks the widget as not
+    // painting; the next picture does not wait; a paint clears the mark.
+    post(qRgb(20, 0, 0));
+    feed->AwaitShown();
+    EXPECT_FALSE(seen().lastPainted);
+    EXPECT_TRUE(seen().notPainting);
+    post(qRgb(30, 0, 0));
+    feed->AwaitShown();
+    EXPECT_TRUE(seen().notPainting);
+    for (int i = 0; i < 50 && !seen().lastPainted; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(seen().lastPainted);
+    EXPECT_FALSE(seen().notPainting);
+
+    // Stopping the thread that makes pictures ends the waits until a paint.
+    post(qRgb(35, 0, 0));
+    feed->EndWaits();
+    feed->AwaitShown();
+    EXPECT_FALSE(seen().lastPainted);
+    EXPECT_TRUE(seen().notPainting);
+    for (int i = 0; i < 50 && !seen().lastPainted; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    EXPECT_FALSE(seen().notPainting);
+
+    // Out of sight: no wait, nothing marked.
+    host->hide();
+    post(qRgb(40, 0, 0));
+    feed->AwaitShown();
+    EXPECT_FALSE(seen().notPainting);
+
+    // Gone: no wait either.
+    host->show();
+    QCoreApplication::processEvents();
+    post(qRgb(50, 0, 0));
+    delete widget;
+    feed->AwaitShown();
+    EXPECT_FALSE(seen().notPainting);
+    EXPECT_EQ(feed->widget, nullptr);
 }
 
 // A widget leaves its feed when it goes; a widget replaced by a newer one

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -133,4 +135,110 @@ TEST(PictureScaler, ConvertsAndScalesTheWholePicture)
     EXPECT_EQ(checked, 3);
 }
 
+// A synthetic 4:2:0 picture of the given size: smooth gradients, a slow
+// wave and a bright bar with sharp edges, or one flat colour.
+struct SyntheticPicture {
+    std::vector<uint8_t> planes[3];
+    AVFrame frame{};
+    SyntheticPicture(int width, int height, bool flat)
+    {
+        const int chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
+        const int strides[3] = {width + 32, chromaWidth + 16, chromaWidth + 16}; // padded rows
+        const int rows[3] = {height, chromaHeight, chromaHeight};
+        for (int p = 0; p < 3; ++p) {
+            planes[p].assign(size_t(strides[p]) * rows[p], 0);
+            for (int y = 0; y < rows[p]; ++y)
+                for (int x = 0; x < (p == 0 ? width : chromaWidth); ++x) {
+                    int value = p == 0 ? 90 : p == 1 ? 110 : 150;
+                    if (!flat && p == 0)
+                        value = 30 + x * 120 / width + y * 60 / height + int(20 * std::sin(x * 0.05 + y * 0.03)) +
+                                (y >= height / 3 && y < height / 3 + height / 8 ? 60 : 0);
+                    else if (!flat)
+                        value = 128 + (p == 1 ? 1 : -1) * (x * 50 / chromaWidth - y * 30 / chromaHeight);
+                    planes[p][size_t(y) * strides[p] + x] = uint8_t(value);
+                }
+            frame.data[p] = planes[p].data();
+            frame.linesize[p] = strides[p];
+        }
+        frame.width = width;
+        frame.height = height;
+        frame.format = AV_PIX_FMT_YUV420P;
+    }
+};
+
+// The scaler against libswscale scaling the same picture straight to the
+// same size: the shown picture has the same content at cell sizes small
+// and large, odd and even, within a small tolerance (its rows are averaged
+// over the area they cover rather than filtered bilinearly), and a flat
+// picture stays flat.
+TEST(PictureScaler, ShownPictureMatchesAStraightScalingAtEveryCellSize)
+{
+    struct Case {
+        int fromWidth, fromHeight, width, height;
+        bool flat;
+    } cases[] = {
+        {352, 288, 338, 119, false}, {352, 288, 337, 119, false}, {352, 288, 176, 144, false},
+        {352, 288, 101, 75, false},  {352, 288, 352, 287, false}, {352, 288, 704, 143, false},
+        {351, 287, 173, 61, false},  {704, 576, 338, 239, false}, {352, 288, 500, 300, false},
+        {352, 288, 338, 119, true},  {351, 287, 173, 61, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromWidth << "x" << c.fromHeight << " -> " << c.width << "x" << c.height
+                                        << (c.flat ? " flat" : ""));
+        SyntheticPicture picture(c.fromWidth, c.fromHeight, c.flat);
+        const size_t pixels = size_t(c.width) * c.height;
+        std::vector<uint32_t> shown(pixels + c.width, 0xDEADBEEF), reference(pixels, 0);
+        uint8_t* shownPlanes[4] = {reinterpret_cast<uint8_t*>(shown.data()), nullptr, nullptr, nullptr};
+        uint8_t* referencePlanes[4] = {reinterpret_cast<uint8_t*>(reference.data()), nullptr, nullptr, nullptr};
+        const int strides[4] = {c.width * 4, 0, 0, 0};
+        CPictureScaler scaler;
+        ASSERT_TRUE(scaler.Scale(picture.frame, c.width, c.height, AV_PIX_FMT_BGRA, shownPlanes, strides));
+        EXPECT_EQ(shown[pixels], 0xDEADBEEFu); // nothing past the picture
+        SwsContext* straight =
+            ffcall::sws_getCachedContext(nullptr, c.fromWidth, c.fromHeight, AV_PIX_FMT_YUV420P, c.width, c.height,
+                                         AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        ASSERT_NE(straight, nullptr);
+        ffcall::sws_scale(straight, picture.frame.data, picture.frame.linesize, 0, c.fromHeight, referencePlanes,
+                          strides);
+        ffcall::sws_freeContext(straight);
+        double total = 0;
+        int largest = 0;
+        for (size_t i = 0; i < pixels; ++i)
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int difference = std::abs(int(shown[i] >> shift & 0xFF) - int(reference[i] >> shift & 0xFF));
+                total += difference;
+                largest = std::max(largest, difference);
+            }
+        const double mean = total / double(pixels * 3);
+        EXPECT_LE(mean, c.flat ? 1.0 : 2.5); // libswscale's own rounding differs by one
+        EXPECT_LE(largest, c.flat ? 2 : 64); // the bar's edges fall a fraction of a row apart
+        if (c.flat) {
+            // Flat within libswscale's dither of its colour conversion.
+            for (size_t i = 0; i < pixels; ++i)
+                for (int shift = 0; shift < 24; shift += 8)
+                    ASSERT_LE(std::abs(int(shown[i] >> shift & 0xFF) - int(shown[0] >> shift & 0xFF)), 2)
+                        << "pixel " << i << " of a flat picture";
+        }
+    }
+}
+
+// A picture scaled to 4:2:0 (the recorded-file decoder's output) comes
+// down to the asked height too, each plane filled.
+TEST(PictureScaler, PlanarOutputComesDownToTheAskedHeight)
+{
+    SyntheticPicture picture(352, 288, false);
+    const int width = 176, height = 71, chromaWidth = 88, chromaHeight = 36;
+    std::vector<uint8_t> y(size_t(width) * (height + 1), 0xAB), u(size_t(chromaWidth) * (chromaHeight + 1), 0xAB),
+        v(size_t(chromaWidth) * (chromaHeight + 1), 0xAB);
+    uint8_t* planes[4] = {y.data(), u.data(), v.data(), nullptr};
+    const int strides[4] = {width, chromaWidth, chromaWidth, 0};
+    CPictureScaler scaler;
+    ASSERT_TRUE(scaler.Scale(picture.frame, width, height, AV_PIX_FMT_YUV420P, planes, strides));
+    for (int x = 0; x < width; ++x)
+        EXPECT_EQ(y[size_t(width) * height + x], 0xAB) << "luma past the last row, column " << x;
+    // The bar (luma +60 over a third of the way down) is still there.
+    const int above = y[size_t(height / 3 - 4) * width + 80], inside = y[size_t(height / 3 + 3) * width + 80];
+    EXPECT_GT(inside - above, 40);
+    EXPECT_NEAR(u[size_t(chromaHeight / 2) * chromaWidth + chromaWidth / 2], 128 + 25 - 15, 4);
+}
 } // namespace
