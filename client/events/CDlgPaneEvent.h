@@ -130,8 +130,6 @@ public:
     // vehicles taken off for a lower limit), also shown in the main
     // window's status bar; empty until there is one.
     QString MapLimitNotice() const { return QString::fromStdString(m_monitors.MapNotice()); }
-    void AddGroupToMonitor(int groupId, bool onlineOnly) { m_monitors.AddGroup(groupId, onlineOnly); }
-    void AddAllToMonitor(bool onlineOnly) { m_monitors.AddAll(onlineOnly); }
     // Rewrites the device's vehicle cell; false when it has no row.
     bool UpdateMonitorStatusText(CVDvsDevice* device) { return m_monitors.UpdateStatusText(device); }
     // What the map shows of a listed vehicle when it draws the labels

@@ -118,6 +118,10 @@ public:
     int GetMonitorRowCount() override { return m_list.GetMonitorRowCount(); }
     int GetMonitorRowDeviceId(int row) override { return m_list.GetMonitorRowDeviceId(row); }
     void RemoveMonitorRow(int row) override { m_list.RemoveMonitorRow(row); }
+    void AddGroupToMonitor(int id, bool onlineOnly) override { m_list.AddGroupToMonitor(id, onlineOnly); }
+    void AddAllToMonitor(bool onlineOnly) override { m_list.AddAllToMonitor(onlineOnly); }
+    void RemoveGroupFromMonitor(int id, bool uncheckOnly) override { m_list.RemoveGroupFromMonitor(id, uncheckOnly); }
+    void RemoveAllFromMonitor(bool uncheckOnly) override { m_list.RemoveAllFromMonitor(uncheckOnly); }
 
 private:
     IMonitorListModel& m_list;

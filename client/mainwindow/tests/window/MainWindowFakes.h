@@ -98,6 +98,19 @@ public:
     int GetMonitorRowCount() override { return static_cast<int>(monitorRows.size()); }
     int GetMonitorRowDeviceId(int row) override { return monitorRows.at(row); }
     void RemoveMonitorRow(int row) override { monitorRows.erase(monitorRows.begin() + row); }
+    void AddGroupToMonitor(int id, bool onlineOnly) override
+    {
+        calls.push_back("AddGroupToMonitor " + std::to_string(id) + (onlineOnly ? " online" : ""));
+    }
+    void AddAllToMonitor(bool onlineOnly) override { calls.push_back(onlineOnly ? "AddAllToMonitor online" : "AddAllToMonitor"); }
+    void RemoveGroupFromMonitor(int id, bool uncheckOnly) override
+    {
+        calls.push_back("RemoveGroupFromMonitor " + std::to_string(id) + (uncheckOnly ? " uncheck" : ""));
+    }
+    void RemoveAllFromMonitor(bool uncheckOnly) override
+    {
+        calls.push_back(uncheckOnly ? "RemoveAllFromMonitor uncheck" : "RemoveAllFromMonitor");
+    }
 
     int CountCalls(const std::string& prefix) const
     {
