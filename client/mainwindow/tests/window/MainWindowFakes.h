@@ -102,7 +102,10 @@ public:
     {
         calls.push_back("AddGroupToMonitor " + std::to_string(id) + (onlineOnly ? " online" : ""));
     }
-    void AddAllToMonitor(bool onlineOnly) override { calls.push_back(onlineOnly ? "AddAllToMonitor online" : "AddAllToMonitor"); }
+    void AddAllToMonitor(bool onlineOnly) override
+    {
+        calls.push_back(onlineOnly ? "AddAllToMonitor online" : "AddAllToMonitor");
+    }
     void RemoveGroupFromMonitor(int id, bool uncheckOnly) override
     {
         calls.push_back("RemoveGroupFromMonitor " + std::to_string(id) + (uncheckOnly ? " uncheck" : ""));
