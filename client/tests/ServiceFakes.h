@@ -1,5 +1,6 @@
-// Recording fakes of the later subsystems' windows the main window and the
-// device tree pane call.
+// Recording fakes of the subsystems' windows the login session, the main
+// window and the device tree pane call (Qt Core only: the session's tests
+// use them without a widget).
 #pragma once
 
 #include "client/core/CObjPool.h"
@@ -7,7 +8,6 @@
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/CMainServices.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstring>
