@@ -325,7 +325,7 @@ protected:
         m_restore = [this, vehicleCount, onlineAdd] {
             // The test's map may have gone before the rows (a failed
             // assertion): the rows forget their markers without it.
-            m_events->SetMap(nullptr);
+            m_models->Monitors().SetMap(nullptr);
             m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
             theApp.SetVehiCount(vehicleCount);
             theApp.SetDevOnlineAddGps(onlineAdd);
@@ -333,7 +333,7 @@ protected:
                 m_dlg->SettingsChanged();
         };
         theApp.SetVehiCount(3);
-        m_events->SetMap(map);
+        m_models->Monitors().SetMap(map);
         m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
         theApp.SetDevOnlineAddGps(1);
         if (m_dlg)
@@ -493,7 +493,7 @@ TEST_F(EventPaneSim, AnAlarmStormWhileTheOperatorsMapQuestionIsOpenAsksNothingMo
     EXPECT_TRUE(m_dlg->isVisible());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     for (int id : coming)
         EXPECT_TRUE(SetOnline(id, false)) << id;
 }
@@ -563,7 +563,7 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     EXPECT_EQ(type3Rows + 40, CountRows(type3));
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     for (int id : {1010, 1013})
         EXPECT_TRUE(SetOnline(id, false)) << id;
 }
@@ -603,7 +603,7 @@ TEST_F(EventPaneSim, AVehicleComingOnlineAtAFullMapWaitsOffItWithoutAQuestion)
     EXPECT_TRUE(m_events->MonitorList()->topLevelItem(MonitorRow(1010))->toolTip(0).isEmpty());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     EXPECT_TRUE(SetOnline(1010, false));
 }
 
@@ -651,7 +651,7 @@ TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff
     EXPECT_EQ(QString::fromStdString(FormatLangText(91101, "%d%d", 1, 2)), m_dlg->statusBar()->currentMessage());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
 }
 
 TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoop)
@@ -712,7 +712,7 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
     }
     m_dlg->show();
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
 }
 
 TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)

@@ -191,7 +191,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         ASSERT_NE(nullptr, canvas);
         CEventModels models(CClientModel::Process());
         CDlgPaneEvent events(CClientModel::Process(), models);
-        events.SetMap(&monitorMap);
+        models.Monitors().SetMap(&monitorMap);
         events.Init();
         CZuqClientDlg* current = nullptr;
         CArmAction armActions;

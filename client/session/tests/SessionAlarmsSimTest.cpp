@@ -1,10 +1,12 @@
-// The alarm road and the server's messages of a login without a window:
-// the session against the simulator on loopback, over the real server
-// client library, with recording fakes of the windows it feeds. Each
-// dispatch class of a pushed alarm takes its road (linkage: video, sound,
-// map focus, recordings; the panes), the linkage's active hours, its
-// recordings' ends and limit, the alarm sound's repeats and folder, the
-// server's command results and the superior platform's messages.
+// The rules of the status and alarm roads and of the server's messages in
+// a login without a window: the session against the simulator on loopback,
+// over the real server client library, with recording fakes of the windows
+// it feeds. A status batch and an online change from the alarm channel
+// reach the lists once; each dispatch class of a pushed alarm takes its
+// road (linkage: video, sound, map focus, recordings; the panes), the
+// linkage's active hours, its recordings' ends and limit, the alarm
+// sound's repeats and folder, the server's command results and the
+// superior platform's messages.
 #include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/model/CVMgrDevice.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -113,6 +116,10 @@ protected:
     {
         // Each test logs in afresh, with the device list as the loader
         // hands it over (online flags as the server reports them).
+        // Every vehicle online or offline as the fleet starts, whatever the
+        // test before told the simulator.
+        for (const SimDevice& device : AlarmFleet().devices)
+            ASSERT_EQ("ok", s_sim->ExecuteControl("online " + device.idNo + (device.online ? " on" : " off")));
         ASSERT_TRUE(LoginToSimulator(s_sim->LoginPort(), "zuq"));
         CVMgrDevice* devices = CVMgrDevice::GetInstance();
         devices->ClearAll();
@@ -122,6 +129,7 @@ protected:
             _tagDeviceInfo info;
             std::memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
             devices->AddDevice(info);
+            m_idnos.append(info.idNo, sizeof(info.idNo));
         }
         m_services.eventPane = &m_events;
         m_services.alarmList = &m_events;
@@ -148,6 +156,10 @@ protected:
         m_session.reset();
     }
 
+    CStatusRouter& Router() const { return m_session->StatusRouter(); }
+    // The subscriptions of the loaded list, as the device tree hands them
+    // over.
+    void Subscribe() { m_session->SetSubscribedDevices(m_idnos.data(), static_cast<int>(m_idnos.size() / 32)); }
     CVDvsDevice* Device(int id) const { return CVMgrDevice::GetInstance()->FindDevice(id); }
     // A record built by the simulator for a device.
     std::unique_ptr<_IDNAlarmInfo> Alarm(const std::string& idno, uint16_t type, uint16_t sub = 0)
@@ -177,7 +189,87 @@ protected:
     CMainServices m_services;
     CSessionSettings m_settings;
     std::unique_ptr<CLoginSession> m_session;
+    std::string m_idnos;
 };
+
+// A status batch from the poll: every stored status reaches the monitoring
+// list, the online changes make the alarm list's rows and the alarm pane's;
+// the same batch again changes nothing.
+TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
+{
+    // The simulator's state agrees with the batch, so a poll of its own
+    // cannot undo it.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 10005 off"));
+    ASSERT_EQ("ok", s_sim->ExecuteControl("online 10024 on"));
+    s_sim->Vehicles().Advance(20000); // newer status times
+    std::vector<_IDNVehicleRunning> records;
+    std::vector<uint8_t> flags;
+    for (int d = 0; d < kVehicles; ++d) {
+        _IDNVehicleRunning record{};
+        uint8_t row[84] = {};
+        uint8_t flag = 0;
+        ASSERT_TRUE(s_sim->Vehicles().StatusRow(std::to_string(10001 + d), row, &flag));
+        std::memcpy(&record, row, sizeof(row));
+        records.push_back(record);
+        flags.push_back(flag);
+    }
+    _IDNVehicleRunning unknown{};
+    std::memcpy(unknown.idNo, "99999", 5);
+    records.push_back(unknown);
+    flags.push_back(1);
+    m_events.Clear();
+    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
+    ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kVehicles; }));
+
+    EXPECT_EQ(kVehicles, m_events.running); // every stored status, the unknown one skipped
+    // The online and offline rows made from the poll, each owned by the event pane.
+    EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
+    EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
+    EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
+
+    // The same batch again: nothing newer, no online change.
+    m_events.Clear();
+    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(0, m_events.running);
+    EXPECT_TRUE(m_events.alarmTypes.empty());
+
+    // A row the event pane does not keep is freed (the leak checker
+    // watches).
+    m_events.keep = false;
+    Router().ApplyOnlineChange(Device(1006), false, nullptr);
+    EXPECT_EQ(0, Device(1006)->GetOnline());
+}
+
+// An offline and an online record on the alarm channel: the alarm list's
+// rows, the vehicle leaves the monitoring list and, when the settings ask,
+// joins it again without a question.
+TEST_F(SessionAlarmsSimTest, AnOnlineChangeFromTheAlarmChannelReachesTheLists)
+{
+    Subscribe();
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
+    // The device set follows the subscription.
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 60000));
+    m_events.Clear();
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
+    EXPECT_EQ(67, m_events.alarmTypes[0]);
+    EXPECT_EQ(1, m_events.CountCalls("DropMonitorVehicle 1007"));
+    EXPECT_EQ(0, Device(1007)->GetOnline());
+
+    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring
+    // list, without a question (nobody asked for it).
+    m_settings.onlineJoinsMonitoring = true;
+    m_session->SetSettings(m_settings);
+    ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
+    ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
+    EXPECT_EQ(0, m_events.CountCalls("AddMonitorVehicle 1007 asking"));
+    // 17 for a device already online changes no monitoring row.
+    Dispatch("10007", 17);
+    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
+    EXPECT_EQ(2u, m_events.alarmTypes.size());
+}
 
 TEST_F(SessionAlarmsSimTest, EachDispatchClassTakesItsRoad)
 {

@@ -294,7 +294,7 @@ TEST_F(MainWindowTest, TheLiveTreeStaysThroughEveryViewAndLayout)
     m_dlg->GetPaneNav()->ToggleCamPane();
 }
 
-TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
+TEST_F(MainWindowTest, AStatusBatchChangesTheTreesImagesAndCounts)
 {
     // The simulator's state agrees with the batch, so a poll of its own
     // cannot undo it.
@@ -320,23 +320,13 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
 
-    EXPECT_EQ(kDevices, m_events.running); // every stored status, the unknown one skipped
+    // What the session's lists are told of the batch is the session's test
+    // (SessionAlarmsSimTest.AStatusBatchReachesTheListsOnce).
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1005)));
     EXPECT_NE(3, Image(Pane()->FindDeviceItem(1024)));
     EXPECT_EQ("T11003(23/24)", Text(Root()));
     EXPECT_EQ("Line 1 night(7/8)", Text(GroupItem("Line 1 night"))); // 1005 is in group 2
     EXPECT_EQ("Depot(8/8)", Text(GroupItem("Depot")));
-    // The online and offline rows made from the poll, each owned by the event pane.
-    EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
-    EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
-    EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
-
-    // The same batch again: nothing newer, no online change.
-    m_events.Clear();
-    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
-    PumpUntil([] { return false; }, 50);
-    EXPECT_EQ(0, m_events.running);
-    EXPECT_TRUE(m_events.alarmTypes.empty());
 
     // The widget hears only of rows whose picture changes: a refresh of an
     // unchanged device tells it nothing, an online change its row and the
@@ -350,8 +340,6 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     Pane()->RefreshDevice(Device(1006), 0, 1);
     EXPECT_TRUE(changed.empty());
 
-    // A row the event pane does not keep is freed (the leak
-    // checker watches).
     m_events.keep = false;
     Router().ApplyOnlineChange(Device(1006), false, nullptr);
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1006)));
@@ -497,7 +485,10 @@ TEST_F(MainWindowTest, ABatchPausedOverANewBuildOfTheTreeEndsOnTheNewTree)
     ASSERT_TRUE(PumpUntil([&] { return Device(going[0])->GetOnline() && Device(going[1])->GetOnline(); }));
 }
 
-TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
+// What the session's lists are told of an online change from the alarm
+// channel is the session's test
+// (SessionAlarmsSimTest.AnOnlineChangeFromTheAlarmChannelReachesTheLists).
+TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelShowsInTheTree)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     // The device set follows the subscription once the tree is loaded.
@@ -505,25 +496,10 @@ TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTr
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
-    EXPECT_EQ(67, m_events.alarmTypes[0]);
-    EXPECT_EQ(1, m_events.CountCalls("DropMonitorVehicle 1007"));
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1007)));
-    EXPECT_EQ(0, Device(1007)->GetOnline());
-
-    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring
-    // list, without a question (nobody asked for it).
-    theApp.SetDevOnlineAddGps(1);
-    m_dlg->SettingsChanged();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
     ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
-    EXPECT_EQ(0, m_events.CountCalls("AddMonitorVehicle 1007 asking"));
-    // 17 for a device already online changes no monitoring row.
-    Dispatch("10007", 17);
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
-    EXPECT_EQ(2u, m_events.alarmTypes.size());
-    theApp.SetDevOnlineAddGps(0);
-    m_dlg->SettingsChanged();
+    EXPECT_NE(3, Image(Pane()->FindDeviceItem(1007)));
 }
 
 // The session's pop-ups (a linked recording's start and end) show as the
