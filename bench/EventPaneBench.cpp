@@ -157,7 +157,7 @@ void BM_RunningRecords(benchmark::State& state)
     CBenchMap map;
     CEventModels models(CClientModel::Process(), ReadSessionSettings());
     CDlgPaneEvent pane(CClientModel::Process(), models);
-    pane.SetMap(&map);
+    models.Monitors().SetMap(&map);
     pane.Init();
     for (int id = 1; id <= 1024; ++id)
         pane.Models().AddMonitorVehicle(CVMgrDevice::GetInstance()->FindDevice(id), false, false);
@@ -194,7 +194,7 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
     CBenchMap map;
     CEventModels models(CClientModel::Process(), ReadSessionSettings());
     CDlgPaneEvent pane(CClientModel::Process(), models);
-    pane.SetMap(&map);
+    models.Monitors().SetMap(&map);
     pane.Init();
     const int alarms = 10000;
     int n = 0;

@@ -5,7 +5,7 @@
 #include "serverclient/include/VaderId.h"
 #include "testsupport/EventLoopWait.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <atomic>
 #include <chrono>

@@ -103,17 +103,11 @@ public:
     // with the running-state and address managers, pages, timers.
     void Init();
 
-    // ---- What the pane needs of its neighbours (each optional) ----------
-    // The monitoring list's map and followers (set on the models).
-    void SetMap(IMonitorMap* map) { m_monitors.SetMap(map); }
-    void AddFollower(IVehicleFollower* follower) { m_monitors.AddFollower(follower); }
-    // The device tree's images, the user log and the region's vehicles the
-    // map reports (null: none); the host outlives the pane.
-    void SetHost(IEventPaneHost* host)
-    {
-        m_host = host;
-        m_monitors.SetHost(host);
-    }
+    // ---- What the pane needs of its neighbours (optional) -------------
+    // The user log and the region's vehicles the map reports (null: none);
+    // the host outlives the pane. The monitoring list's map, followers and
+    // host are the models' (CMonitorList::SetMap, AddFollower, SetHost).
+    void SetHost(IEventPaneHost* host) { m_host = host; }
     // The models the pane shows.
     CEventModels& Models() { return m_models; }
     const CMonitorList& Monitors() const { return m_monitors; }
@@ -130,8 +124,6 @@ public:
     // vehicles taken off for a lower limit), also shown in the main
     // window's status bar; empty until there is one.
     QString MapLimitNotice() const { return QString::fromStdString(m_monitors.MapNotice()); }
-    void AddGroupToMonitor(int groupId, bool onlineOnly) { m_monitors.AddGroup(groupId, onlineOnly); }
-    void AddAllToMonitor(bool onlineOnly) { m_monitors.AddAll(onlineOnly); }
     // Rewrites the device's vehicle cell; false when it has no row.
     bool UpdateMonitorStatusText(CVDvsDevice* device) { return m_monitors.UpdateStatusText(device); }
     // What the map shows of a listed vehicle when it draws the labels

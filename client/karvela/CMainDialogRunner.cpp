@@ -635,12 +635,15 @@ void CMainDialogRun::BuildMapWindows()
     m_focusCommand.emplace(&m_current, m_model.devices, *m_focusWindow);
     m_searchCommand.emplace(*m_mapResults);
     m_monitorMap.emplace(&*m_mapPane);
-    m_events->SetMap(&*m_monitorMap);
+    // The login's monitoring list moves the markers and feeds the followers.
+    CMonitorList& monitors = m_session->EventModels().Monitors();
+    monitors.SetMap(&*m_monitorMap);
     m_mapFollower.emplace(&m_services);
-    m_events->AddFollower(&*m_mapFollower);
+    monitors.AddFollower(&*m_mapFollower);
     // The navigation's device information pane takes the status records too.
     m_devInfoFollower.emplace(m_devInfo);
-    m_events->AddFollower(&*m_devInfoFollower);
+    monitors.AddFollower(&*m_devInfoFollower);
+    monitors.SetHost(&*m_eventHost);
     m_events->SetHost(&*m_eventHost);
     m_services.commandDialogs[cmd::kPositionFocus] = &*m_focusCommand;
     m_services.commandDialogs[cmd::kKeyMonitoring] = &*m_focusCommand;

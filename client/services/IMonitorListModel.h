@@ -57,12 +57,15 @@ public:
         (void)deviceId;
         return false;
     }
-    // The devices of the group and its descendants, or every device.
-    virtual void AddGroupToMonitor(int groupId, bool check, bool show) { (void)groupId, (void)check, (void)show; }
-    virtual void AddAllToMonitor(bool check, bool show) { (void)check, (void)show; }
+    // The devices of the group and its descendants, or every device (all,
+    // or only those online), without asking; the first is chosen. No
+    // default: a list that forgets them leaves the menu's group and root
+    // commands doing nothing.
+    virtual void AddGroupToMonitor(int groupId, bool onlineOnly) = 0;
+    virtual void AddAllToMonitor(bool onlineOnly) = 0;
     // uncheckOnly: the rows stay and are unchecked (hidden from the map).
-    virtual void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) { (void)groupId, (void)uncheckOnly; }
-    virtual void RemoveAllFromMonitor(bool uncheckOnly) { (void)uncheckOnly; }
+    virtual void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) = 0;
+    virtual void RemoveAllFromMonitor(bool uncheckOnly) = 0;
     // The map shows or hides the vehicles' summaries (map_show_vehicle_simple_data).
     virtual void ShowVehicleSummary() {}
 };

@@ -91,6 +91,8 @@ public:
     int GetMonitorRowDeviceId(int row) override { return m_monitors.DeviceIdAt(row); }
     void RemoveMonitorRow(int row) override { m_monitors.Remove(row); }
     bool IsMonitorChecked(int deviceId) override { return m_monitors.IsDeviceChecked(deviceId); }
+    void AddGroupToMonitor(int groupId, bool onlineOnly) override { m_monitors.AddGroup(groupId, onlineOnly); }
+    void AddAllToMonitor(bool onlineOnly) override { m_monitors.AddAll(onlineOnly); }
     void RemoveGroupFromMonitor(int groupId, bool uncheckOnly) override
     {
         m_monitors.RemoveGroup(groupId, uncheckOnly);

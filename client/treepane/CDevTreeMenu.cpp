@@ -452,6 +452,8 @@ void CDevTreeMenu::RunGroupCommand(int command)
     CVDvsDevice* device = deviceOrChannel ? m_tree.GetSelectedDevice(nullptr) : nullptr;
     CVDevGroup* group = m_tree.GetSelectedGroup();
     const bool root = !device && !group && !deviceOrChannel;
+    // A group or the root: "monitor" takes every vehicle, "show on map"
+    // and "add to monitoring" those online.
     switch (command) {
     case devcmd::kMonitor:
     case devcmd::kMonitorNavTab:
@@ -460,18 +462,18 @@ void CDevTreeMenu::RunGroupCommand(int command)
             events->AddMonitorVehicle(device, true, true);
             events->SelectMonitorVehicle(device->GetId(), true);
         } else if (group) {
-            events->AddGroupToMonitor(group->GetId(), command == devcmd::kShowOnMap, command == devcmd::kShowOnMap);
+            events->AddGroupToMonitor(group->GetId(), command == devcmd::kShowOnMap);
         } else if (root) {
-            events->AddAllToMonitor(command == devcmd::kShowOnMap, command == devcmd::kShowOnMap);
+            events->AddAllToMonitor(command == devcmd::kShowOnMap);
         }
         break;
     case devcmd::kAddToMonitoring:
         if (device)
             events->AddMonitorVehicle(device, true, false);
         else if (group)
-            events->AddGroupToMonitor(group->GetId(), true, false);
+            events->AddGroupToMonitor(group->GetId(), true);
         else if (root)
-            events->AddAllToMonitor(true, false);
+            events->AddAllToMonitor(true);
         break;
     case devcmd::kStopMonitoring:
     case devcmd::kHideFromMap: {

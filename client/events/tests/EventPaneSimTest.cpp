@@ -335,7 +335,7 @@ protected:
         m_restore = [this, vehicleCount, onlineAdd] {
             // The test's map may have gone before the rows (a failed
             // assertion): the rows forget their markers without it.
-            m_events->SetMap(nullptr);
+            m_models->Monitors().SetMap(nullptr);
             m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
             theApp.SetVehiCount(vehicleCount);
             theApp.SetDevOnlineAddGps(onlineAdd);
@@ -343,7 +343,7 @@ protected:
         };
         theApp.SetVehiCount(3);
         SettingsChanged();
-        m_events->SetMap(map);
+        m_models->Monitors().SetMap(map);
         m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
         theApp.SetDevOnlineAddGps(1);
         SettingsChanged();
@@ -502,7 +502,7 @@ TEST_F(EventPaneSim, AnAlarmStormWhileTheOperatorsMapQuestionIsOpenAsksNothingMo
     EXPECT_TRUE(m_dlg->isVisible());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     for (int id : coming)
         EXPECT_TRUE(SetOnline(id, false)) << id;
 }
@@ -572,7 +572,7 @@ TEST_F(EventPaneSim, TheLinkCutWhileTheMapQuestionIsOpenLogsInAgainWithoutWaitin
     EXPECT_EQ(type3Rows + 40, CountRows(type3));
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     for (int id : {1010, 1013})
         EXPECT_TRUE(SetOnline(id, false)) << id;
 }
@@ -612,7 +612,7 @@ TEST_F(EventPaneSim, AVehicleComingOnlineAtAFullMapWaitsOffItWithoutAQuestion)
     EXPECT_TRUE(m_events->MonitorList()->topLevelItem(MonitorRow(1010))->toolTip(0).isEmpty());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
     EXPECT_TRUE(SetOnline(1010, false));
 }
 
@@ -662,7 +662,7 @@ TEST_F(EventPaneSim, LoweringTheMapLimitWhileFullTakesTheVehiclesShownLongestOff
     EXPECT_EQ(QString::fromStdString(FormatLangText(91101, "%d%d", 1, 2)), m_dlg->statusBar()->currentMessage());
 
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
 }
 
 TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoop)
@@ -723,7 +723,7 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
     }
     m_dlg->show();
     m_events->OnCommand(CDlgPaneEvent::kCmdClearMonitor);
-    m_events->SetMap(nullptr);
+    m_models->Monitors().SetMap(nullptr);
 }
 
 TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)

@@ -153,7 +153,7 @@ protected:
         if (!m_pane) {
             m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
             m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
-            m_pane->SetMap(&m_map);
+            m_models->Monitors().SetMap(&m_map);
             m_pane->Init();
             m_pane->resize(900, 300);
         }
@@ -253,7 +253,7 @@ TEST_F(EventPaneTest, APaneWorksOnTheModelItIsHanded)
     {
         CEventModels models(model, ReadSessionSettings());
         CDlgPaneEvent pane(model, models);
-        pane.SetMap(&m_map);
+        models.Monitors().SetMap(&m_map);
         pane.Init();
         ASSERT_EQ(nullptr, Device(5000));
         EXPECT_EQ(1, pane.Models().AddMonitorVehicleById(5000));

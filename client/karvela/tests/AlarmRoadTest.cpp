@@ -27,13 +27,13 @@
 #include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/services/IAlarmVideoPage.h"
 #include "client/services/IMapPane.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "mapcanvas/CMapCanvas.h"
 #include "platform/miravel/map/MiravelMap.h"
@@ -191,7 +191,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         ASSERT_NE(nullptr, canvas);
         CEventModels models(CClientModel::Process(), ReadSessionSettings());
         CDlgPaneEvent events(CClientModel::Process(), models);
-        events.SetMap(&monitorMap);
+        models.Monitors().SetMap(&monitorMap);
         events.Init();
         CZuqClientDlg* current = nullptr;
         CArmAction armActions;

@@ -54,12 +54,12 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         CMonitorMapOnPane monitorMap(&map);
         CEventModels models(CClientModel::Process(), ReadSessionSettings());
         CDlgPaneEvent events(CClientModel::Process(), models);
-        events.SetMap(&monitorMap);
+        models.Monitors().SetMap(&monitorMap);
         const CModelFormatLookup lookup(CClientModel::Process());
         CDlgPaneDevInfo info(lookup);
         info.ShowDevice(model->FindDevice(1001));
         CDevInfoFollower infoFollower(&info);
-        events.AddFollower(&infoFollower);
+        models.Monitors().AddFollower(&infoFollower);
         events.Init();
         ASSERT_EQ(events.Models().AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
         ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000));

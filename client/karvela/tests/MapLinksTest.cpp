@@ -71,8 +71,9 @@ protected:
         follower = std::make_unique<CMapWindowsFollower>(&services);
         models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *models);
-        events->SetMap(monitorMap.get());
-        events->AddFollower(follower.get());
+        models->Monitors().SetMap(monitorMap.get());
+        models->Monitors().AddFollower(follower.get());
+        models->Monitors().SetHost(&eventHost);
         events->SetHost(&eventHost);
         events->Init();
         host = std::make_unique<CMapPaneHost>(&noWindow, nullptr, *events, nullptr, nullptr);

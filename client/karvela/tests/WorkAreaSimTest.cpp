@@ -110,7 +110,7 @@ protected:
         m_monitorMap = std::make_unique<CMonitorMapOnPane>(m_map.get());
         m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
-        m_events->SetMap(m_monitorMap.get());
+        m_models->Monitors().SetMap(m_monitorMap.get());
         m_events->Init();
         m_services.eventPane = m_events.get();
         m_services.alarmList = m_models.get();
@@ -134,7 +134,7 @@ protected:
         m_map->SetHost(nullptr);
         while (m_events->Models().GetMonitorRowCount() > 0)
             m_events->Models().RemoveMonitorRow(0);
-        m_events->SetMap(nullptr);
+        m_models->Monitors().SetMap(nullptr);
         for (int i = 0; i < m_preview->GetPageCount(); ++i)
             if (CDlgPaneView* page = m_preview->GetViewPage(i))
                 page->CloseAllCells();

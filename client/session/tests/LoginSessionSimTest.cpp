@@ -23,12 +23,12 @@
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
 #include "testsupport/EventLoopWait.h"
+#include "testsupport/SimLoginSupport.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,15 +64,10 @@ int ThreadCount()
     return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-std::atomic<int> g_loginStatus{-1};
-
 // Logs in as admin to the simulator; true once the server accepted.
 bool LogIn(int port)
 {
-    g_loginStatus = -1;
-    VADERID_RegLoginMsg(nullptr, [](int value, void*) { g_loginStatus = value; });
-    VADERID_LoginDirSvr("127.0.0.1", port, "zuq", "admin", "123456", 0, 0);
-    return WaitFor([] { return g_loginStatus == 0; }, 60000);
+    return LoginToSimulator(port, "zuq");
 }
 
 // The event pane's own lines (the system events) as the session's roads
@@ -118,6 +113,10 @@ public:
     int GetMonitorRowCount() override { return m_list.GetMonitorRowCount(); }
     int GetMonitorRowDeviceId(int row) override { return m_list.GetMonitorRowDeviceId(row); }
     void RemoveMonitorRow(int row) override { m_list.RemoveMonitorRow(row); }
+    void AddGroupToMonitor(int id, bool onlineOnly) override { m_list.AddGroupToMonitor(id, onlineOnly); }
+    void AddAllToMonitor(bool onlineOnly) override { m_list.AddAllToMonitor(onlineOnly); }
+    void RemoveGroupFromMonitor(int id, bool uncheckOnly) override { m_list.RemoveGroupFromMonitor(id, uncheckOnly); }
+    void RemoveAllFromMonitor(bool uncheckOnly) override { m_list.RemoveAllFromMonitor(uncheckOnly); }
 
 private:
     IMonitorListModel& m_list;

@@ -85,6 +85,10 @@ public:
     int GetMonitorRowCount() override { return 0; }
     int GetMonitorRowDeviceId(int) override { return 0; }
     void RemoveMonitorRow(int) override {}
+    void AddGroupToMonitor(int, bool) override {}
+    void AddAllToMonitor(bool) override {}
+    void RemoveGroupFromMonitor(int, bool) override {}
+    void RemoveAllFromMonitor(bool) override {}
 
 private:
     Calls& m_calls;

@@ -7,8 +7,8 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
 

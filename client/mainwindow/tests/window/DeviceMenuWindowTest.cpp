@@ -11,11 +11,11 @@
 #include "client/export/ExcelOperate.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DeviceMenuCommands.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "client/treepane/CDlgPopDevInfo.h"
@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -253,6 +254,11 @@ protected:
         m_services.map = &m_map;
         m_services.deviceDialogs = &m_dialogs;
         m_services.voice = &m_voice;
+        OpenWindow();
+    }
+    // The main window over m_services, its tree loaded.
+    void OpenWindow()
+    {
         m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
         m_dlg->OnInitDialog();
         m_dlg->resize(1200, 800);
@@ -273,6 +279,32 @@ protected:
         }
     }
 
+    // Opens the tree's right-click menu as the operator does and chooses
+    // the entry of command; false when the menu has no such entry.
+    bool ChooseFromMenu(int command)
+    {
+        bool found = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            timer.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->data().isValid() && action->data().toInt() == command) {
+                    found = true;
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+        });
+        timer.start();
+        Pane()->Menu().OnTreeRClick();
+        return found;
+    }
     CDlgPaneDev* Pane() const { return m_dlg->GetPaneDev(); }
     CVDvsDevice* Device(int id) const { return CVMgrDevice::GetInstance()->FindDevice(id); }
     void Select(QTreeWidgetItem* item) { Pane()->Tree()->setCurrentItem(item); }
@@ -434,6 +466,70 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], "T160472");
     theApp.SetPreVideoCover(1, 0);
+}
+
+// The monitoring commands of a group item and of the root fill the
+// login's own monitoring list: "monitor" with every vehicle of the group
+// (its descendants' too) or of the fleet, "show on map" and "add to
+// monitoring" with those online; "stop monitoring" takes them out again.
+TEST_F(DeviceMenuWindowTest, GroupAndRootMonitoringFillTheSessionsList)
+{
+    // The window's own session keeps the monitoring list.
+    m_dlg.reset();
+    m_services.monitorList = nullptr;
+    m_services.alarmList = nullptr;
+    OpenWindow();
+    const CMonitorList& list = m_dlg->Session().EventModels().Monitors();
+    auto listed = [&] {
+        std::set<int> ids;
+        for (int i = 0; i < list.Count(); ++i)
+            ids.insert(list.DeviceIdAt(i));
+        return ids;
+    };
+    auto groupItem = [&](int groupId) -> QTreeWidgetItem* {
+        QTreeWidgetItem* root = Pane()->Tree()->topLevelItem(0);
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            if (root->child(i)->text(0).startsWith(groupId == 1 ? "Line 1" : "Depot"))
+                return root->child(i);
+        }
+        return nullptr;
+    };
+    // Group 1 holds the even-numbered buses (1005 offline), group 2 the
+    // others (1004 offline).
+    std::set<int> line1, line1Online, all, allOnline;
+    for (int id = 1001; id <= 1000 + kDevices; ++id) {
+        const bool online = id != 1004 && id != 1005;
+        all.insert(id);
+        if (online)
+            allOnline.insert(id);
+        if ((id - 1001) % 2 == 0) {
+            line1.insert(id);
+            if (online)
+                line1Online.insert(id);
+        }
+    }
+    struct Case {
+        const char* what;
+        bool root;
+        int command;
+        std::set<int> expected;
+    } cases[] = {
+        {"group, monitor", false, devcmd::kMonitor, line1},
+        {"group, show on map", false, devcmd::kShowOnMap, line1Online},
+        {"group, add to monitoring", false, devcmd::kAddToMonitoring, line1Online},
+        {"root, monitor", true, devcmd::kMonitor, all},
+        {"root, show on map", true, devcmd::kShowOnMap, allOnline},
+        {"root, add to monitoring", true, devcmd::kAddToMonitoring, allOnline},
+    };
+    for (const Case& c : cases) {
+        QTreeWidgetItem* item = c.root ? Pane()->Tree()->topLevelItem(0) : groupItem(1);
+        ASSERT_TRUE(item) << c.what;
+        Select(item);
+        ASSERT_TRUE(ChooseFromMenu(c.command)) << c.what;
+        EXPECT_EQ(c.expected, listed()) << c.what;
+        ASSERT_TRUE(ChooseFromMenu(devcmd::kStopMonitoring)) << c.what;
+        EXPECT_TRUE(listed().empty()) << c.what;
+    }
 }
 
 TEST_F(DeviceMenuWindowTest, LocalRecordingsStopAtSixtyFour)

@@ -1,7 +1,9 @@
 // The main window and the device tree pane against the simulator on
-// loopback: login, tree, status batches, alarms of every dispatch class,
-// server messages, the lost link and the shut-down. Later subsystems are
-// recording fakes (MainWindowFakes.h).
+// loopback: login, tree, status batches, what the window shows of the
+// alarm road and the session, the lost link and the shut-down (the rules
+// of the alarm road and of the server's messages are the session's tests,
+// client/session/tests/SessionAlarmsSimTest.cpp). Later subsystems are
+// recording fakes (client/tests/ServiceFakes.h).
 #include "base/TickClock.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CUIConfig.h"
@@ -12,11 +14,11 @@
 #include "client/mainwindow/CMainStatusBar.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/MainCommandIds.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "testsupport/RecordingMessageBoxes.h"
@@ -292,7 +294,7 @@ TEST_F(MainWindowTest, TheLiveTreeStaysThroughEveryViewAndLayout)
     m_dlg->GetPaneNav()->ToggleCamPane();
 }
 
-TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
+TEST_F(MainWindowTest, AStatusBatchChangesTheTreesImagesAndCounts)
 {
     // The simulator's state agrees with the batch, so a poll of its own
     // cannot undo it.
@@ -318,23 +320,13 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
 
-    EXPECT_EQ(kDevices, m_events.running); // every stored status, the unknown one skipped
+    // What the session's lists are told of the batch is the session's test
+    // (SessionAlarmsSimTest.AStatusBatchReachesTheListsOnce).
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1005)));
     EXPECT_NE(3, Image(Pane()->FindDeviceItem(1024)));
     EXPECT_EQ("T11003(23/24)", Text(Root()));
     EXPECT_EQ("Line 1 night(7/8)", Text(GroupItem("Line 1 night"))); // 1005 is in group 2
     EXPECT_EQ("Depot(8/8)", Text(GroupItem("Depot")));
-    // The online and offline rows made from the poll, each owned by the event pane.
-    EXPECT_EQ((std::vector<int>{67, 17}), m_events.alarmTypes);
-    EXPECT_EQ(1, m_events.CountCalls("RefreshMonitorVehicle 1005"));
-    EXPECT_EQ(1u, std::count(m_alarmPane.calls.begin(), m_alarmPane.calls.end(), "OnAlarmRecord 67 1005"));
-
-    // The same batch again: nothing newer, no online change.
-    m_events.Clear();
-    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
-    PumpUntil([] { return false; }, 50);
-    EXPECT_EQ(0, m_events.running);
-    EXPECT_TRUE(m_events.alarmTypes.empty());
 
     // The widget hears only of rows whose picture changes: a refresh of an
     // unchanged device tells it nothing, an online change its row and the
@@ -348,8 +340,6 @@ TEST_F(MainWindowTest, AStatusBatchChangesImagesCountsAndTellsTheEventPane)
     Pane()->RefreshDevice(Device(1006), 0, 1);
     EXPECT_TRUE(changed.empty());
 
-    // A row the event pane does not keep is freed (the leak
-    // checker watches).
     m_events.keep = false;
     Router().ApplyOnlineChange(Device(1006), false, nullptr);
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1006)));
@@ -495,7 +485,10 @@ TEST_F(MainWindowTest, ABatchPausedOverANewBuildOfTheTreeEndsOnTheNewTree)
     ASSERT_TRUE(PumpUntil([&] { return Device(going[0])->GetOnline() && Device(going[1])->GetOnline(); }));
 }
 
-TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTreeFollows)
+// What the session's lists are told of an online change from the alarm
+// channel is the session's test
+// (SessionAlarmsSimTest.AnOnlineChangeFromTheAlarmChannelReachesTheLists).
+TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelShowsInTheTree)
 {
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     // The device set follows the subscription once the tree is loaded.
@@ -503,94 +496,27 @@ TEST_F(MainWindowTest, AnOnlineChangeFromTheAlarmChannelAddsTheEventLineAndTheTr
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
-    EXPECT_EQ(67, m_events.alarmTypes[0]);
-    EXPECT_EQ(1, m_events.CountCalls("DropMonitorVehicle 1007"));
     EXPECT_EQ(3, Image(Pane()->FindDeviceItem(1007)));
-    EXPECT_EQ(0, Device(1007)->GetOnline());
-
-    // Online again: with DEVONLINEADDGPS the vehicle joins the monitoring
-    // list, without a question (nobody asked for it).
-    theApp.SetDevOnlineAddGps(1);
-    m_dlg->SettingsChanged();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 17"));
     ASSERT_TRUE(PumpUntil([&] { return m_events.alarmTypes.size() == 2; }));
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
-    EXPECT_EQ(0, m_events.CountCalls("AddMonitorVehicle 1007 asking"));
-    // 17 for a device already online changes no monitoring row.
-    Dispatch("10007", 17);
-    EXPECT_EQ(1, m_events.CountCalls("AddMonitorVehicle 1007"));
-    EXPECT_EQ(2u, m_events.alarmTypes.size());
-    theApp.SetDevOnlineAddGps(0);
-    m_dlg->SettingsChanged();
+    EXPECT_NE(3, Image(Pane()->FindDeviceItem(1007)));
 }
 
-TEST_F(MainWindowTest, EachDispatchClassTakesItsRoad)
+// The session's pop-ups (a linked recording's start and end) show as the
+// window's pop-up notices, its notices (the limit of recordings) as a
+// message box that never waits.
+TEST_F(MainWindowTest, TheSessionsPopupsAndNoticesShowInTheWindow)
 {
-    _tagArmActionItem& type2 = m_actions.action.item[16];
-    type2.videoPopup = 1;
-    type2.channel = 1;
-    type2.stream = 1;
-    type2.sound = 1;
-    std::memcpy(type2.soundFile, "fire.wav", 8);
-    type2.soundRepeat = 2;
-    type2.mapFocus = 1;
-    _tagArmActionItem& type4 = m_actions.action.item[17];
-    type4.videoPopup = 1;
-    type4.record = 1;
-    type4.recordSeconds = 30;
-    m_events.Clear();
-    m_events.keep = false; // the caller frees what is not kept
-
-    struct Case {
-        const char* name;
-        uint16_t type;
-        uint16_t sub;
-        size_t videos;  // pop-ups so far
-        size_t sounds;  // plays so far
-        int focus;      // AddMonitorVehicle calls so far
-        int recordings; // local recordings running
-    };
-    const Case cases[] = {
-        {"type 3 has no item: no linkage", 3, 0, 0, 0, 0, 0},
-        {"type 55 ends an alarm: no linkage", 55, 0, 0, 0, 0, 0},
-        {"type 2: pop-up, sound and map focus", 2, 0, 1, 1, 1, 0},
-        {"type 4 with mask 0x0005: channels 0 and 2 pop up and record", 4, 0x0005, 3, 1, 1, 2},
-    };
-    size_t offered = 0;
-    for (const Case& c : cases) {
-        Dispatch("10003", c.type, c.sub);
-        ++offered;
-        EXPECT_EQ(c.videos, m_video.shown.size()) << c.name;
-        EXPECT_EQ(c.sounds, m_sound.played.size()) << c.name;
-        EXPECT_EQ(c.focus, m_events.CountCalls("AddMonitorVehicle 1003")) << c.name;
-        EXPECT_EQ(c.recordings, CVideoRecord::GetInstance()->GetCount()) << c.name;
-        EXPECT_EQ(offered, m_events.alarmTypes.size()) << c.name; // every record reaches the event pane
-        EXPECT_EQ(static_cast<int>(offered), m_events.CountCalls("RefreshMonitorVehicle 1003 0")) << c.name;
-    }
-    EXPECT_EQ("1003/1/1", m_video.shown[0]);
-    EXPECT_EQ("1003/0/0", m_video.shown[1]);
-    EXPECT_EQ("1003/2/0", m_video.shown[2]);
-    EXPECT_EQ(m_dlg->GetAlarmWavPath() + "fire.wav", m_sound.played[0]);
-    EXPECT_EQ(1, m_events.CountCalls("SelectMonitorVehicle 1003 1"));
-    EXPECT_EQ(4u, m_alarmPane.calls.size());
-    EXPECT_TRUE(CVideoRecord::GetInstance()->IsRecording(1003, 2, 0));
-
-    // A shielded type starts nothing but still reaches the event pane.
-    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({2});
-    Dispatch("10003", 2);
-    EXPECT_EQ(3u, m_video.shown.size());
-    EXPECT_EQ(5u, m_events.alarmTypes.size());
-    CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
-
-    // Records of unknown devices and type 128 of an unknown device change nothing.
-    Dispatch("99999", 2);
-    std::vector<uint8_t> ext = s_sim->Vehicles().AlarmRecord("10003", 128);
-    ASSERT_EQ(kAlarmInfoBytes + kAlarmExtInfoBytes, ext.size());
-    auto* block = reinterpret_cast<_IDNAlarmExtInfo*>(ext.data() + kAlarmInfoBytes);
-    std::memcpy(block->idNo, "88888", 6);
-    m_dlg->OnAlarmExtInfo(*block);
-    EXPECT_EQ(5u, m_events.alarmTypes.size());
-    EXPECT_EQ(0, m_events.CountCalls("UpdateVehicleMarker"));
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    ILoginSessionHost& host = *m_dlg;
+    const int before = Popups();
+    host.ShowPopupMessage("Bus 4 T100041 T39705", "T39707");
+    host.ShowPopupMessage("Bus 4 T100041 T39706", "T39709");
+    EXPECT_EQ(before + 2, Popups());
+    host.ShowNoticeAsync("T39704 64");
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ("T39704 64", boxes.texts[0]);
 }
 
 TEST_F(MainWindowTest, TextMessagesAndDeviceInformation)
@@ -628,206 +554,6 @@ TEST_F(MainWindowTest, TextMessagesAndDeviceInformation)
     m_dlg->OnAlarmExtInfo(*block);
     ASSERT_EQ(3, item->childCount());
     EXPECT_EQ(7, Image(item->child(2)));
-}
-
-TEST_F(MainWindowTest, LinkedRecordingsEndEachAfterItsOwnSeconds)
-{
-    CFakeClock clock(0xFFFFFFFFull - 4000); // deadlines across the tick wrap
-    CScopedClock scoped(&clock);
-    _tagArmActionItem& type2 = m_actions.action.item[16];
-    type2.record = 1;
-    type2.channel = 0;
-    type2.recordSeconds = 10;
-    Dispatch("10004", 2);
-    clock.Advance(3000);
-    type2.channel = 1;
-    type2.recordSeconds = 20;
-    Dispatch("10004", 2);
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    EXPECT_TRUE(records->IsRecording(1004, 0, 0) && records->IsRecording(1004, 1, 0));
-    clock.Advance(7000); // 10 s after the first
-    m_dlg->PumpTimers();
-    EXPECT_FALSE(records->IsRecording(1004, 0, 0));
-    EXPECT_TRUE(records->IsRecording(1004, 1, 0));
-    clock.Advance(13000);
-    m_dlg->PumpTimers();
-    EXPECT_FALSE(records->IsRecording(1004, 1, 0));
-    EXPECT_EQ(0, m_dlg->LinkedRecordings().Count());
-    EXPECT_FALSE(m_dlg->Session().Timers().IsArmed(CZuqClientDlg::kTimerLinkedRecord));
-    // Start and end lines (kind 104) and notices.
-    int lines = 0;
-    for (const EventLine& line : m_events.lines)
-        lines += line.kind == 104;
-    EXPECT_EQ(4, lines);
-    EXPECT_EQ("Bus 4 T100041 T39705", m_events.lines[1].text);
-    EXPECT_GE(Popups(), 4);
-}
-
-TEST_F(MainWindowTest, SixtyFourRecordingsAtATimeSingleChannelsIncluded)
-{
-    CRecordingMessageBoxes boxes;
-    CScopedMessageBoxService scoped(&boxes);
-    CVideoRecord* records = CVideoRecord::GetInstance();
-    for (int d = 0; d < 16; ++d)
-        for (int c = 0; c < 4; ++c)
-            records->StartRecord(1001 + d, c, 1);
-    ASSERT_EQ(64, records->GetCount());
-    _tagArmActionItem& type2 = m_actions.action.item[16];
-    type2.record = 1;
-    type2.recordSeconds = 5;
-    Dispatch("10020", 2); // a single channel counts against the limit too
-    ASSERT_EQ(1u, boxes.texts.size());
-    EXPECT_EQ("T39704 64", boxes.texts[0]);
-    _tagArmActionItem& type4 = m_actions.action.item[17];
-    type4.record = 1;
-    type4.recordSeconds = 5;
-    Dispatch("10020", 4, 0x0003); // the first channel is refused, the rest not tried
-    EXPECT_EQ(2u, boxes.texts.size());
-    EXPECT_EQ(64, records->GetCount());
-    records->StopRecord(1001, 0, 1);
-    Dispatch("10020", 4, 0x0003);
-    EXPECT_EQ(64, records->GetCount());
-    EXPECT_EQ(3u, boxes.texts.size());
-    for (int d = 0; d < 16; ++d)
-        for (int c = 0; c < 4; ++c)
-            records->StopRecord(1001 + d, c, 1);
-}
-
-TEST_F(MainWindowTest, StoredSoundNameStaysInTheAlarmSoundFolder)
-{
-    _tagArmActionItem& type2 = m_actions.action.item[16];
-    type2.sound = 1;
-    std::memcpy(type2.soundFile, "../../etc/x.wav", 15);
-    type2.soundRepeat = 1;
-    m_events.Clear();
-    m_events.keep = false;
-    Dispatch("10003", 2);
-    ASSERT_EQ(1u, m_sound.played.size());
-    EXPECT_EQ(m_dlg->GetAlarmWavPath() + ".._.._etc_x.wav", m_sound.played[0]);
-}
-
-TEST_F(MainWindowTest, SoundRepeatsAndANewSoundRestartsTheCount)
-{
-    m_dlg->PlayAlarmSound("/w/a.wav", 3);
-    EXPECT_EQ(1u, m_sound.played.size());
-    m_sound.Finish();
-    m_sound.Finish();
-    EXPECT_EQ(3u, m_sound.played.size());
-    m_sound.Finish(); // the third play ended: nothing more
-    EXPECT_EQ(3u, m_sound.played.size());
-    m_dlg->PlayAlarmSound("/w/b.wav", 2);
-    m_dlg->PlayAlarmSound("/w/c.wav", 2); // restarts during b
-    m_sound.Finish();
-    m_sound.Finish();
-    EXPECT_EQ((std::vector<std::string>{"/w/a.wav", "/w/a.wav", "/w/a.wav", "/w/b.wav", "/w/c.wav", "/w/c.wav"}),
-              m_sound.played);
-    m_dlg->PlayAlarmSound("/w/d.wav", 0);
-    EXPECT_EQ(6u, m_sound.played.size());
-}
-
-TEST_F(MainWindowTest, ActiveHoursOfTheActionRecord)
-{
-    m_actions.action.activeFrom = 28800;
-    m_actions.action.activeTo = 64800;
-    m_actions.action.item[16].videoPopup = 1;
-    struct tm local {};
-    local.tm_year = 2024 - 1900;
-    local.tm_mon = 5;
-    local.tm_mday = 3;
-    local.tm_isdst = -1;
-    struct Case {
-        int h, m, s;
-        size_t videos;
-    } cases[] = {{7, 59, 59, 0}, {8, 0, 0, 1}, {18, 0, 0, 2}, {18, 0, 1, 2}};
-    for (const Case& c : cases) {
-        local.tm_hour = c.h;
-        local.tm_min = c.m;
-        local.tm_sec = c.s;
-        struct tm copy = local;
-        CFakeClock clock(1000, mktime(&copy));
-        CScopedClock scoped(&clock);
-        Dispatch("10005", 2);
-        EXPECT_EQ(c.videos, m_video.shown.size()) << c.h << ":" << c.m << ":" << c.s;
-    }
-}
-
-TEST_F(MainWindowTest, ServerMessageKinds)
-{
-    const char idno[32] = "10008";
-    const char serial[64] = "SERIAL-NUMBER-LONGER-THAN-TWELVE";
-    const char version[32] = "v1.2";
-    const uint32_t jt808 = 0x8105;
-    struct Case {
-        const char* name;
-        uint32_t kind;
-        int error;
-        uintptr_t word1;
-        const char* line; // the event line written, null for none
-        int warning;
-    };
-    const Case cases[] = {
-        {"kind 1 success writes nothing", 1, 0, 0, nullptr, 0},
-        {"kind 1 failure", 1, 5, 0, "T61020", 0},
-        {"kind 3 failure", 3, 5, 0, "T31059", 0},
-        {"kind 4 sub-kind 1 success", 4, 0, 1, "Bus 8,T16084", 0},
-        {"kind 4 sub-kind 1 failure", 4, 5, 1, "Bus 8,T16090,T39629:", 1},
-        {"kind 6 success", 6, 0, 0, "T33036", 0},
-        {"kind 7 success", 7, 0, 0, "Bus 8,T64004:T64006", 1},
-        {"kind 20 of message 0x8105", 20, 0, reinterpret_cast<uintptr_t>(&jt808), "Bus 8, T80414 T80364", 0},
-    };
-    for (const Case& c : cases) {
-        m_events.Clear();
-        _IDNMngCmdMsg message{};
-        message.kind = c.kind;
-        message.errorCode = c.error;
-        message.result[0] = reinterpret_cast<uintptr_t>(idno);
-        message.result[1] = c.word1;
-        message.result[2] = reinterpret_cast<uintptr_t>(serial);
-        message.result[3] = reinterpret_cast<uintptr_t>(version);
-        m_dlg->OnServerMessage(&message); // not the library's: its release refuses it
-        if (!c.line) {
-            EXPECT_TRUE(m_events.lines.empty()) << c.name;
-            continue;
-        }
-        ASSERT_EQ(1u, m_events.lines.size()) << c.name;
-        EXPECT_EQ(0u, m_events.lines[0].text.rfind(c.line, 0)) << c.name << ": " << m_events.lines[0].text;
-        EXPECT_EQ(c.warning, m_events.lines[0].warning) << c.name;
-    }
-    // Kind 21: the acknowledged record leaves the event pane; an unknown
-    // record changes nothing.
-    m_events.keep = true;
-    Dispatch("10008", 3);
-    ASSERT_EQ(1u, m_events.kept.size());
-    _IDNMngCmdMsg ack{};
-    ack.kind = 21;
-    ack.result[0] = reinterpret_cast<uintptr_t>(idno);
-    int stranger = 0;
-    ack.result[3] = reinterpret_cast<uintptr_t>(&stranger);
-    m_dlg->OnServerMessage(&ack);
-    EXPECT_EQ(1u, m_events.kept.size());
-    ack.result[3] = reinterpret_cast<uintptr_t>(m_events.kept[0].get());
-    m_dlg->OnServerMessage(&ack);
-    EXPECT_TRUE(m_events.kept.empty());
-}
-
-TEST_F(MainWindowTest, SuperiorPlatformMessagesAndReplies)
-{
-    // Only with UI_JT809 and only command 4097.
-    const uint8_t data[3] = {9, 8, 7};
-    CLoginSession::OnLoginDataCB(4097, data, 3, &m_dlg->Session());
-    PumpUntil([] { return false; }, 20);
-    EXPECT_TRUE(m_dialogs.messages.empty());
-    theUIConfig.UI_JT809 = 1;
-    m_dlg->SettingsChanged();
-    CLoginSession::OnLoginDataCB(4096, data, 3, &m_dlg->Session());
-    CLoginSession::OnLoginDataCB(4097, data, 3, &m_dlg->Session());
-    ASSERT_TRUE(PumpUntil([&] { return m_dialogs.messages.size() == 1; }));
-    EXPECT_EQ(4097, m_dialogs.messages[0]->command);
-    EXPECT_EQ(7, m_dialogs.messages[0]->data[2]);
-    EXPECT_EQ(0, m_dialogs.messages[0]->data[3]);
-    theUIConfig.UI_JT809 = 0;
-    EXPECT_EQ(1, m_dlg->SendJT809Reply(4097, data, 3)); // only 4098 goes out
-    EXPECT_EQ(0, m_dlg->SendJT809Reply(4098, data, 3));
 }
 
 TEST_F(MainWindowTest, TheLinkCutLeadsThroughReloginToAReloadedTree)

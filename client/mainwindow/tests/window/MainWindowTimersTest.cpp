@@ -5,8 +5,8 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
 

@@ -15,10 +15,10 @@
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
-#include "client/mainwindow/tests/window/MainWindowFakes.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/MainCommandIds.h"
+#include "client/tests/ServiceFakes.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 

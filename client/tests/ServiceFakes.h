@@ -1,5 +1,6 @@
-// Recording fakes of the later subsystems' windows the main window and the
-// device tree pane call.
+// Recording fakes of the subsystems' windows the login session, the main
+// window and the device tree pane call (Qt Core only: the session's tests
+// use them without a widget).
 #pragma once
 
 #include "client/core/CObjPool.h"
@@ -7,7 +8,6 @@
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/CMainServices.h"
-#include "platform/ui/widgets/MessageBoxService.h"
 #include "serverclient/include/VaderId.h"
 
 #include <cstring>
@@ -98,6 +98,22 @@ public:
     int GetMonitorRowCount() override { return static_cast<int>(monitorRows.size()); }
     int GetMonitorRowDeviceId(int row) override { return monitorRows.at(row); }
     void RemoveMonitorRow(int row) override { monitorRows.erase(monitorRows.begin() + row); }
+    void AddGroupToMonitor(int id, bool onlineOnly) override
+    {
+        calls.push_back("AddGroupToMonitor " + std::to_string(id) + (onlineOnly ? " online" : ""));
+    }
+    void AddAllToMonitor(bool onlineOnly) override
+    {
+        calls.push_back(onlineOnly ? "AddAllToMonitor online" : "AddAllToMonitor");
+    }
+    void RemoveGroupFromMonitor(int id, bool uncheckOnly) override
+    {
+        calls.push_back("RemoveGroupFromMonitor " + std::to_string(id) + (uncheckOnly ? " uncheck" : ""));
+    }
+    void RemoveAllFromMonitor(bool uncheckOnly) override
+    {
+        calls.push_back(uncheckOnly ? "RemoveAllFromMonitor uncheck" : "RemoveAllFromMonitor");
+    }
 
     int CountCalls(const std::string& prefix) const
     {
