@@ -40,6 +40,13 @@ public:
     }
     void EndRebuild();
     void Clear();
+    // The device's item left the tree: its id finds none from now on.
+    void Forget(int deviceId)
+    {
+        if (Slot* slot = FindSlot(deviceId))
+            *slot = Slot{};
+        m_items.erase(deviceId);
+    }
     // The device's slot, or null when the tree has no item of it.
     Slot* FindSlot(int deviceId)
     {
