@@ -129,7 +129,8 @@ public:
     bool VisitDevicesFrom(int64_t fromId, size_t count, Fn fn, int64_t* nextId)
     {
         std::lock_guard<CMutexLock> lock(m_lock);
-        auto it = fromId > INT32_MAX ? m_devices.end() : m_devices.lower_bound(static_cast<int>(std::max<int64_t>(fromId, INT32_MIN)));
+        auto it = fromId > INT32_MAX ? m_devices.end()
+                                     : m_devices.lower_bound(static_cast<int>(std::max<int64_t>(fromId, INT32_MIN)));
         for (size_t n = 0; it != m_devices.end() && n < count; ++it, ++n)
             fn(*it->second);
         if (it == m_devices.end())

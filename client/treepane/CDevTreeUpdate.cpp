@@ -56,8 +56,9 @@ bool CDevTreeUpdate::Start(bool expandNewGroups)
             }
         }
     }
-    std::sort(m_had.begin(), m_had.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first || (a.first == b.first && a.second < b.second); });
+    std::sort(m_had.begin(), m_had.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    });
 
     // The groups a build shows: those reached from the top (-1) through
     // known parents, each placed below its parent's item, parents first.

@@ -154,7 +154,8 @@ TEST(CHeldAlarms, ABurstHandedOnAsItComesTakesASlicePerTurnOfTheLoop)
     road.onHand = [](int) { QThread::msleep(3); };
     QObject receiver;
     for (int n = 1; n <= 30; ++n)
-        QMetaObject::invokeMethod(&receiver, [&road, n] { road.held.HandOn(Record(n)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &receiver, [&road, n] { road.held.HandOn(Record(n)); }, Qt::QueuedConnection);
     ASSERT_TRUE(WaitFor([&road] { return road.handed.size() == 30; }));
     EXPECT_EQ(Numbers(1, 30), road.handed);
     EXPECT_EQ(0u, road.held.Waiting());
