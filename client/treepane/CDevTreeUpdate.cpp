@@ -126,11 +126,23 @@ void CDevTreeUpdate::MoveTo(QTreeWidgetItem* item, QTreeWidgetItem* parent)
     bool currentInside = false;
     for (QTreeWidgetItem* at = current; at && !currentInside; at = at->parent())
         currentInside = at == item;
-    const bool expanded = item->isExpanded();
+    // The view forgets what was open below an item that leaves its parent:
+    // it is opened again below the new one.
+    std::vector<QTreeWidgetItem*> expanded;
+    std::vector<QTreeWidgetItem*> stack{item};
+    while (!stack.empty()) {
+        QTreeWidgetItem* at = stack.back();
+        stack.pop_back();
+        if (at->isExpanded())
+            expanded.push_back(at);
+        for (int i = 0; i < at->childCount(); ++i)
+            stack.push_back(at->child(i));
+    }
     item->parent()->removeChild(item);
     parent->addChild(item);
     m_view->ForgetSortPlace(item);
-    item->setExpanded(expanded);
+    for (QTreeWidgetItem* at : expanded)
+        at->setExpanded(true);
     if (currentInside)
         m_tree->setCurrentItem(current);
 }
