@@ -2,9 +2,12 @@
 //  - decode and colour conversion of the simulator's clip through the
 //    decoder front end beside a plain libavcodec + libswscale loop over the
 //    same bytes, for CIF and D1 (target: the front end at least 0.9 of the
-//    frame rate of the plain loop on a thread weighed as the front end's
-//    decoder threads are and handed the clip as they are; its ratio to the
-//    loop on the calling thread, of the normal weight, beside it);
+//    plain loop on a thread weighed as the front end's decoder threads are
+//    and handed the clip as they are, by processor time per frame
+//    (cpu_ratio, which load on the machine sways little) and, on a quiet
+//    machine, by the frame rate of the median pass (ratio); the ratio to
+//    the loop on the calling thread, of the normal weight, beside them);
+//  - the floor of many cells: the plain loop over 384 decoders in turn;
 //  - 16 CIF streams at 25 frames a second from the simulator through the
 //    live-media library into 16 decoders for 60 s (ZUQ_BENCH_LIVE_SECONDS
 //    changes the time, ZUQ_BENCH_LIVE_STREAMS the number of streams, 1 to
@@ -38,6 +41,7 @@ extern "C" {
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +51,7 @@ extern "C" {
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -84,12 +89,12 @@ uint64_t NowUs()
     return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// The whole process's processor time, to the nanosecond the kernel counts.
 double CpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 const std::vector<SimLiveFrame>& Clip(int kind)
@@ -127,7 +132,14 @@ public:
     int Decode(const std::vector<SimLiveFrame>& clip)
     {
         int pictures = 0;
-        for (const SimLiveFrame& f : clip) {
+        for (const SimLiveFrame& f : clip)
+            pictures += DecodeOne(f);
+        return pictures;
+    }
+    int DecodeOne(const SimLiveFrame& f)
+    {
+        int pictures = 0;
+        {
             m_padded.assign(f.data.begin(), f.data.end());
             m_padded.resize(f.data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
             m_packet->data = m_padded.data();
@@ -267,12 +279,18 @@ private:
 
 // The plain loop on the calling thread, the plain loop on a thread of the
 // decoder threads' weight and the front end in the same run, in turn (the
-// order turns round, so none always follows another). Frame rates from the
-// median time of a pass over the clip (a pass that other processes held
-// up counts as any other, but cannot sway the figure by itself); the front
-// end's ratio to the plain loop of its weight (the target) and to the one
-// on the calling thread; the processor time per frame of the front end and
-// of the plain loop of its weight (the whole process's while it runs).
+// order turns round, so none always follows another, and a change of the
+// machine's load falls on all three alike). Two figures, each the front end
+// against the plain loop of its weight:
+//  - cpu_ratio (the target): processor time per frame, the median pass's
+//    (the whole process's while a pass runs, so the feeding thread and
+//    every hand-over count), which other processes on the machine sway
+//    little;
+//  - ratio: frame rates of the median passes' wall time; on a quiet
+//    machine the target holds for it too, on a loaded one it mostly
+//    measures how the scheduler shares the processors out.
+// Beside them the ratio to the plain loop on the calling thread (what the
+// decoder threads' lower weight costs them under load) and the frame rates.
 void BM_DecodeAndConvert(benchmark::State& state)
 {
     const std::vector<SimLiveFrame>& clip = Clip(static_cast<int>(state.range(0)));
@@ -280,43 +298,90 @@ void BM_DecodeAndConvert(benchmark::State& state)
     PlainWorker plain;
     FrontEndDecoder frontEnd;
     struct Way {
-        std::vector<double> passUs;
-        double cpu = 0;
+        std::vector<double> passUs, passCpu;
     } ways[3];
-    int frames = 0, turn = 0;
+    int turn = 0;
     for (auto _ : state) {
         for (int i = 0; i < 3; ++i) {
             const int w = (i + turn) % 3;
             const uint64_t start = NowUs();
             const double cpu = CpuSeconds();
             if (w == 0)
-                frames += plainHere.Decode(clip);
+                plainHere.Decode(clip);
             else if (w == 1)
                 plain.Decode(clip);
             else
                 frontEnd.Decode(clip);
             ways[w].passUs.push_back(static_cast<double>(NowUs() - start));
-            ways[w].cpu += CpuSeconds() - cpu;
+            ways[w].passCpu.push_back(CpuSeconds() - cpu);
         }
         turn = (turn + 1) % 3;
     }
-    const auto fps = [&](Way& w) {
-        std::sort(w.passUs.begin(), w.passUs.end());
-        const size_t n = w.passUs.size();
-        const double medianUs = n % 2 ? w.passUs[n / 2] : (w.passUs[n / 2 - 1] + w.passUs[n / 2]) / 2;
-        return static_cast<double>(clip.size()) / (medianUs / 1e6);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     };
+    const auto fps = [&](const Way& w) { return static_cast<double>(clip.size()) / (median(w.passUs) / 1e6); };
     const double callerFps = fps(ways[0]), plainFps = fps(ways[1]), dexalonFps = fps(ways[2]);
     state.counters["plain_caller_fps"] = callerFps;
     state.counters["plain_fps"] = plainFps;
     state.counters["dexalon_fps"] = dexalonFps;
     state.counters["ratio"] = dexalonFps / plainFps;
     state.counters["ratio_to_caller"] = dexalonFps / callerFps;
-    state.counters["plain_cpu_us"] = ways[1].cpu * 1e6 / frames;
-    state.counters["dexalon_cpu_us"] = ways[2].cpu * 1e6 / frames;
-    state.SetLabel(state.range(0) == 0 ? "CIF 352x288, ratio target 0.9" : "D1 704x576, ratio target 0.9");
+    const double plainCpu = median(ways[1].passCpu), dexalonCpu = median(ways[2].passCpu);
+    state.counters["plain_cpu_us"] = plainCpu * 1e6 / static_cast<double>(clip.size());
+    state.counters["dexalon_cpu_us"] = dexalonCpu * 1e6 / static_cast<double>(clip.size());
+    state.counters["cpu_ratio"] = plainCpu / dexalonCpu;
+    state.SetLabel(state.range(0) == 0 ? "CIF 352x288, cpu_ratio target 0.9 (ratio too on a quiet machine)"
+                                       : "D1 704x576, cpu_ratio target 0.9 (ratio too on a quiet machine)");
 }
-BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->MinTime(1.5)->UseRealTime()->Unit(benchmark::kMillisecond);
+// A fixed number of passes rather than a time: on a loaded machine a pass
+// takes longer, and the medians need as many passes there as on a quiet one.
+BENCHMARK(BM_DecodeAndConvert)->Arg(0)->Arg(1)->Iterations(48)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floor of many live cells: the plain loop over as many decoders as
+// streams, each with its own picture, taking one frame of each in turn, the
+// decoders shared out over four threads (as four processors would run
+// them). Every stream's decoder, reference pictures and picture leave the
+// caches before its next frame, as they do when hundreds of cells play, so
+// a frame costs more here than in the loop above; processors_at_25fps is
+// what decoding and converting alone take of the machine at 25 frames a
+// second per stream, with no network, no hand-over and no thread per stream.
+void BM_PlainManyStreams(benchmark::State& state)
+{
+    const std::vector<SimLiveFrame>& clip = Clip(0);
+    const int streams = static_cast<int>(state.range(0));
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<PlainDecoder>> decoders(static_cast<size_t>(streams));
+    for (auto& d : decoders)
+        d = std::make_unique<PlainDecoder>();
+    // Twice round the clip at least, and as many frames in all as 96 streams
+    // twice round, so that a few streams still give a steady figure.
+    const size_t laps = std::max<size_t>(2, 192 / static_cast<size_t>(streams));
+    uint64_t frames = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuStart = CpuSeconds();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                // The clip round `laps` times, a frame of every stream in turn.
+                for (size_t f = 0; f < laps * clip.size(); ++f)
+                    for (int i = t; i < streams; i += kThreads)
+                        decoders[static_cast<size_t>(i)]->DecodeOne(clip[f % clip.size()]);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        cpu += CpuSeconds() - cpuStart;
+        frames += laps * clip.size() * static_cast<size_t>(streams);
+    }
+    const double cpuUsPerFrame = cpu * 1e6 / static_cast<double>(frames);
+    state.counters["cpu_us_per_frame"] = cpuUsPerFrame;
+    state.counters["processors_at_25fps"] = cpuUsPerFrame * 25 * streams / 1e6;
+    state.SetLabel(std::to_string(streams) + " CIF streams, the floor (no target)");
+}
+BENCHMARK(BM_PlainManyStreams)->Arg(1)->Arg(384)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // ---- Live streams -----------------------------------------------------------
 

@@ -114,6 +114,13 @@ void CFrameBuf::DropOldest()
     }
     m_readSlot = Next(m_readSlot);
     --m_count;
+    // Emptied: the next frame goes to the start of the ring again, so a
+    // reader that keeps up works in the same few pages, warm in the cache,
+    // rather than walking the whole ring and touching pages never used.
+    if (m_count == 0) {
+        m_readOffset = m_writeOffset = 0;
+        m_freeBytes = m_ringSize;
+    }
 }
 
 int CFrameBuf::PeekFrameKind(uint32_t* kind)

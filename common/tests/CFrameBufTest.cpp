@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -77,12 +78,14 @@ TEST(CFrameBufTest, WrapComesBackByteForByteAndSmallBufferIsRefused)
     ASSERT_EQ(buf.Create(4, 100), 1);
     _tagFrameHead head{};
     ASSERT_EQ(Put(buf, A, 70, 1), 1);
+    ASSERT_EQ(Put(buf, A, 10, 2), 1); // stays queued: an emptied ring starts again at its start
     ASSERT_EQ(buf.GetFrame(&head, nullptr, 0), 1);
     std::vector<uint8_t> in(60);
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = static_cast<uint8_t>(i * 7 + 3);
     _tagFrameHead put{B, 60, 99};
     ASSERT_EQ(buf.PutFrame(&put, in.data()), 1); // crosses the ring's end at 100
+    ASSERT_EQ(buf.GetFrame(&head, nullptr, 0), 1);
 
     std::vector<uint8_t> small(59);
     EXPECT_EQ(buf.GetFrame(&head, small.data(), 59), 0); // kept, not cut
@@ -93,6 +96,36 @@ TEST(CFrameBufTest, WrapComesBackByteForByteAndSmallBufferIsRefused)
     EXPECT_EQ(head.length, 60);
     EXPECT_EQ(head.timeStamp, 99u);
     EXPECT_EQ(in, out);
+}
+
+// Frames come back whole whether the reader empties the ring after each one
+// (the next starts at the ring's start again) or one stays queued (the
+// frames walk round the ring and cross its end).
+TEST(CFrameBufTest, FramesComeBackWholeWhetherTheRingEmptiesOrNot)
+{
+    for (const bool keepOneQueued : {false, true}) {
+        SCOPED_TRACE(keepOneQueued ? "one frame stays queued" : "the ring empties");
+        CFrameBuf buf;
+        ASSERT_EQ(buf.Create(4, 200), 1);
+        if (keepOneQueued) {
+            ASSERT_EQ(Put(buf, A, 1, 0, 0xEE), 1);
+        }
+        for (int i = 1; i <= 12; ++i) {
+            const int32_t length = 30 + i % 4 * 10;
+            ASSERT_EQ(Put(buf, B, length, static_cast<uint64_t>(i), static_cast<uint8_t>(i)), 1);
+            _tagFrameHead head{};
+            std::vector<uint8_t> out(64);
+            ASSERT_EQ(buf.GetFrame(&head, out.data(), 64), 1);
+            const bool older = keepOneQueued; // the frame before this one comes first
+            EXPECT_EQ(head.timeStamp, static_cast<uint64_t>(older ? i - 1 : i));
+            const int32_t expected = older ? (i == 1 ? 1 : 30 + (i - 1) % 4 * 10) : length;
+            ASSERT_EQ(head.length, expected);
+            const uint8_t fill = older ? (i == 1 ? 0xEE : static_cast<uint8_t>(i - 1)) : static_cast<uint8_t>(i);
+            EXPECT_EQ(std::count(out.begin(), out.begin() + head.length, fill), head.length);
+        }
+        EXPECT_EQ(buf.GetFrameCount(), keepOneQueued ? 1 : 0);
+        EXPECT_EQ(buf.GetFreeSize(), keepOneQueued ? 200 - (30 + 12 % 4 * 10) : 200);
+    }
 }
 
 TEST(CFrameBufTest, TimeQueries)

@@ -2,6 +2,8 @@
 
 #include "media/reccontainer/RecContainerFormat.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 using namespace RecContainer;
@@ -107,6 +109,8 @@ bool CRecContainerWriter::Close()
              WriteAt(kFileHeaderBytes + kInfoHours, duration, sizeof duration) &&
              WriteAt(kHdrIndexOffset, index, sizeof index);
     }
+    if (ok && m_syncOnClose)
+        ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
     if (std::fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;

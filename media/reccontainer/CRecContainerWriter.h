@@ -40,6 +40,10 @@ public:
     // duration fields, and closes. False when any of it failed or a write
     // had failed before; the file is closed either way.
     bool Close();
+    // Close then also puts the file's bytes on the disk before it returns
+    // (fsync), so a file renamed or reported after its close survives a
+    // power cut whole. Off by default: test and scratch files skip the wait.
+    void SetSyncOnClose(bool sync) { m_syncOnClose = sync; }
 
     bool IsOpen() const { return m_file != nullptr; }
     uint32_t FrameCount() const { return static_cast<uint32_t>(m_index.size()); }
@@ -60,6 +64,7 @@ private:
     FILE* m_file = nullptr;
     uint64_t m_offset = 0;
     bool m_failed = false;
+    bool m_syncOnClose = false;
     std::vector<Entry> m_index;
     uint64_t m_firstTimeMs = 0;
     uint64_t m_lastTimeMs = 0;

@@ -52,6 +52,22 @@ uint32_t MsOfDay(uint64_t timeUs)
                                  static_cast<int>(timeUs / 1000 % 1000));
 }
 
+} // namespace
+
+uint32_t CDxlDecoder::DayClock::MsOfDay(uint64_t timeUs)
+{
+    constexpr uint64_t kMinuteUs = 60'000'000;
+    const uint64_t minute = timeUs / kMinuteUs;
+    if (minute != m_minute) {
+        m_minute = minute;
+        m_minuteMs = ::MsOfDay(minute * kMinuteUs);
+    }
+    const uint64_t ms = m_minuteMs + timeUs % kMinuteUs / 1000;
+    return ms < 86'400'000 ? static_cast<uint32_t>(ms) : ::MsOfDay(timeUs);
+}
+
+namespace {
+
 // A decoder thread is a batch worker of a lower weight: it never preempts a
 // thread that wakes for an event and yields the processor to it, so the
 // user-interface thread stays responsive while many cells decode; with no
@@ -421,7 +437,7 @@ void CDxlDecoder::DecodeVideo(const _tagFrameHead& head)
         });
     if (!taken)
         ++m_decodeErrors;
-    m_playTimeMs = MsOfDay(head.timeStamp);
+    m_playTimeMs = m_clock.MsOfDay(head.timeStamp);
 }
 
 void CDxlDecoder::ShowPicture(AVFrame* frame, uint64_t timeUs)

@@ -118,6 +118,19 @@ private:
     bool m_paceValid = false;
     uint64_t m_paceBaseTs = 0, m_paceBaseUs = 0, m_lastTs = 0;
     double m_paceRate = 1.0;
+    // The play time: milliseconds of the local day of a frame's stamp. The
+    // local time of the stamp's minute is looked up once a minute (the
+    // clock's offset from UTC changes only at whole minutes), since the C
+    // library's look-up takes a lock every decoder in the process shares.
+    class DayClock {
+    public:
+        uint32_t MsOfDay(uint64_t timeUs);
+
+    private:
+        uint64_t m_minute = UINT64_MAX;
+        uint32_t m_minuteMs = 0;
+    };
+    DayClock m_clock;
     CVoiceDecoder m_voice;
     std::vector<int16_t> m_pcm;
 

@@ -179,6 +179,9 @@ int DXL_OpenRecFile(void*, DXL_RECFILE* file, const char* path)
     auto* rec = new (std::nothrow) RecFile;
     if (!rec)
         return 1;
+    // A recording is renamed and reported once closed: its bytes are on the
+    // disk by then.
+    rec->writer.SetSyncOnClose(true);
     if (!rec->writer.Open(path, kStreams, MakeHeadData(head))) {
         delete rec;
         return 1;

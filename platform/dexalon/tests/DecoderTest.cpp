@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -154,6 +155,39 @@ TEST_F(DecoderTest, RealTimeShowsEveryPictureInTheWindow)
         DXL_GetPlayTime(m_decoder, &playTime);
         return playTime == DXL_NO_PLAY_TIME;
     }));
+}
+
+// The play time is the local time of day of the last frame's stamp, frame
+// by frame: across a minute, across local midnight and back in time.
+TEST_F(DecoderTest, ThePlayTimeIsTheLocalTimeOfDayOfEachFrame)
+{
+    const auto msOfDay = [](uint64_t us) {
+        const time_t seconds = static_cast<time_t>(us / 1000000);
+        tm local{};
+        localtime_r(&seconds, &local);
+        return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                                     static_cast<int>(us / 1000 % 1000));
+    };
+    const time_t base = static_cast<time_t>(kBaseUs / 1000000);
+    tm day{};
+    localtime_r(&base, &day);
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_mday += 1;
+    day.tm_isdst = -1;
+    const uint64_t midnightUs = static_cast<uint64_t>(mktime(&day)) * 1000000;
+    const uint64_t minuteUs = kBaseUs / 60000000 * 60000000 + 60000000;
+    const uint64_t stamps[] = {minuteUs - 40000,   minuteUs,   minuteUs + 40000,      minuteUs + 59999000,
+                               midnightUs - 40000, midnightUs, midnightUs + 61000000, kBaseUs + 123000};
+    for (size_t i = 0; i < std::size(stamps); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(Feed(i, stamps[i]), 0);
+        uint32_t playTime = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            DXL_GetPlayTime(m_decoder, &playTime);
+            return playTime == msOfDay(stamps[i]);
+        })) << playTime
+            << " against " << msOfDay(stamps[i]);
+    }
 }
 
 // A window smaller than the video is given pictures of its own size, while
