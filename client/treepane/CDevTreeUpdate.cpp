@@ -21,7 +21,7 @@ CDevTreeUpdate::CDevTreeUpdate(QTreeWidget* tree, CQtDevTreeView* view, CVMgrDev
 {
 }
 
-bool CDevTreeUpdate::Start(bool expandNewGroups)
+bool CDevTreeUpdate::Start(bool expandNewGroups, const std::vector<QTreeWidgetItem*>* groups)
 {
     m_running = false;
     m_groups.clear();
@@ -31,6 +31,7 @@ bool CDevTreeUpdate::Start(bool expandNewGroups)
     m_parents.clear();
     m_hadAt = 0;
     m_nextId = INT32_MIN;
+    m_indexAt = INT32_MIN;
     m_devicesLeft = true;
     m_root = m_tree->topLevelItemCount() == 1 ? m_tree->topLevelItem(0) : nullptr;
     if (!m_root || m_view->GetItemImage(m_root) != devimg::kRoot)
@@ -40,25 +41,38 @@ bool CDevTreeUpdate::Start(bool expandNewGroups)
     // The items the tree has: groups by id, devices by id (channels are not
     // entered).
     std::unordered_map<int, QTreeWidgetItem*> hadGroups;
-    std::vector<QTreeWidgetItem*> stack{m_root};
-    while (!stack.empty()) {
-        QTreeWidgetItem* item = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            const int id = static_cast<int>(m_view->GetItemData(child));
-            if (CVMgrDevice::IsGroupItem(m_view, child)) {
-                if (!hadGroups.emplace(id, child).second)
-                    m_staleGroups.push_back(child); // a second item of one id
-                stack.push_back(child);
-            } else if (CVMgrDevice::IsDeviceItem(m_view, child)) {
-                m_had.emplace_back(id, child);
+    const auto haveGroup = [&](QTreeWidgetItem* item) {
+        if (!hadGroups.emplace(static_cast<int>(m_view->GetItemData(item)), item).second)
+            m_staleGroups.push_back(item); // a second item of one id
+    };
+    m_byIndex = groups != nullptr;
+    if (groups) {
+        for (QTreeWidgetItem* item : *groups)
+            if (item != m_root && CVMgrDevice::IsGroupItem(m_view, item))
+                haveGroup(item);
+        if (!m_index->ForEachInRange(0, 0, [](int, QTreeWidgetItem*) {})) {
+            m_had = m_index->SortedItems(); // ids far apart: sorted once
+            m_byIndex = false;
+        }
+    } else {
+        std::vector<QTreeWidgetItem*> stack{m_root};
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < item->childCount(); ++i) {
+                QTreeWidgetItem* child = item->child(i);
+                if (CVMgrDevice::IsGroupItem(m_view, child)) {
+                    haveGroup(child);
+                    stack.push_back(child);
+                } else if (CVMgrDevice::IsDeviceItem(m_view, child)) {
+                    m_had.emplace_back(static_cast<int>(m_view->GetItemData(child)), child);
+                }
             }
         }
+        std::sort(m_had.begin(), m_had.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        });
     }
-    std::sort(m_had.begin(), m_had.end(), [](const auto& a, const auto& b) {
-        return a.first < b.first || (a.first == b.first && a.second < b.second);
-    });
 
     // The groups a build shows: those reached from the top (-1) through
     // known parents, each placed below its parent's item, parents first.
@@ -150,13 +164,21 @@ void CDevTreeUpdate::MoveTo(QTreeWidgetItem* item, QTreeWidgetItem* parent)
 // The device items whose ids the model passed over leave.
 void CDevTreeUpdate::RemoveStaleDevicesBelow(int64_t id)
 {
-    for (; m_hadAt < m_had.size() && m_had[m_hadAt].first < id; ++m_hadAt) {
-        QTreeWidgetItem* item = m_had[m_hadAt].second;
+    const auto remove = [this](int deviceId, QTreeWidgetItem* item) {
         Leaving(item);
-        if (m_index->Find(m_had[m_hadAt].first) == item)
-            m_index->Forget(m_had[m_hadAt].first);
+        if (m_index->Find(deviceId) == item)
+            m_index->Forget(deviceId);
         delete item;
+    };
+    if (m_byIndex) {
+        if (id > m_indexAt) {
+            m_index->ForEachInRange(m_indexAt, id, remove);
+            m_indexAt = id;
+        }
+        return;
     }
+    for (; m_hadAt < m_had.size() && m_had[m_hadAt].first < id; ++m_hadAt)
+        remove(m_had[m_hadAt].first, m_had[m_hadAt].second);
 }
 
 void CDevTreeUpdate::PlaceDevice(CVDvsDevice& device)
@@ -164,10 +186,15 @@ void CDevTreeUpdate::PlaceDevice(CVDvsDevice& device)
     const int id = device.GetId();
     RemoveStaleDevicesBelow(id);
     QTreeWidgetItem* item = nullptr;
-    if (m_hadAt < m_had.size() && m_had[m_hadAt].first == id)
-        item = m_had[m_hadAt++].second;
-    // A second item of the same id (none in a tree this pane built) leaves.
-    RemoveStaleDevicesBelow(int64_t{id} + 1);
+    if (m_byIndex) {
+        item = m_index->Find(id);
+        m_indexAt = int64_t{id} + 1;
+    } else {
+        if (m_hadAt < m_had.size() && m_had[m_hadAt].first == id)
+            item = m_had[m_hadAt++].second;
+        // A second item of the same id (none in a tree this pane built) leaves.
+        RemoveStaleDevicesBelow(int64_t{id} + 1);
+    }
     QTreeWidgetItem* parent = nullptr;
     if (device.GetGroupId() == -1)
         parent = m_root;

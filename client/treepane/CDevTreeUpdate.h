@@ -41,7 +41,10 @@ public:
     // Starts over from the model's list as it is now: the group items are
     // placed. False when the tree has no root to keep (it is built anew).
     // expandNewGroups: a group item made here opens, as a build opens them.
-    bool Start(bool expandNewGroups);
+    // groups: the root and every group item when the owner keeps them (and
+    // the index has every device item): the devices' items are then found
+    // by the index a slice at a time, not by a walk of the whole tree.
+    bool Start(bool expandNewGroups, const std::vector<QTreeWidgetItem*>* groups = nullptr);
     // Places the next `count` devices (their items made, moved, renamed,
     // shown online or offline, or gone); true when every device is placed.
     bool Step(size_t count);
@@ -83,6 +86,10 @@ private:
     // beside the model's devices (ids the model passes over are gone).
     std::vector<std::pair<int, QTreeWidgetItem*>> m_had;
     size_t m_hadAt = 0;
+    // Or walked in the index beside the model: the ids below this one are
+    // done.
+    bool m_byIndex = false;
+    int64_t m_indexAt = 0;
     int64_t m_nextId = 0;
     bool m_devicesLeft = false;
     // The device items made here, by id (their image follows the model at

@@ -727,7 +727,13 @@ bool CDlgPaneDev::StartTreeUpdate()
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_model.devices.GetGroupCount() == 1;
     {
         const QSignalBlocker blocker(m_tree);
-        if (!m_update->Start(expand))
+        // The counted groups and the index, when made from the tree as it
+        // is, spare a walk of every device item in this event.
+        std::vector<QTreeWidgetItem*> groups;
+        const bool counted = m_counts->Generation() == m_view->Generation();
+        for (int i = 0; counted && i < m_counts->GroupCount(); ++i)
+            groups.push_back(m_counts->At(i).item);
+        if (!m_update->Start(expand, counted ? &groups : nullptr))
             return false;
     }
     RunTreeUpdate();
