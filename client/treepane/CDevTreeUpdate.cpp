@@ -9,6 +9,7 @@
 #include "client/model/DevTreeItems.h"
 
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -273,6 +274,23 @@ bool CDevTreeUpdate::Step(size_t count)
     if (!m_devicesLeft)
         RemoveStaleDevicesBelow(int64_t{INT32_MAX} + 1);
     return !m_devicesLeft;
+}
+
+void CDevTreeUpdate::Run(size_t count, std::function<void()> done)
+{
+    if (!m_running)
+        return;
+    if (Step(count)) {
+        done();
+        return;
+    }
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, &m_context, [this, count, done = std::move(done)]() mutable {
+        m_scheduled = false;
+        Run(count, std::move(done));
+    });
 }
 
 void CDevTreeUpdate::Finish()

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     // Places the next `count` devices (their items made, moved, renamed,
     // shown online or offline, or gone); true when every device is placed.
     bool Step(size_t count);
+    // Steps now and then once per turn of the event loop until every device
+    // is placed; then done runs (it calls Finish, or Start again).
+    void Run(size_t count, std::function<void()> done);
     // After the last step: the groups the list lost leave, the items made
     // show the online state the model has now. The owner then sorts every
     // group and counts them.
@@ -69,6 +73,8 @@ private:
     void PlaceDevice(CVDvsDevice& device);
     void RemoveStaleDevicesBelow(int64_t id);
 
+    QObject m_context; // the next step's timer ends with it
+    bool m_scheduled = false;
     QTreeWidget* m_tree;
     CQtDevTreeView* m_view;
     CVMgrDevice* m_model;

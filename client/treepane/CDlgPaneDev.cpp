@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -725,47 +724,22 @@ bool CDlgPaneDev::StartTreeUpdate()
     if (m_builtRevision == ~uint64_t{0})
         return false;
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_model.devices.GetGroupCount() == 1;
-    {
-        const QSignalBlocker blocker(m_tree);
-        // The counted groups and the index, when made from the tree as it
-        // is, spare a walk of every device item in this event.
-        std::vector<QTreeWidgetItem*> groups;
-        const bool counted = m_counts->Generation() == m_view->Generation();
-        for (int i = 0; counted && i < m_counts->GroupCount(); ++i)
-            groups.push_back(m_counts->At(i).item);
-        if (!m_update->Start(expand, counted ? &groups : nullptr))
-            return false;
-    }
-    RunTreeUpdate();
+    // The counted groups and the index, made from the tree as it is, spare
+    // a walk of every device item in this event.
+    std::vector<QTreeWidgetItem*> groups;
+    const bool counted = m_counts->Generation() == m_view->Generation();
+    for (int i = 0; counted && i < m_counts->GroupCount(); ++i)
+        groups.push_back(m_counts->At(i).item);
+    if (!m_update->Start(expand, counted ? &groups : nullptr))
+        return false;
+    // A list changed again meanwhile is placed again from the start.
+    m_update->Run(m_treeUpdateSlice, [this] {
+        if (m_model.devices.GetListRevision() != m_update->Revision())
+            StartTreeUpdate();
+        else
+            FinishTreeUpdate();
+    });
     return true;
-}
-
-bool CDlgPaneDev::IsTreeUpdating() const
-{
-    return m_update->IsRunning();
-}
-
-void CDlgPaneDev::RunTreeUpdate()
-{
-    if (!m_update->IsRunning())
-        return;
-    if (!m_update->Step(m_treeUpdateSlice)) {
-        if (!m_updateScheduled) {
-            m_updateScheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                m_updateScheduled = false;
-                RunTreeUpdate();
-            });
-        }
-        return;
-    }
-    if (m_model.devices.GetListRevision() != m_update->Revision()) {
-        // The list changed again meanwhile: placed again from the start
-        // (what is placed already stays).
-        StartTreeUpdate();
-        return;
-    }
-    FinishTreeUpdate();
 }
 
 void CDlgPaneDev::FinishTreeUpdate()

@@ -20,6 +20,7 @@
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/treepane/CDevListReload.h"
 #include "client/treepane/CDevTreeMenu.h"
+#include "client/treepane/CDevTreeUpdate.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -41,7 +42,6 @@ class CDGTreeCtrl;
 class CDevGroupCounts;
 class CDevTreeSearch;
 class CDevTreeState;
-class CDevTreeUpdate;
 class CQtDevTreeView;
 class CVDevGroup;
 class CVDvsDevice;
@@ -101,7 +101,7 @@ public:
     static constexpr size_t kTreeUpdateSlice = 4096;
     void SetTreeUpdateSlice(size_t devices) { m_treeUpdateSlice = devices ? devices : 1; }
     // A changed list is still being brought into the tree.
-    bool IsTreeUpdating() const;
+    bool IsTreeUpdating() const { return m_update->IsRunning(); }
     void StartReload();
 
     // ---- The context menu and its commands ---------------------------------
@@ -199,7 +199,6 @@ private:
     // The sliced update of the tree to a changed list (CDevTreeUpdate):
     // false when the tree has none to keep.
     bool StartTreeUpdate();
-    void RunTreeUpdate();
     void FinishTreeUpdate();
     void BeginBatch();
     void EndBatch();
@@ -238,7 +237,6 @@ private:
     std::unique_ptr<CDevTreeState> m_treeState;
     // The tree brought to a changed list in slices; its next slice due.
     std::unique_ptr<CDevTreeUpdate> m_update;
-    bool m_updateScheduled = false;
     size_t m_treeUpdateSlice = kTreeUpdateSlice;
 
     // The device list downloaded again after a device change.
