@@ -7,7 +7,9 @@
 // Also the device list a re-login downloads, handed to the pane: the list
 // held with the online flags of 100 vehicles changed meanwhile (the usual
 // case after a lost link; the tree stays), and a list with one vehicle
-// renamed (the tree is built anew), the first also at 100,000. The handed
+// renamed (the tree follows it in place, a slice of devices per turn of the
+// event loop: its first event, its longest and the whole), both also at
+// 100,000. The handed
 // list is freed on a thread of its own, as the window frees it.
 // Targets: build under 50 ms, full batch under 20 ms (at 100,000: every
 // build under 120 ms, the batch under 60 ms), the re-login's list under
@@ -117,7 +119,10 @@ struct Figures {
 };
 std::map<int, Figures> g_build, g_batch;
 std::map<int, Figures> g_sameList;
-Figures g_changedList;
+std::map<int, Figures> g_changedList;
+// The whole of a changed list's update (its slices and the turns of the
+// loop between them), and the longest event of it.
+std::map<int, Figures> g_changedWhole, g_changedSlice;
 
 double ThreadCpuMs()
 {
@@ -244,8 +249,31 @@ void Relogin(benchmark::State& state, bool rename, Figures* figures)
         state.PauseTiming();
         std::unique_ptr<CVMgrDevice> loaded = LoadedList(devices, ++round, rename);
         state.ResumeTiming();
-        CTimed timed(figures);
-        f.pane->OnDevListLoaded(std::move(loaded)); // freed on a thread of its own, as the window does
+        const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ThreadCpuMs();
+        {
+            CTimed timed(figures);
+            f.pane->OnDevListLoaded(std::move(loaded)); // freed on a thread of its own, as the window does
+        }
+        if (rename) {
+            // The tree follows the renamed vehicle a slice per turn of the
+            // event loop: the longest of those events, and the whole.
+            Figures& slice = g_changedSlice[devices];
+            slice.ms.push_back(figures->ms.back());
+            slice.cpuMs.push_back(figures->cpuMs.back());
+            while (f.pane->IsTreeUpdating()) {
+                const auto at = std::chrono::steady_clock::now();
+                const double atCpu = ThreadCpuMs();
+                QCoreApplication::processEvents();
+                slice.ms.back() =
+                    std::max(slice.ms.back(),
+                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - at).count());
+                slice.cpuMs.back() = std::max(slice.cpuMs.back(), ThreadCpuMs() - atCpu);
+            }
+            g_changedWhole[devices].ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            g_changedWhole[devices].cpuMs.push_back(ThreadCpuMs() - startCpu);
+        }
     }
     state.counters["devices"] = devices;
 }
@@ -258,9 +286,9 @@ BENCHMARK(BM_ReloginSameList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 
 void BM_ReloginChangedList(benchmark::State& state)
 {
-    Relogin(state, true, &g_changedList);
+    Relogin(state, true, &g_changedList[static_cast<int>(state.range(0))]);
 }
-BENCHMARK(BM_ReloginChangedList)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloginChangedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -287,7 +315,18 @@ int main(int argc, char** argv)
                       " devices, the one held, 100 online flags changed")
                          .c_str(),
                      figures, devices >= 100000 ? 60 : 50);
-    PrintFigures("Re-login's list of 10,000 devices, one vehicle renamed (tree built anew)", g_changedList, 50);
+    // A changed list: the tree follows it in place, a slice of devices per
+    // turn of the event loop; no event of it over 60 ms at 100,000.
+    for (const auto& [devices, figures] : g_changedList) {
+        const std::string fleet = devices >= 100000 ? "100,000" : "10,000";
+        PrintFigures(("Re-login's list of " + fleet + " devices, one vehicle renamed (its first event)").c_str(),
+                     figures, devices >= 100000 ? 60 : 50);
+        PrintFigures(("Re-login's list of " + fleet + " devices, one vehicle renamed (longest event)").c_str(),
+                     g_changedSlice[devices], devices >= 100000 ? 60 : 50);
+        PrintFigures(
+            ("Re-login's list of " + fleet + " devices, one vehicle renamed (whole update, the loop turning)").c_str(),
+            g_changedWhole[devices], devices >= 100000 ? 1000 : 100);
+    }
     PrintGrowth("Tree built", g_build);
     PrintGrowth("Status batch", g_batch);
     PrintGrowth("Re-login's list held", g_sameList);

@@ -32,6 +32,18 @@ void CDevItemIndex::Rebuild(QTreeWidget& tree, CQtDevTreeView& view)
     EndRebuild();
 }
 
+std::vector<std::pair<int, QTreeWidgetItem*>> CDevItemIndex::SortedItems() const
+{
+    std::vector<std::pair<int, QTreeWidgetItem*>> items;
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        if (m_slots[i].item)
+            items.emplace_back(static_cast<int>(m_firstSlotId + static_cast<int64_t>(i)), m_slots[i].item);
+    for (const auto& [id, slot] : m_items)
+        items.emplace_back(id, slot.item);
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 void CDevItemIndex::BeginRebuild()
 {
     Clear();

@@ -10,6 +10,7 @@
 
 #include "client/devtree/CQtDevTreeView.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -40,6 +41,13 @@ public:
     }
     void EndRebuild();
     void Clear();
+    // The device's item left the tree: its id finds none from now on.
+    void Forget(int deviceId)
+    {
+        if (Slot* slot = FindSlot(deviceId))
+            *slot = Slot{};
+        m_items.erase(deviceId);
+    }
     // The device's slot, or null when the tree has no item of it.
     Slot* FindSlot(int deviceId)
     {
@@ -53,6 +61,22 @@ public:
         auto it = m_items.find(deviceId);
         return it == m_items.end() ? nullptr : &it->second;
     }
+    // With the ids close together (slots): calls fn(id, item) for every
+    // device item whose id lies in [from, to), in ascending id, and returns
+    // true; false (and no call) when the index is a hashed map.
+    template <typename Fn>
+    bool ForEachInRange(int64_t from, int64_t to, Fn fn)
+    {
+        if (m_slots.empty())
+            return m_items.empty();
+        const int64_t end = int64_t{m_firstSlotId} + static_cast<int64_t>(m_slots.size());
+        for (int64_t id = std::max(from, int64_t{m_firstSlotId}); id < std::min(to, end); ++id)
+            if (QTreeWidgetItem* item = m_slots[static_cast<size_t>(id - m_firstSlotId)].item)
+                fn(static_cast<int>(id), item);
+        return true;
+    }
+    // Every device id with its item, in ascending id.
+    std::vector<std::pair<int, QTreeWidgetItem*>> SortedItems() const;
     // The device's item, or null when the tree has none.
     QTreeWidgetItem* Find(int deviceId) const
     {

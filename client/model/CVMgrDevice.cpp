@@ -491,7 +491,11 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
         },
         [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged);
     if (result.listChanged) {
-        RebuildIdnoIndex();
+        // The indexes name the devices by id and identity number only: a
+        // list that renamed or moved devices keeps them (100,000 entries
+        // made again in the re-login's event otherwise).
+        if (idnosChanged)
+            RebuildIdnoIndex();
         result.onlineChanged.clear();
     }
     if (result.listChanged || !result.onlineChanged.empty())

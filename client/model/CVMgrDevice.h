@@ -18,6 +18,7 @@
 #include "client/model/DevTreeItems.h"
 #include "common/CMutexLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,33 @@ public:
             if (pred(device->GetOnline()))
                 ids.push_back(id);
         return ids;
+    }
+
+    // Calls fn(device) for at most `count` devices in ascending id, from the
+    // first whose id is not below fromId on, under the model's lock (fn
+    // must not call the model back). Returns false when no device is left
+    // after them; else *nextId is the id to go on from.
+    template <typename Fn>
+    bool VisitDevicesFrom(int64_t fromId, size_t count, Fn fn, int64_t* nextId)
+    {
+        std::lock_guard<CMutexLock> lock(m_lock);
+        auto it = fromId > INT32_MAX ? m_devices.end()
+                                     : m_devices.lower_bound(static_cast<int>(std::max<int64_t>(fromId, INT32_MIN)));
+        for (size_t n = 0; it != m_devices.end() && n < count; ++it, ++n)
+            fn(*it->second);
+        if (it == m_devices.end())
+            return false;
+        *nextId = it->first;
+        return true;
+    }
+    // Calls fn(group) for every group in ascending id, under the lock.
+    template <typename Fn>
+    void VisitGroups(Fn fn)
+    {
+        std::lock_guard<CMutexLock> lock(m_lock);
+        for (const auto& [id, group] : m_groups)
+            if (group->GetId() == id)
+                fn(*group);
     }
 
     // ---- Record copies (an existing key of out keeps its record) ----------

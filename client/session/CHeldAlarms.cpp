@@ -42,6 +42,23 @@ bool CHeldAlarms::Take(std::unique_ptr<_IDNAlarmInfo>& record)
     return true;
 }
 
+void CHeldAlarms::HandOn(std::unique_ptr<_IDNAlarmInfo> record)
+{
+    if (Take(record) || !record)
+        return;
+    if (!m_turn.isValid()) {
+        // The turn ends when the events posted before this one were all
+        // delivered: the timer's event comes behind them.
+        m_turn.start();
+        QTimer::singleShot(0, &m_context, [this] { m_turn.invalidate(); });
+    } else if (m_turn.elapsed() >= kSliceMs) {
+        m_records.push_back(std::move(record));
+        ScheduleSlice();
+        return;
+    }
+    m_handler(std::move(record));
+}
+
 void CHeldAlarms::ScheduleSlice()
 {
     if (m_scheduled || m_records.empty())

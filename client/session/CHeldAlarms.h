@@ -7,11 +7,18 @@
 // 100 ms. A record that comes while some still wait queues behind them, so
 // every record is handed on once, in the order it came.
 //
+// The same slices carry a burst outside a re-login: the online records of
+// thousands of vehicles that change state in the same second reach the
+// window as one run of posted events, which no timer or paint interrupts.
+// Records handed on as they come (HandOn) take at most a slice of each turn
+// of the event loop; those beyond it wait for the next slices.
+//
 // User-interface thread only.
 #pragma once
 
 #include "serverclient/include/VaderId.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstddef>
@@ -41,6 +48,10 @@ public:
     // Keeps a record that came while holding, or while records still wait
     // (true); false when nothing waits and the caller hands it on itself.
     bool Take(std::unique_ptr<_IDNAlarmInfo>& record);
+    // A record as it comes from the event loop: handed on now while this
+    // turn of the loop has handed records on for less than a slice and
+    // none wait; else it waits behind them for the next slices.
+    void HandOn(std::unique_ptr<_IDNAlarmInfo> record);
 
     bool IsHolding() const { return m_holding; }
     size_t Waiting() const { return m_records.size(); }
@@ -57,4 +68,7 @@ private:
     bool m_handing = false;   // a slice runs (a handler may turn the event loop)
     bool m_scheduled = false; // the next slice is due
     QObject m_context;        // the slices' timers end with it
+    // Since the first record HandOn handed on in this turn of the event
+    // loop (invalid: none yet).
+    QElapsedTimer m_turn;
 };

@@ -200,10 +200,17 @@ bool CLoginSession::event(QEvent* event)
     case WM_LOGIN_STATUS:
         OnLoginStatus(static_cast<int>(message->WParam()));
         return true;
-    case WM_ALARM_INFO:
+    case WM_ALARM_INFO: {
         message->Detach();
-        OnAlarmInfo(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
+        // A burst of records (thousands of vehicles changing state at once)
+        // is handed on in slices between the loop's timers and paints.
+        std::unique_ptr<_IDNAlarmInfo> record(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
+        if (record && m_loggedIn)
+            m_heldAlarms.HandOn(std::move(record));
+        else
+            OnAlarmInfo(record.release());
         return true;
+    }
     case WM_ALARM_EXTINFO:
         OnAlarmExtInfo(*reinterpret_cast<const _IDNAlarmExtInfo*>(message->WParam()));
         return true;

@@ -46,6 +46,7 @@ public:
     uint64_t Generation() const { return m_generation; }
     // A group of the last count of all (an index of a slot's group).
     Group& At(int index) { return m_groups[static_cast<size_t>(index)]; }
+    int GroupCount() const { return static_cast<int>(m_groups.size()); }
     // The device of this slot is now online or offline: its group's count
     // follows.
     void CountOnline(CDevItemIndex::Slot& slot, bool online);

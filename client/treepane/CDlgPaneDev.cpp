@@ -18,6 +18,7 @@
 #include "client/treepane/CDevGroupCounts.h"
 #include "client/treepane/CDevTreeSearch.h"
 #include "client/treepane/CDevTreeState.h"
+#include "client/treepane/CDevTreeUpdate.h"
 #include "client/treepane/DevTreeDrag.h"
 #include "client/treepane/DeviceTreeImage.h"
 
@@ -82,6 +83,8 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     m_searchMatches = std::make_unique<CDevTreeSearch>(m_search, m_model.devices, this);
     m_treeState = std::make_unique<CDevTreeState>(m_tree, m_view.get());
     m_counts = std::make_unique<CDevGroupCounts>(m_tree, m_view.get(), &m_model.devices, &m_index);
+    m_update = std::make_unique<CDevTreeUpdate>(m_tree, m_view.get(), &m_model.devices, &m_index,
+                                                [this](CVDvsDevice& device) { return DeviceItemText(&device); });
     connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
     connect(m_searchMatches->Completer(), QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
@@ -644,6 +647,7 @@ void CDlgPaneDev::ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeRes
 void CDlgPaneDev::Refresh()
 {
     CVMgrDevice* model = &m_model.devices;
+    m_update->Stop(); // built whole here
     m_tree->setUpdatesEnabled(false);
     {
         // A new list rebuilds the tree: the selection, the opened items and
@@ -692,6 +696,11 @@ void CDlgPaneDev::RefreshAfterLoad()
         model->RebuildViewsExcept(m_view.get());
         ApplySelectionEffects();
         SubscribeDevices();
+    } else if (StartTreeUpdate()) {
+        // The other views are built whole (they are small); the server
+        // follows the new devices at once.
+        model->RebuildViewsExcept(m_view.get());
+        SubscribeDevices();
     } else {
         Refresh();
     }
@@ -704,6 +713,50 @@ void CDlgPaneDev::RefreshAfterLoad()
         else
             ++row;
     }
+}
+
+// A list that changed, for a tree built before: the tree keeps its items
+// (and what the operator opened, selected and scrolled to) and follows the
+// list in place, the groups at once and the devices a slice per turn of the
+// event loop, so that 100,000 vehicles never hold the window in one event.
+bool CDlgPaneDev::StartTreeUpdate()
+{
+    if (m_builtRevision == ~uint64_t{0})
+        return false;
+    const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_model.devices.GetGroupCount() == 1;
+    // The counted groups and the index, made from the tree as it is, spare
+    // a walk of every device item in this event.
+    std::vector<QTreeWidgetItem*> groups;
+    const bool counted = m_counts->Generation() == m_view->Generation();
+    for (int i = 0; counted && i < m_counts->GroupCount(); ++i)
+        groups.push_back(m_counts->At(i).item);
+    if (!m_update->Start(expand, counted ? &groups : nullptr))
+        return false;
+    // A list changed again meanwhile is placed again from the start.
+    m_update->Run(m_treeUpdateSlice, [this] {
+        if (m_model.devices.GetListRevision() != m_update->Revision())
+            StartTreeUpdate();
+        else
+            FinishTreeUpdate();
+    });
+    return true;
+}
+
+void CDlgPaneDev::FinishTreeUpdate()
+{
+    // Sorts an open status batch waits for may name items that leave now:
+    // every group is sorted here, from the model as it is.
+    m_dirtyParents.clear();
+    m_dirtyGroups.clear();
+    m_lastDirtyParent = nullptr;
+    m_update->Finish();
+    m_view->BeginReorders();
+    for (QTreeWidgetItem* parent : m_update->Parents())
+        SortParent(parent);
+    m_view->EndReorders();
+    UpdateGroupCounts(true);
+    m_builtRevision = m_update->Revision();
+    ApplySelectionEffects();
 }
 
 // ---- Selection, search, drag, double click, hover ----------------------------------

@@ -20,6 +20,7 @@
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/treepane/CDevListReload.h"
 #include "client/treepane/CDevTreeMenu.h"
+#include "client/treepane/CDevTreeUpdate.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -93,7 +94,14 @@ public:
     void Refresh();
     // After a download: the tree is built anew when the model's list
     // changed since it was built, else it stays as it is.
+    // A changed list is brought into the tree in place, the devices in
+    // slices of this many per turn of the event loop (a list that fits one
+    // slice is in at once).
     void RefreshAfterLoad();
+    static constexpr size_t kTreeUpdateSlice = 4096;
+    void SetTreeUpdateSlice(size_t devices) { m_treeUpdateSlice = devices ? devices : 1; }
+    // A changed list is still being brought into the tree.
+    bool IsTreeUpdating() const { return m_update->IsRunning(); }
     void StartReload();
 
     // ---- The context menu and its commands ---------------------------------
@@ -188,6 +196,10 @@ private:
     void ShowHoverTip(const QPoint& pos);
     void ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeResult& result);
     void SubscribeDevices();
+    // The sliced update of the tree to a changed list (CDevTreeUpdate):
+    // false when the tree has none to keep.
+    bool StartTreeUpdate();
+    void FinishTreeUpdate();
     void BeginBatch();
     void EndBatch();
     // Opens the frame's batch unless one is open; FlushOrderFrame ends it now.
@@ -223,6 +235,9 @@ private:
     std::unique_ptr<CDevTreeSearch> m_searchMatches;
     // What the operator sees of the tree, kept across a rebuild.
     std::unique_ptr<CDevTreeState> m_treeState;
+    // The tree brought to a changed list in slices; its next slice due.
+    std::unique_ptr<CDevTreeUpdate> m_update;
+    size_t m_treeUpdateSlice = kTreeUpdateSlice;
 
     // The device list downloaded again after a device change.
     CDevListReload m_reload{this, WM_DEVTREE_RELOAD};

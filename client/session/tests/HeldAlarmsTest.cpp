@@ -140,3 +140,39 @@ TEST(CHeldAlarms, HoldingIsBoundedAndTheOperatorLeavingDropsTheRecords)
 }
 
 } // namespace
+
+// A burst of records posted at once (thousands of vehicles changing state
+// in the same second) is handed on a slice per turn of the event loop, in
+// its order, each once; a record that comes alone later goes at once.
+TEST(CHeldAlarms, ABurstHandedOnAsItComesTakesASlicePerTurnOfTheLoop)
+{
+    CRoad road;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&road] { ++road.turns; });
+    tick.start();
+    road.onHand = [](int) { QThread::msleep(3); };
+    QObject receiver;
+    for (int n = 1; n <= 30; ++n)
+        QMetaObject::invokeMethod(
+            &receiver, [&road, n] { road.held.HandOn(Record(n)); }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([&road] { return road.handed.size() == 30; }));
+    EXPECT_EQ(Numbers(1, 30), road.handed);
+    EXPECT_EQ(0u, road.held.Waiting());
+    int slices = 1;
+    for (size_t i = 1; i < road.turnAt.size(); ++i)
+        slices += road.turnAt[i] != road.turnAt[i - 1] ? 1 : 0;
+    EXPECT_GE(slices, 10) << "3 ms a record, 8 ms a slice";
+
+    // Held through a re-login: HandOn keeps it as Take does.
+    road.onHand = nullptr;
+    road.held.Hold();
+    road.held.HandOn(Record(31));
+    EXPECT_EQ(1u, road.held.Waiting());
+    road.held.Release();
+    ASSERT_TRUE(WaitFor([&road] { return road.handed.size() == 31; }));
+    // Alone in a later turn: handed on at once.
+    QCoreApplication::processEvents();
+    road.held.HandOn(Record(32));
+    EXPECT_EQ(Numbers(1, 32), road.handed);
+}

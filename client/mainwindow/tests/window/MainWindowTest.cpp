@@ -727,6 +727,177 @@ TEST_F(MainWindowTest, AReloginWithAChangedListEndsWithTheTreeAFreshLoginBuilds)
     EXPECT_EQ(merged, TreeLines(Pane()));
 }
 
+// A changed list brought into the tree a few devices per turn of the event
+// loop: every change of the structure (a vehicle added, removed, moved to
+// another group, renamed; a group renamed, moved, removed) ends with the
+// tree a fresh login builds from the model as it is then, the items that
+// stay are kept with what the operator opened and selected, and the
+// online changes the status road brings between the slices are shown.
+TEST_F(MainWindowTest, AChangedListIsBroughtIntoTheTreeInSlicesAndEndsAsAFreshLoginBuildsIt)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CVMgrDevice original;
+    model->CopyTo(&original);
+    const auto listOf = [model](const std::function<bool(_tagDeviceInfo&)>& device,
+                                const std::function<bool(_tagDeviceGroup&)>& group) {
+        auto loaded = std::make_unique<CVMgrDevice>();
+        CVMgrDevice::DeviceMap devices;
+        model->CopyDeviceMap(&devices);
+        for (auto& [id, held] : devices) {
+            _tagDeviceInfo record = held->GetInfo();
+            if (!device || device(record))
+                loaded->AddDevice(record);
+        }
+        for (int id = 1; id <= 3; ++id) {
+            _tagDeviceGroup record = model->FindGroup(id)->GetInfo();
+            if (!group || group(record))
+                loaded->AddGroup(record);
+        }
+        return loaded;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(_tagDeviceInfo&)> device;
+        std::function<bool(_tagDeviceGroup&)> group;
+        bool addVehicle;
+    } cases[] = {
+        {"a vehicle added", {}, {}, true},
+        {"a vehicle removed", [](_tagDeviceInfo& r) { return r.deviceId != 1003; }, {}, false},
+        {"a vehicle moved to another group",
+         [](_tagDeviceInfo& r) {
+             if (r.deviceId == 1004)
+                 r.groupId = 3;
+             return true;
+         },
+         {},
+         false},
+        {"a vehicle renamed",
+         [](_tagDeviceInfo& r) {
+             if (r.deviceId == 1002)
+                 std::snprintf(r.name, sizeof(r.name), "Bus two");
+             return true;
+         },
+         {},
+         false},
+        {"a group renamed",
+         {},
+         [](_tagDeviceGroup& g) {
+             if (g.groupId == 2)
+                 std::snprintf(g.name, sizeof(g.name), "Line 1 late");
+             return true;
+         },
+         false},
+        {"a group moved to the top",
+         {},
+         [](_tagDeviceGroup& g) {
+             if (g.groupId == 2)
+                 g.parentId = -1;
+             return true;
+         },
+         false},
+        {"a group removed (its vehicles with it)", {}, [](_tagDeviceGroup& g) { return g.groupId != 1; }, false},
+    };
+    Pane()->SetTreeUpdateSlice(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // From the list the login had, the tree built from it.
+        model->ClearAll();
+        model->MergeFrom(original);
+        Pane()->Refresh();
+        CDGTreeCtrl* tree = Pane()->Tree();
+        QTreeWidgetItem* bus5 = Pane()->FindDeviceItem(1005);
+        QTreeWidgetItem* bus6 = Pane()->FindDeviceItem(1006);
+        ASSERT_TRUE(bus5 && bus6);
+        tree->expandItem(bus6);
+        tree->setCurrentItem(bus6->child(2));
+        tree->collapseItem(GroupItem("Depot")); // its opened vehicle with the channel selected in it
+
+        // The same list: nothing to bring in, the tree stays as it is.
+        const QStringList before = TreeLines(Pane());
+        Pane()->OnDevListLoaded(listOf({}, {}).get());
+        EXPECT_FALSE(Pane()->IsTreeUpdating());
+        EXPECT_EQ(before, TreeLines(Pane()));
+
+        std::unique_ptr<CVMgrDevice> loaded = listOf(c.device, c.group);
+        if (c.addVehicle) {
+            _tagDeviceInfo record = Device(1004)->GetInfo();
+            record.deviceId = 1030;
+            std::snprintf(record.name, sizeof(record.name), "Bus 30");
+            std::snprintf(record.idNo, sizeof(record.idNo), "10030");
+            record.groupId = 2;
+            record.online = 0;
+            loaded->AddDevice(record);
+        }
+        Pane()->OnDevListLoaded(loaded.get());
+        ASSERT_TRUE(Pane()->IsTreeUpdating()) << "24 vehicles, 2 a slice";
+        // Between the slices the status road goes on: a batch over two
+        // slices and online changes one at a time, of kept, moved and new
+        // vehicles.
+        Pane()->OnStatusBatchBegin();
+        for (int id : {1005, 1004, 1030}) {
+            if (CVDvsDevice* device = Device(id)) {
+                device->SetOnline(device->GetOnline() ? 0 : 1);
+                Pane()->OnDeviceOnline(device, device->GetOnline() != 0, nullptr);
+            }
+        }
+        PumpUntil([] { return false; }, 1);
+        Pane()->OnStatusBatchEnd();
+        for (int id : {1024, 1001}) {
+            CVDvsDevice* device = Device(id);
+            device->SetOnline(device->GetOnline() ? 0 : 1);
+            Pane()->OnDeviceOnline(device, device->GetOnline() != 0, nullptr);
+        }
+        ASSERT_TRUE(PumpUntil([this] { return !Pane()->IsTreeUpdating(); }));
+        // The online changes' frame ends (an empty batch takes its place).
+        Pane()->OnStatusBatchBegin();
+        Pane()->OnStatusBatchEnd();
+
+        // The items that stay are the same, with what the operator had.
+        if (Device(1005) && Pane()->FindDeviceItem(1005)) {
+            EXPECT_EQ(bus5, Pane()->FindDeviceItem(1005));
+        }
+        if (Pane()->FindDeviceItem(1006)) {
+            EXPECT_EQ(bus6, Pane()->FindDeviceItem(1006));
+            EXPECT_TRUE(bus6->isExpanded());
+            EXPECT_EQ(tree->currentItem(), bus6->child(2));
+        } else {
+            EXPECT_EQ(tree->currentItem(), Root()) << "the selected vehicle left: the root is selected";
+        }
+        // Which items are open: as a build from the list opens them (the
+        // selected channel's groups open to show it).
+        const auto opened = [this] {
+            QStringList lines;
+            std::vector<QTreeWidgetItem*> stack{Root()};
+            while (!stack.empty()) {
+                QTreeWidgetItem* item = stack.back();
+                stack.pop_back();
+                if (item->isExpanded())
+                    lines << Text(item);
+                for (int i = 0; i < item->childCount(); ++i)
+                    stack.push_back(item->child(i));
+            }
+            lines.sort();
+            return lines;
+        };
+        const QStringList open = opened();
+        const QStringList updated = TreeLines(Pane());
+        EXPECT_NE(before, updated);
+
+        // A fresh login: the model empty, then the same list (with the
+        // online flags the statuses left), the tree built.
+        CVMgrDevice now;
+        model->CopyTo(&now);
+        model->ClearAll();
+        model->MergeFrom(now);
+        Pane()->Refresh();
+        EXPECT_EQ(open, opened());
+        EXPECT_EQ(updated, TreeLines(Pane()));
+    }
+    model->ClearAll();
+    model->MergeFrom(original);
+    Pane()->Refresh();
+}
+
 // The identity numbers of each list a pane hands to the server's
 // subscriptions.
 struct CSubscriptionRecorder : IDevPaneOwner {
