@@ -360,13 +360,16 @@ bool CSimDataService::WaitForSubscribers(int count, int timeoutMs) const
                               [&] { return static_cast<int>(m_subscribers.size()) >= count; });
 }
 
-bool CSimDataService::WaitForSubscribedDevice(const std::string& idNo, int timeoutMs) const
+static_assert(CSimDataService::kRunningSubscription == kSubscribeRunning &&
+              CSimDataService::kAlarmSubscription == kSubscribeAlarm);
+
+bool CSimDataService::WaitForSubscribedDevice(const std::string& idNo, int timeoutMs, uint32_t kind) const
 {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         for (const auto& subscriber : m_subscribers) {
             std::lock_guard devices(subscriber->writeMutex);
-            if (subscriber->devices.count(idNo))
+            if ((kind == 0 || subscriber->kind == kind) && subscriber->devices.count(idNo))
                 return true;
         }
         return false;

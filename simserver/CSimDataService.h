@@ -57,8 +57,14 @@ public:
     int SubscriberCount() const;
     // Waits until count subscriptions are open.
     bool WaitForSubscribers(int count, int timeoutMs) const;
-    // Waits until an open subscription's set holds the device.
-    bool WaitForSubscribedDevice(const std::string& idNo, int timeoutMs) const;
+    // The subscription kinds a test waits for (the protocol's kinds).
+    static constexpr uint32_t kAnySubscription = 0;
+    static constexpr uint32_t kRunningSubscription = 2;
+    static constexpr uint32_t kAlarmSubscription = 3;
+    // Waits until an open subscription's set holds the device; with a kind,
+    // a subscription of that kind, the only one its pushes reach (a client
+    // may have its running subscription's set before its alarm one's).
+    bool WaitForSubscribedDevice(const std::string& idNo, int timeoutMs, uint32_t kind = kAnySubscription) const;
 
     // Steering. A result byte of -1 means: as the fleet file says.
     void SetCommandResult(int kind, int resultByte); // kind 0: every kind

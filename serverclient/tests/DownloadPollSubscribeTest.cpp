@@ -378,7 +378,7 @@ TEST(Subscriptions, ADeviceSetGivenJustAfterAnEmptyStartIsSubscribed)
     VADERID_VRSetRunningCB(run, &events, OnRunning);
     ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
     EXPECT_EQ(VADERID_VRAddDevice(run, 7, "10001"), 0);
-    EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 60000));
+    EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 60000, CSimDataService::kRunningSubscription));
     EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
     EXPECT_TRUE(WaitUntil([&] { return events.Count() == 1; }));
     VADERID_VRCloseVehiRun(run);

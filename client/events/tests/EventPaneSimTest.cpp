@@ -227,7 +227,7 @@ protected:
         m_dlg->GetPaneDev()->StartReload();
         ASSERT_TRUE(PumpUntil([&] { return CVMgrDevice::GetInstance()->FindDevice(1020) != nullptr; }));
         // Pushed alarms reach the window once its subscription is open.
-        ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("20020", 30000));
+        ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("20020", 30000, CSimDataService::kAlarmSubscription));
     }
     // The operator changed a setting: the window's session and the lists the
     // pane shows follow it at once.

@@ -233,7 +233,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         CDlgPaneDev* tree = window->GetPaneDev();
         tree->StartReload();
         ASSERT_TRUE(Pump([&] { return tree->FindDeviceItem(1000 + kDevices) != nullptr; }));
-        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("10001", 60000));
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("10001", 60000, CSimDataService::kAlarmSubscription));
         // The tree's status channel gives bus 1 its stored position, which
         // the map lock centres on.
         CVDvsDevice* bus1 = CVMgrDevice::GetInstance()->FindDevice(1001);

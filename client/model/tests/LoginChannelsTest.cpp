@@ -124,7 +124,7 @@ TEST_F(LoginChannelsTest, EachChannelOpensFollowsTheDevicesAndCloses)
         EXPECT_EQ((std::vector<std::string>{"10001", "10002"}),
                   std::vector<std::string>(heard.statusIds.begin(), heard.statusIds.begin() + 2));
     }
-    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10002", 60000));
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10002", 60000, CSimDataService::kAlarmSubscription));
     EXPECT_EQ("ok 1", s_sim->ExecuteControl("alarm 10002 2"));
     ASSERT_TRUE(WaitFor([&] { return heard.Size(heard.alarmIds) == 1; }));
     // A command without a callback of its own answers through the

@@ -292,7 +292,7 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
     // road (the poll, the alarm channel) reports it first.
     // The offline alarm reaches only a subscriber that has the vehicle in
     // its device set; the set follows the channel's opening.
-    ASSERT_TRUE(m_sim->Data().WaitForSubscribedDevice("10005", 60000));
+    ASSERT_TRUE(m_sim->Data().WaitForSubscribedDevice("10005", 60000, CSimDataService::kAlarmSubscription));
     tree.onlineChanges.clear();
     ASSERT_EQ("ok", m_sim->ExecuteControl("online 10005 off"));
     m_sim->Vehicles().Advance(20000); // newer status times

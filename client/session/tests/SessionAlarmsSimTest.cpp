@@ -249,7 +249,7 @@ TEST_F(SessionAlarmsSimTest, AnOnlineChangeFromTheAlarmChannelReachesTheLists)
     Subscribe();
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     // The device set follows the subscription.
-    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 60000));
+    ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 60000, CSimDataService::kAlarmSubscription));
     m_events.Clear();
     ASSERT_EQ("ok 1", s_sim->ExecuteControl("alarm 10007 67"));
     ASSERT_TRUE(PumpUntil([&] { return !m_events.alarmTypes.empty(); }));
