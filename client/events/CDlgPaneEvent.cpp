@@ -67,10 +67,8 @@ const char* const kStateWarning = "Warning";
 // ---- Creation, layout, messages ------------------------------------------------------
 
 CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, CEventModels& models, QWidget* parent)
-    : QWidget(parent), m_model(model), m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(
-                                           this, WM_VEHICLE_RUNNING_BATCH, &PutVehicleRunningObj)),
-      m_timers([this](UINT id) { OnTimer(id); }), m_models(models), m_monitors(models.Monitors()),
-      m_addresses(models.Addresses()), m_alarmList(models.Alarms())
+    : QWidget(parent), m_model(model), m_timers([this](UINT id) { OnTimer(id); }), m_models(models),
+      m_monitors(models.Monitors()), m_addresses(models.Addresses()), m_alarmList(models.Alarms())
 {
     setObjectName(QStringLiteral("CDlgPaneEvent"));
     setAcceptDrops(true);
@@ -83,15 +81,8 @@ CVDvsDevice* CDlgPaneEvent::FindByIdnoField(const char* field) const
 
 CDlgPaneEvent::~CDlgPaneEvent()
 {
-    // Nothing is posted to the pane from here on; records still queued go
-    // back to their pool with the batch.
-    m_runningBatch->Detach();
-    if (m_inited) {
-        m_model.running.SetRunningNotify(nullptr, 0);
-        m_model.running.SetRunningBatch(nullptr);
-        if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0)
-            m_model.addresses.SetNotify(nullptr, 0);
-    }
+    if (m_inited && theUIConfig.UI_ParseAddress_VEHIListOpen != 0)
+        m_model.addresses.SetNotify(nullptr, 0);
     ClearSystemEvents();
     // The models tell the pane nothing more; their rows stay the login's.
     if (m_inited) {
@@ -112,8 +103,6 @@ void CDlgPaneEvent::Init()
     m_models.SetMonitorView(this);
     m_models.SetAlarmView(this);
 
-    m_model.running.SetRunningNotify(this, WM_VEHICLE_RUNNING);
-    m_model.running.SetRunningBatch(m_runningBatch);
     if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
         m_model.addresses.SetNotify(this, WM_ADDRESS_PARSED);
         m_model.addresses.StartWorker();
@@ -269,18 +258,6 @@ bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
             message->Detach();
             AddSystemEvent(reinterpret_cast<_tagEventInfo*>(message->WParam()));
         }
-        return true;
-    case WM_VEHICLE_RUNNING:
-        if (message->WParam()) {
-            message->Detach();
-            m_monitors.OnRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
-        }
-        return true;
-    case WM_VEHICLE_RUNNING_BATCH:
-        // A burst began: the pane's next frame takes it, so a steady stream
-        // of records costs a few wakes a second. Without frames, at once.
-        if (!m_poll || !m_poll->isActive())
-            DrainRunning();
         return true;
     case WM_ADDRESS_PARSED:
         // The posted event frees the block after the handler.
@@ -895,8 +872,13 @@ void CDlgPaneEvent::DrainRunning()
 {
     // Once per frame, the rows in view show their newest records; the
     // others are written when they come into view.
-    if (m_monitors.TakeRunning([this] { return m_runningBatch->Take(); }))
+    if (m_models.DrainRunning())
         WriteMonitorCellsInView();
+}
+
+bool CDlgPaneEvent::TakesRunningOnFrames()
+{
+    return m_poll && m_poll->isActive();
 }
 
 void CDlgPaneEvent::AddressTick()

@@ -15,16 +15,16 @@
 // position.
 //
 // Ownership: event lines handed to AddSystemEvent are the pane's until it
-// gives them back to their pool; running records reach it from the
-// running-record pool and go on to the monitoring list.
+// gives them back to their pool. The running subscription's records go to
+// the models, never through the pane: on its frame the pane has the models
+// take the records queued since (DrainRunning) and writes the rows in view.
 //
 // Threads: everything on the user-interface thread. Library threads post
-// (running records, parsed addresses, event lines) through platform/ui; the
-// posted event owns its payload until the pane takes it over.
+// (parsed addresses, event lines) through platform/ui; the posted event
+// owns its payload until the pane takes it over.
 #pragma once
 
 #include "client/model/CClientModel.h"
-#include "client/model/CVehicleRunning.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IEventPaneHost.h"
 #include "client/session/CEventModels.h"
@@ -58,11 +58,7 @@ public:
     static constexpr UINT WM_EVENT_LINE = 0x500;
     static constexpr UINT WM_MAP_REGION_VEHICLES = 0x501;
     static constexpr UINT WM_SHOW_VEHICLE_SUMMARY = 0x502;
-    static constexpr UINT WM_VEHICLE_RUNNING = 0x3401;
     static constexpr UINT WM_ADDRESS_PARSED = 0x3402;
-    // Running records of the subscription wait in a batch: this wakes the
-    // pane for a burst (no payload); see DrainRunning.
-    static constexpr UINT WM_VEHICLE_RUNNING_BATCH = 0x3403;
 
     // Timers.
     static constexpr UINT kTimerMapStart = 255;
@@ -100,7 +96,7 @@ public:
     ~CDlgPaneEvent() override;
 
     // The pane's start: lists and columns from the settings, registration
-    // with the running-state and address managers, pages, timers.
+    // as the models' view and with the address manager, pages, timers.
     void Init();
 
     // ---- What the pane needs of its neighbours (optional) -------------
@@ -146,13 +142,10 @@ public:
     void SetCurrentPage(int page);
     int GetCurrentPage() const;
     void OnTimer(UINT id);
-    // Hands every running record the subscription queued to the monitoring
-    // list, oldest first (on the pane's next frame; tests call it
-    // themselves).
+    // Has the models hand every running record the subscription queued to
+    // the monitoring list, oldest first, and writes the rows in view (on
+    // the pane's frame; tests call it themselves).
     void DrainRunning();
-    // The batch the running-state manager fills (records that left it are
-    // the pane's).
-    CVehicleRunning::RunningBatch& RunningBatch() { return *m_runningBatch; }
     // The pane's timers on the injectable clock; tests poll them.
     CClockTimers& Timers() { return m_timers; }
     // The right-click menu of a page as (command, text) pairs (0: separator).
@@ -254,6 +247,8 @@ private:
     void SubscriptionFull() override;
     int CurrentMonitorRow() override;
     void SetCurrentMonitorRow(int index) override;
+    bool TakesRunningOnFrames() override;
+    void MonitorRunningTaken() override { WriteMonitorCellsInView(); }
 
     void SetUpLists();
     void OnAlarmSelectionChanged();
@@ -283,7 +278,6 @@ private:
     CXListCtrl* m_events = nullptr;
     CXListCtrl* m_messages = nullptr;
     CBeatTimer* m_poll = nullptr;
-    std::shared_ptr<CVehicleRunning::RunningBatch> m_runningBatch;
     CClockTimers m_timers;
     bool m_inited = false;
     bool m_messagePage = false;

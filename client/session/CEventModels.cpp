@@ -1,11 +1,40 @@
 #include "client/session/CEventModels.h"
 
+#include "client/core/CObjPool.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
+#include <QObject>
+
+// The target of the running subscription's posts: hands them to the models.
+class CEventModels::CRunningReceiver final : public QObject {
+public:
+    explicit CRunningReceiver(CEventModels& models) : m_models(models)
+    {
+        setObjectName(QStringLiteral("RunningRecords"));
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (CWindowMessageEvent* message = AsWindowMessage(event)) {
+            m_models.OnRunningMessage(message);
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    CEventModels& m_models;
+};
+
 CEventModels::CEventModels(const CClientModel& model, const CSessionSettings& settings)
-    : m_model(model), m_monitors(model), m_addresses(m_monitors, model.addresses), m_alarms(model)
+    : m_model(model), m_runningReceiver(std::make_unique<CRunningReceiver>(*this)),
+      m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(m_runningReceiver.get(), WM_VEHICLE_RUNNING_BATCH,
+                                                                     &PutVehicleRunningObj)),
+      m_monitors(model), m_addresses(m_monitors, model.addresses), m_alarms(model)
 {
     m_alarms.SetView(this);
     SetSettings(settings);
@@ -19,6 +48,7 @@ void CEventModels::SetSettings(const CSessionSettings& settings)
 
 CEventModels::~CEventModels()
 {
+    StopRunning();
     // The views are gone or going; the alarm rows leave first (each pending
     // record leaves its device's list), then the monitoring rows with their
     // markers and records.
@@ -34,6 +64,55 @@ void CEventModels::ReleaseWindows()
     m_monitors.SetMap(nullptr);
     m_monitors.SetHost(nullptr);
     m_monitors.ClearFollowers();
+}
+
+// ---- The running subscription's records ----------------------------------------------
+
+void CEventModels::StartRunning()
+{
+    if (m_runningStarted)
+        return;
+    m_runningStarted = true;
+    m_model.running.SetRunningNotify(m_runningReceiver.get(), WM_VEHICLE_RUNNING);
+    m_model.running.SetRunningBatch(m_runningBatch);
+}
+
+void CEventModels::StopRunning()
+{
+    // Nothing is posted to the receiver from here on.
+    m_runningBatch->Detach();
+    if (!m_runningStarted)
+        return;
+    m_runningStarted = false;
+    m_model.running.SetRunningNotify(nullptr, 0);
+    m_model.running.SetRunningBatch(nullptr);
+}
+
+bool CEventModels::DrainRunning()
+{
+    return m_monitors.TakeRunning([this] { return m_runningBatch->Take(); });
+}
+
+void CEventModels::OnRunningMessage(CWindowMessageEvent* message)
+{
+    switch (message->Message()) {
+    case WM_VEHICLE_RUNNING:
+        if (message->WParam()) {
+            message->Detach();
+            m_monitors.OnRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
+        }
+        break;
+    case WM_VEHICLE_RUNNING_BATCH:
+        // A burst began: a view with frames takes it on its next one, so a
+        // steady stream of records costs a few wakes a second. Else at once.
+        if (m_monitorView && m_monitorView->TakesRunningOnFrames())
+            break;
+        if (DrainRunning() && m_monitorView)
+            m_monitorView->MonitorRunningTaken();
+        break;
+    default:
+        break;
+    }
 }
 
 bool CEventModels::AddAlarm(_IDNAlarmInfo* record)

@@ -15,10 +15,21 @@
 // The lists follow the settings they are handed (SetSettings: at the
 // construction and whenever the operator changes them).
 //
-// User-interface thread only.
+// The running subscription's records (CVehicleRunning) come to the
+// monitoring list through a batch the models own (StartRunning, at the
+// session's start, to StopRunning, at its end): the first record of a
+// burst wakes the models' receiver; a view that takes the records on its
+// own frames (IMonitorListView::TakesRunningOnFrames) asks for them there
+// (DrainRunning) and writes the rows it shows, else the models take the
+// burst at once and tell the view (MonitorRunningTaken).
+//
+// User-interface thread only, except the subscription's thread, which only
+// appends to the batch.
 #pragma once
 
+#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/services/IAlarmListModel.h"
 #include "client/services/IMonitorListModel.h"
 #include "client/session/CAlarmList.h"
@@ -26,10 +37,20 @@
 #include "client/session/CMonitorList.h"
 #include "client/session/SessionSettings.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
+
+class CWindowMessageEvent;
 
 class CEventModels final : public IAlarmListModel, public IMonitorListModel, private IAlarmListView {
 public:
+    // Messages of the running records' receiver (numbers private to it):
+    // one record of the pool (WPARAM), posted when no batch is set, and
+    // the wake of a burst in the batch (no payload).
+    static constexpr UINT WM_VEHICLE_RUNNING = 0x3401;
+    static constexpr UINT WM_VEHICLE_RUNNING_BATCH = 0x3403;
+
     CEventModels(const CClientModel& model, const CSessionSettings& settings);
     ~CEventModels() override;
     CEventModels(const CEventModels&) = delete;
@@ -47,13 +68,31 @@ public:
     // The window that shows the alarm rows (null: none); it outlives its
     // registration.
     void SetAlarmView(IAlarmListView* view) { m_alarmView = view; }
-    void SetMonitorView(IMonitorListView* view) { m_monitors.SetView(view); }
+    void SetMonitorView(IMonitorListView* view)
+    {
+        m_monitorView = view;
+        m_monitors.SetView(view);
+    }
     // Sends an acknowledgement (default: VADERID_MCAckAlarmInfo); 0 when sent.
     void SetAckSender(std::function<int(const _IDNAlarmInfo*)> sender) { m_alarms.Acks().SetSender(std::move(sender)); }
     // Before the windows the monitoring list reaches go: every monitoring
     // row gives its marker back while the map lives, and the map, the
     // followers and the host are forgotten.
     void ReleaseWindows();
+
+    // ---- The running subscription's records ---------------------------
+    // The subscription's records come to the monitoring list from now on
+    // (the session's start).
+    void StartRunning();
+    // No record is posted to the models from here on (the session's end, or
+    // the models' destruction); records still queued go back to their pool
+    // with the batch. Final.
+    void StopRunning();
+    // Hands every queued record to the monitoring list, oldest first,
+    // leaving the cells for the view; false when called inside itself (a
+    // box's event loop): the outer pass takes the newer records.
+    bool DrainRunning();
+    size_t QueuedRunning() const { return m_runningBatch->Queued(); }
 
     // ---- IAlarmListModel ----------------------------------------------
     bool AddAlarm(_IDNAlarmInfo* record) override;
@@ -136,8 +175,16 @@ private:
             m_alarmView->AlarmPendingChanged();
     }
 
+    class CRunningReceiver;
+    void OnRunningMessage(CWindowMessageEvent* message);
+
     CClientModel m_model;
     IAlarmListView* m_alarmView = nullptr;
+    IMonitorListView* m_monitorView = nullptr;
+    // The receiver of the subscription's posts and the batch it wakes for.
+    std::unique_ptr<CRunningReceiver> m_runningReceiver;
+    std::shared_ptr<CVehicleRunning::RunningBatch> m_runningBatch;
+    bool m_runningStarted = false;
     CMonitorList m_monitors;
     CMonitorAddresses m_addresses;
     // Declared last: its address worker stops before the rest goes.

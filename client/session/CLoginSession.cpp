@@ -101,6 +101,11 @@ void CLoginSession::Start()
     callbacks.message = &CLoginSession::OnServerMsgCB;
     m_channels = std::make_unique<CLoginChannels>(callbacks);
 
+    // The running subscription's records come to the session's monitoring
+    // list (lists the services named take them from whoever made them).
+    if (m_monitorList == &m_eventModels)
+        m_eventModels.StartRunning();
+
     m_loggedIn = true;
     AddSessionEventLine(true);
     RegisterLoginCallbacks();
@@ -113,6 +118,7 @@ void CLoginSession::StopDelivery()
         return;
     m_delivering = false;
     SetLiveTarget(this, nullptr);
+    m_eventModels.StopRunning();
     m_heldAlarms.Drop();
     m_pump->stop();
 }

@@ -5,7 +5,8 @@
 // the records held through a re-login (CHeldAlarms), the server's
 // command-result messages (CServerMessages), the lost link and the
 // re-login, and the login's alarm and monitoring lists (CEventModels) with
-// their acknowledgement bookkeeping. Every callback of the server client
+// their acknowledgement bookkeeping and the running subscription's records
+// that reach the monitoring list. Every callback of the server client
 // library the login registers targets the session; the windows only watch
 // it: the device tree as an IDeviceStatusObserver, the event pane as the
 // view of the alarm and monitoring lists (and the pane of the system
@@ -101,13 +102,16 @@ public:
 
     // The login's start: the channels open (alarm channel, status poll,
     // server messages), the login's callbacks target the session, the
-    // session line is written. Runs once.
+    // running subscription's records go to the session's own monitoring
+    // list (unless the services named another), the session line is
+    // written. Runs once.
     void Start();
     bool IsStarted() const { return m_started; }
 
     // ---- The shut-down, in its steps (the destructor runs what is left) --
-    // No callback posts to the session from here on, even one running, and
-    // no held alarm record is handed on.
+    // No callback posts to the session from here on, even one running (nor
+    // the running subscription to its models), and no held alarm record is
+    // handed on.
     void StopDelivery();
     // Every channel closed (each close joins its thread).
     void CloseChannels();

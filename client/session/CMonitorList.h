@@ -116,6 +116,13 @@ public:
     // The row the operator chose (-1: none), and choosing one.
     virtual int CurrentMonitorRow() = 0;
     virtual void SetCurrentMonitorRow(int index) = 0;
+    // Whether the view takes the running subscription's records on its own
+    // frames (CEventModels::DrainRunning); else the models take each burst
+    // as it comes and tell the view.
+    virtual bool TakesRunningOnFrames() { return false; }
+    // A burst of running records reached the rows; their cells wait for the
+    // view (WriteCells).
+    virtual void MonitorRunningTaken() {}
 };
 
 class CMonitorList {

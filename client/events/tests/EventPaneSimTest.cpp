@@ -215,6 +215,9 @@ protected:
         m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
         m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_events->Init();
+        // As the login session at its start: the subscription's records come
+        // to the lists.
+        m_models->StartRunning();
         m_services.eventPane = m_events.get();
         m_services.alarmList = m_models.get();
         m_services.monitorList = m_models.get();

@@ -155,6 +155,9 @@ protected:
             m_pane = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
             m_models->Monitors().SetMap(&m_map);
             m_pane->Init();
+            // As the login session at its start: the subscription's records
+            // come to the lists.
+            m_models->StartRunning();
             m_pane->resize(900, 300);
         }
         return *m_pane;
@@ -673,9 +676,9 @@ TEST_F(EventPaneTest, ABurstOfRunningRecordsReachesTheRowsInOrderAndTheTipShowsT
         post(1, second, 100 + second);
         post(2, second, 300 + second);
     }
-    EXPECT_EQ(40u, Pane().RunningBatch().Queued());
+    EXPECT_EQ(40u, Pane().Models().QueuedRunning());
     Pane().DrainRunning();
-    EXPECT_EQ(0u, Pane().RunningBatch().Queued());
+    EXPECT_EQ(0u, Pane().Models().QueuedRunning());
     EXPECT_EQ(updates + 40, m_map.updates); // every record reached the map
     CXListCtrl* list = Pane().MonitorList();
     const int speed = Pane().MonitorSpeedColumn(), lng = Pane().MonitorLongitudeColumn();

@@ -193,6 +193,9 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         CDlgPaneEvent events(CClientModel::Process(), models);
         models.Monitors().SetMap(&monitorMap);
         events.Init();
+        // As the login session at its start: the subscription's records come
+        // to the lists.
+        models.StartRunning();
         CZuqClientDlg* current = nullptr;
         CArmAction armActions;
         CAlarmWindowsHost alarmHost(&current);

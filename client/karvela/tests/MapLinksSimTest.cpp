@@ -61,8 +61,11 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         CDevInfoFollower infoFollower(&info);
         models.Monitors().AddFollower(&infoFollower);
         events.Init();
+        // As the login session at its start: the subscription's records come
+        // to the lists.
+        models.StartRunning();
         ASSERT_EQ(events.Models().AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
-        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000, CSimDataService::kAlarmSubscription));
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000, CSimDataService::kRunningSubscription));
         CMapCanvas* canvas = MiravelMapCanvas(map.GetMap());
         auto position = [&]() -> std::pair<double, double> {
             _tagVehicleMarker* marker = nullptr;

@@ -112,6 +112,9 @@ protected:
         m_events = std::make_unique<CDlgPaneEvent>(CClientModel::Process(), *m_models);
         m_models->Monitors().SetMap(m_monitorMap.get());
         m_events->Init();
+        // As the login session at its start: the subscription's records come
+        // to the lists.
+        m_models->StartRunning();
         m_services.eventPane = m_events.get();
         m_services.alarmList = m_models.get();
         m_services.monitorList = m_models.get();

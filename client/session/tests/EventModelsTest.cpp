@@ -4,18 +4,26 @@
 // acknowledgement's reply), the bracket a view gets around each change of
 // the alarm rows, the device's alarms reaching the monitoring list's map,
 // and the windows forgotten before they go; a change of the settings
-// reaching the session's lists at once.
+// reaching the session's lists at once; the running subscription's records
+// reaching the monitoring list in their order, by the models' own wake or
+// on their view's frames, and back in their pool when they leave.
+#include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/session/CEventModels.h"
 #include "client/session/CLoginSession.h"
 #include "client/session/SessionSettings.h"
 #include "testsupport/FakeBrevant.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +88,37 @@ public:
     }
     void CenterOnGpsPosition(const std::string&, const std::string&) override {}
     void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+};
+
+// A monitoring view that only says whether it takes the running records on
+// its frames, and counts the bursts the models took for it.
+class FramesView : public IMonitorListView {
+public:
+    bool frames = false;
+    int taken = 0;
+    void MonitorRowInserted(int, const MonitorRow&) override {}
+    void MonitorRowRemoved(int) override {}
+    void MonitorRowChecked(int, bool) override {}
+    void MonitorCellsChanged(int, const MonitorRow&, unsigned) override {}
+    void MonitorRowMapTip(int, const std::string&) override {}
+    void MapNoticeChanged(const std::string&) override {}
+    bool CanAskNow() override { return true; }
+    Answer AskToReplaceOnMap(QObject*, std::function<void(bool)>) override { return Answer::Yes; }
+    void SubscriptionFull() override {}
+    int CurrentMonitorRow() override { return -1; }
+    void SetCurrentMonitorRow(int) override {}
+    bool TakesRunningOnFrames() override { return frames; }
+    void MonitorRunningTaken() override { ++taken; }
+};
+
+// The seconds of every running record a vehicle's follower heard, by device.
+class SecondsFollower : public IVehicleFollower {
+public:
+    std::map<int, std::vector<int>> seconds;
+    void UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning& record) override
+    {
+        seconds[device->GetId()].push_back(static_cast<int>((record.gps.dateTime >> 26) & 63u));
+    }
 };
 
 class EventModelsTest : public ::testing::Test {
@@ -260,3 +299,110 @@ TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
 }
 
 } // namespace
+
+// The running subscription's records, as its thread hands them over, come
+// to the monitoring list only between the models' StartRunning and
+// StopRunning (the session's start and end), whatever window there is.
+// Without a view that has frames, the models take a burst on their own
+// wake and tell the view once; a view with frames asks for the records on
+// its frame. Each vehicle's records arrive in their order; every record
+// goes back to its pool once, including those still queued when the
+// models go.
+TEST_F(EventModelsTest, TheSubscriptionsRecordsReachTheMonitoringListInOrderWithoutAWindow)
+{
+    const int runningFree = VehicleRunningPool().FreeCount();
+    CVehicleRunning* running = CVehicleRunning::GetInstance();
+    SecondsFollower follower;
+    m_models->Monitors().AddFollower(&follower);
+    ASSERT_EQ(1, m_models->AddMonitorVehicle(Device(1), false, false));
+    ASSERT_EQ(1, m_models->AddMonitorVehicle(Device(2), false, false));
+    auto post = [&](int id, int second) {
+        _IDNVehicleRunning record = MakeStatus(ModelsIdno(id), PackTime(2026, 3, 4, 5, 6, second), 1);
+        record.gps.longitude = 114200000 + second;
+        record.gps.latitude = 22600000;
+        running->PostRunning(&record);
+    };
+    auto pump = [] { QCoreApplication::processEvents(); };
+
+    // Before the start, nothing is taken from the pool nor queued.
+    post(1, 1);
+    pump();
+    EXPECT_EQ(0u, m_models->QueuedRunning());
+    EXPECT_TRUE(follower.seconds.empty());
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+
+    // No view: the models take the burst when it wakes them, in order.
+    m_models->StartRunning();
+    m_models->StartRunning(); // once is enough
+    for (int second = 1; second <= 20; ++second) {
+        post(1, second);
+        post(2, second);
+    }
+    EXPECT_EQ(40u, m_models->QueuedRunning());
+    pump();
+    EXPECT_EQ(0u, m_models->QueuedRunning());
+    std::vector<int> inOrder;
+    for (int second = 1; second <= 20; ++second)
+        inOrder.push_back(second);
+    EXPECT_EQ(inOrder, follower.seconds[1]);
+    EXPECT_EQ(inOrder, follower.seconds[2]);
+    EXPECT_EQ(20u, (Device(2)->GetStatus().gps.dateTime >> 26) & 63u);
+
+    // A view without frames hears of each burst the models took.
+    FramesView view;
+    m_models->SetMonitorView(&view);
+    post(1, 21);
+    post(2, 21);
+    pump();
+    EXPECT_EQ(1, view.taken);
+    EXPECT_EQ(0u, m_models->QueuedRunning());
+
+    // A view with frames: the records wait for its frame.
+    view.frames = true;
+    post(1, 22);
+    pump();
+    EXPECT_EQ(1u, m_models->QueuedRunning());
+    EXPECT_EQ(21, follower.seconds[1].back());
+    EXPECT_TRUE(m_models->DrainRunning());
+    EXPECT_EQ(0u, m_models->QueuedRunning());
+    EXPECT_EQ(22, follower.seconds[1].back());
+    EXPECT_EQ(1, view.taken) << "the view wrote its rows on its own frame";
+
+    // Records still queued when the models go return to their pool once.
+    post(1, 23);
+    post(2, 23);
+    pump();
+    EXPECT_EQ(2u, m_models->QueuedRunning());
+    m_models->SetMonitorView(nullptr);
+    m_models->ReleaseWindows();
+    m_models.reset();
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+    // The subscription posts nowhere now.
+    post(1, 24);
+    pump();
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+    EXPECT_EQ(22, follower.seconds[1].back()) << "the records still queued never reached the list";
+}
+
+// The end: after StopRunning no record is queued or taken from the pool,
+// and the models' destruction after it changes nothing more.
+TEST_F(EventModelsTest, AfterTheEndNoRunningRecordComes)
+{
+    const int runningFree = VehicleRunningPool().FreeCount();
+    SecondsFollower follower;
+    m_models->Monitors().AddFollower(&follower);
+    ASSERT_EQ(1, m_models->AddMonitorVehicle(Device(3), false, false));
+    m_models->StartRunning();
+    _IDNVehicleRunning record = MakeStatus(ModelsIdno(3), PackTime(2026, 3, 4, 5, 6, 7), 1);
+    CVehicleRunning::GetInstance()->PostRunning(&record);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::vector<int>{7}, follower.seconds[3]);
+    m_models->StopRunning();
+    m_models->StopRunning(); // once is enough
+    CVehicleRunning::GetInstance()->PostRunning(&record);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0u, m_models->QueuedRunning());
+    EXPECT_EQ(1u, follower.seconds[3].size());
+    m_models->ReleaseWindows();
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+}

@@ -4,10 +4,12 @@
 // alarm into the alarm model with its linkage, its acknowledgement and the
 // server's reply, a link cut and the re-login with the alarms held
 // meanwhile, and the session's close (every channel closed, every thread
-// the login started ended).
+// the login started ended); the running subscription's records into the
+// monitoring list from the session's start to its end.
 #include "client/core/CObjPool.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IAlarmPane.h"
@@ -20,6 +22,7 @@
 #include "client/services/IMonitorListModel.h"
 #include "client/session/CAlarmList.h"
 #include "client/session/CLoginSession.h"
+#include "client/session/IMonitorMap.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
 #include "testsupport/EventLoopWait.h"
@@ -370,6 +373,50 @@ TEST_F(LoginSessionSimTest, AWholeLoginWithoutAWindow)
     session.reset();
     EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threadsBefore; }, 10000))
         << ThreadCount() << " threads, " << threadsBefore << " before the login";
+}
+
+// The running subscription of a monitored vehicle, with no window: the
+// server's running record reaches the session's monitoring list (its
+// follower hears it, the device takes its state) from the session's start;
+// after the session's end (StopDelivery) no record is posted to it.
+TEST_F(LoginSessionSimTest, RunningRecordsReachTheMonitoringListWithoutAWindow)
+{
+    const CClientModel model = CClientModel::Process();
+    const int runningFree = VehicleRunningPool().FreeCount();
+    // Records the follower heard, by the idno they name.
+    class Follower : public IVehicleFollower {
+    public:
+        std::vector<std::string> heard;
+        void UpdateStatus(CVDvsDevice*, const _IDNVehicleRunning& record) override
+        {
+            heard.emplace_back(record.idNo, strnlen(record.idNo, sizeof(record.idNo)));
+        }
+    } follower;
+    {
+        auto session = std::make_unique<CLoginSession>(model, CSessionSettings());
+        CEventModels& models = session->EventModels();
+        models.Monitors().AddFollower(&follower);
+        // No device is polled: the status road hands the list nothing.
+        session->Start();
+        ASSERT_EQ(1, models.AddMonitorVehicle(model.devices.FindDevice(1003), false, false));
+        ASSERT_TRUE(m_sim->Data().WaitForSubscribedDevice("10003", 60000, CSimDataService::kRunningSubscription));
+        ASSERT_EQ("ok 1", m_sim->ExecuteControl("running 10003"));
+        ASSERT_TRUE(WaitFor([&] { return !follower.heard.empty(); }, 60000)) << "no running record came";
+        EXPECT_EQ(std::vector<std::string>{"10003"}, follower.heard);
+        EXPECT_EQ(0u, models.QueuedRunning());
+
+        // The end: the subscription posts nowhere, whatever the server sends.
+        session->StopDelivery();
+        ASSERT_EQ("ok 1", m_sim->ExecuteControl("running 10003"));
+        WaitFor([] { return false; }, 1000);
+        EXPECT_EQ(1u, follower.heard.size());
+        EXPECT_EQ(0u, models.QueuedRunning());
+        models.ReleaseWindows();
+        session->CloseChannels();
+        session->LogOut();
+    }
+    EXPECT_EQ(runningFree, VehicleRunningPool().FreeCount());
+    CVehicleRunning::ReleaseInstance();
 }
 
 } // namespace
