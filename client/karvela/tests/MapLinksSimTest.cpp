@@ -62,7 +62,7 @@ TEST(MapLinksSim, RunningRecordsMoveTheMonitoredVehiclesMarker)
         models.Monitors().AddFollower(&infoFollower);
         events.Init();
         ASSERT_EQ(events.Models().AddMonitorVehicle(model->FindDevice(1001), false, false), 1);
-        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000, CSimDataService::kAlarmSubscription));
+        ASSERT_TRUE(sim.Data().WaitForSubscribedDevice("20001", 60000, CSimDataService::kRunningSubscription));
         CMapCanvas* canvas = MiravelMapCanvas(map.GetMap());
         auto position = [&]() -> std::pair<double, double> {
             _tagVehicleMarker* marker = nullptr;
