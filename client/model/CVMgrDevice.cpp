@@ -7,6 +7,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/model/CDevTreeBuild.h"
 #include "common/CAutoLock.h"
 #include "common/CSingletonSlot.h"
 
@@ -895,4 +896,42 @@ void CVMgrDevice::UpdateGroupCounts(IDevTreeView* tree)
         return;
     Lock lock(m_lock);
     CountBelow(this, tree, tree->GetRootItem());
+}
+
+void CVMgrDevice::FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem)
+{
+    if (!tree || !deviceItem)
+        return;
+    Lock lock(m_lock);
+    if (CVDvsDevice* device = FindDevice(static_cast<int>(tree->GetItemData(deviceItem))))
+        CDevTreeBuild::InsertChannelItems(tree, deviceItem, device);
+}
+
+void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels)
+{
+    if (!tree)
+        return;
+    Lock lock(m_lock);
+    tree->DeleteAllItems();
+    tree->BeginBuild();
+    DevTreeItem root = tree->InsertItem(nullptr, rootText, devimg::kRoot, 0);
+
+    // Children by parent, each list in ascending id. A group is reached
+    // only from -1 through known parents, so a parent cycle is never
+    // entered and its groups are not shown.
+    std::map<int, std::vector<CVDevGroup*>> groupsByParent;
+    for (auto& [id, group] : m_groups) {
+        if (group->GetId() == id && group->GetParentId() != id)
+            groupsByParent[group->GetParentId()].push_back(group.get());
+    }
+    std::map<int, std::vector<CVDvsDevice*>> devicesByGroup;
+    for (CVDvsDevice* device : InIdOrder())
+        devicesByGroup[device->GetGroupId()].push_back(device);
+
+    const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
+    CDevTreeBuild(*this, tree, showChannels, expand, std::move(groupsByParent), std::move(devicesByGroup))
+        .InsertChildren(root, -1);
+    tree->Expand(root);
+    tree->SelectItem(root);
+    tree->EndBuild();
 }

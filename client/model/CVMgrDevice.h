@@ -301,11 +301,6 @@ public:
     static void SetChannelRecordState(const IChannelRecordState* records);
 
 private:
-    void InsertChildren(IDevTreeView* tree, DevTreeItem parent, int parentId, bool showChannels,
-                        const std::map<int, std::vector<CVDevGroup*>>& groupsByParent,
-                        const std::map<int, std::vector<CVDvsDevice*>>& devicesByGroup, bool expand);
-    DevTreeItem InsertDeviceItem(IDevTreeView* tree, DevTreeItem parent, CVDvsDevice* device, bool showChannels);
-    static void InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device);
     void RebuildIdnoIndex();
     template <class Devices, class Groups>
     MergeResult MergeRecords(const Devices& devices, const Groups& groups);
