@@ -3,7 +3,8 @@
 #include "base/Utf16.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/model/CVMgrDevice.h"
+#include "client/model/CVDevGroup.h"
+#include "client/model/CVDvsDevice.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
-CDevTreeBuild::CDevTreeBuild(CVMgrDevice& model, IDevTreeView* tree, bool showChannels, bool expand,
-                             GroupsByParent groupsByParent, DevicesByGroup devicesByGroup)
-    : m_model(model), m_tree(tree), m_showChannels(showChannels), m_expand(expand),
-      m_groupsByParent(std::move(groupsByParent)), m_devicesByGroup(std::move(devicesByGroup))
+CDevTreeBuild::CDevTreeBuild(IDevTreeView* tree, bool showChannels, bool expand, GroupsByParent groupsByParent,
+                             DevicesByGroup devicesByGroup, OnlineQuery online, ChannelImage channelImage)
+    : m_tree(tree), m_showChannels(showChannels), m_expand(expand), m_groupsByParent(std::move(groupsByParent)),
+      m_devicesByGroup(std::move(devicesByGroup)), m_online(std::move(online)), m_channelImage(channelImage)
 {
 }
 
@@ -31,14 +32,15 @@ DevTreeItem CDevTreeBuild::InsertDeviceItem(DevTreeItem parent, CVDvsDevice* dev
         m_tree->DeferChildren(item);
         return item;
     }
-    InsertChannelItems(m_tree, item, device);
+    InsertChannelItems(m_tree, item, device, m_channelImage);
     return item;
 }
 
-void CDevTreeBuild::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device)
+void CDevTreeBuild::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device,
+                                       ChannelImage channelImage)
 {
     for (int c = 0; c < device->GetChannelCount(); ++c)
-        tree->InsertItem(item, device->GetChannelName(c), CVMgrDevice::GetChannelImage(device->GetId(), c), c);
+        tree->InsertItem(item, device->GetChannelName(c), channelImage(device->GetId(), c), c);
 }
 
 void CDevTreeBuild::InsertChildren(DevTreeItem parent, int parentId)
@@ -65,13 +67,9 @@ void CDevTreeBuild::InsertChildren(DevTreeItem parent, int parentId)
                 {{nullptr, 0, group->GetId(), false, {}, {}, std::string(group->GetNameRaw())}, group, nullptr});
     }
     if (devices != m_devicesByGroup.end()) {
-        // The live model orders every tree, private copies included; a device
-        // it does not know counts as offline.
-        CVMgrDevice* live = CVMgrDevice::GetInstance();
         for (CVDvsDevice* device : devices->second) {
             Child child{{nullptr, 1, device->GetId(), false, {}, {}, {}}, nullptr, device};
-            CVDvsDevice* liveDevice = live == &m_model ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
-            child.key.online = liveDevice && liveDevice->GetOnline() != 0;
+            child.key.online = m_online(device);
             const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
             if (devtree::IsAsciiName(raw))
                 child.key.asciiName = raw;

@@ -904,7 +904,7 @@ void CVMgrDevice::FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem)
         return;
     Lock lock(m_lock);
     if (CVDvsDevice* device = FindDevice(static_cast<int>(tree->GetItemData(deviceItem))))
-        CDevTreeBuild::InsertChannelItems(tree, deviceItem, device);
+        CDevTreeBuild::InsertChannelItems(tree, deviceItem, device, &GetChannelImage);
 }
 
 void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels)
@@ -929,7 +929,15 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
         devicesByGroup[device->GetGroupId()].push_back(device);
 
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
-    CDevTreeBuild(*this, tree, showChannels, expand, std::move(groupsByParent), std::move(devicesByGroup))
+    // The live model orders every tree, private copies included; a device
+    // it does not know counts as offline.
+    CVMgrDevice* live = GetInstance();
+    const auto online = [this, live](CVDvsDevice* device) {
+        CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
+        return liveDevice && liveDevice->GetOnline() != 0;
+    };
+    CDevTreeBuild(tree, showChannels, expand, std::move(groupsByParent), std::move(devicesByGroup), online,
+                  &GetChannelImage)
         .InsertChildren(root, -1);
     tree->Expand(root);
     tree->SelectItem(root);

@@ -12,6 +12,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
+#include "client/services/IDeviceStatusObserver.h"
 #include "client/session/CAlarmRouter.h"
 #include "client/session/CLoginSession.h"
 #include "client/tests/ServiceFakes.h"
@@ -246,7 +247,17 @@ TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
 // joins it again without a question.
 TEST_F(SessionAlarmsSimTest, AnOnlineChangeFromTheAlarmChannelReachesTheLists)
 {
+    // The subscription starts the status poll, which reports the vehicle
+    // online as the simulator has it: the test's records come after its
+    // batch, or the batch would undo them.
+    struct Batches : IDeviceStatusObserver {
+        int ended = 0;
+        void OnStatusBatchEnd() override { ++ended; }
+    } batches;
+    Router().AddObserver(&batches);
     Subscribe();
+    ASSERT_TRUE(PumpUntil([&] { return batches.ended > 0; }));
+    Router().RemoveObserver(&batches);
     ASSERT_TRUE(s_sim->Data().WaitForSubscribers(1, 60000));
     // The device set follows the subscription.
     ASSERT_TRUE(s_sim->Data().WaitForSubscribedDevice("10007", 60000, CSimDataService::kAlarmSubscription));
