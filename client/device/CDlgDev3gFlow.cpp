@@ -328,6 +328,7 @@ struct CDlgDev3gFlowStatistic::ReadWindow {
     std::vector<CDevGet3gInfo*> reads; // in send order
     size_t next = 0;
     int inFlight = 0;
+    int peak = 0;
     int failed = 0; // sends the library refused: never answered
     bool closed = false;
 
@@ -336,7 +337,7 @@ struct CDlgDev3gFlowStatistic::ReadWindow {
     {
         while (!closed && inFlight < kReadsInFlight && next < reads.size()) {
             if (reads[next++]->Send() == 0)
-                ++inFlight;
+                peak = std::max(peak, ++inFlight);
             else
                 ++failed;
         }
@@ -422,6 +423,12 @@ int CDlgDev3gFlowStatistic::InFlight() const
 {
     std::lock_guard<std::mutex> guard(m_window->lock);
     return m_window->inFlight;
+}
+
+int CDlgDev3gFlowStatistic::PeakInFlight() const
+{
+    std::lock_guard<std::mutex> guard(m_window->lock);
+    return m_window->peak;
 }
 
 int CDlgDev3gFlowStatistic::DoModal()

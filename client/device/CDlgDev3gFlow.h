@@ -112,6 +112,8 @@ public:
     int Pending() const;
     // Reads sent and not yet answered.
     int InFlight() const;
+    // The most reads that were out at once.
+    int PeakInFlight() const;
 
     struct ReadWindow; // the reads and how far they went, shared with the library's thread
 

@@ -830,13 +830,16 @@ TEST_F(DeviceDialogsSimTest, TrafficTableKeepsAWindowOfReadsOut)
     CDlgDev3gFlowStatistic table(CClientModel::Process());
     model->GetAllDevices(&table.m_devices);
     table.OnInitDialog();
-    EXPECT_EQ(table.InFlight(), CDlgDev3gFlowStatistic::kReadsInFlight);
+    // The window filled at once (the answers may all be back before this
+    // thread looks again on a loaded machine).
+    EXPECT_EQ(table.PeakInFlight(), CDlgDev3gFlowStatistic::kReadsInFlight);
     int most = 0;
     ASSERT_TRUE(PumpUntil([&] {
         most = std::max(most, table.InFlight());
         return table.Pending() == 0;
     }));
     EXPECT_LE(most, CDlgDev3gFlowStatistic::kReadsInFlight);
+    EXPECT_EQ(table.PeakInFlight(), CDlgDev3gFlowStatistic::kReadsInFlight);
     // Every simulated recorder answered; the devices the server does not
     // know made no row.
     QStringList names;
