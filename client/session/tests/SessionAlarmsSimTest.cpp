@@ -19,6 +19,7 @@
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
 #include "testsupport/SimLoginSupport.h"
+#include "testsupport/SimStatusBatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,23 +204,11 @@ TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 10005 off"));
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 10024 on"));
     s_sim->Vehicles().Advance(20000); // newer status times
-    std::vector<_IDNVehicleRunning> records;
-    std::vector<uint8_t> flags;
-    for (int d = 0; d < kVehicles; ++d) {
-        _IDNVehicleRunning record{};
-        uint8_t row[84] = {};
-        uint8_t flag = 0;
-        ASSERT_TRUE(s_sim->Vehicles().StatusRow(std::to_string(10001 + d), row, &flag));
-        std::memcpy(&record, row, sizeof(row));
-        records.push_back(record);
-        flags.push_back(flag);
-    }
-    _IDNVehicleRunning unknown{};
-    std::memcpy(unknown.idNo, "99999", 5);
-    records.push_back(unknown);
-    flags.push_back(1);
+    SimStatusBatch batch;
+    ASSERT_TRUE(MakeSimStatusBatch(*s_sim, kVehicles, &batch));
     m_events.Clear();
-    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
+    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
+                                  &Router());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kVehicles; }));
 
     EXPECT_EQ(kVehicles, m_events.running); // every stored status, the unknown one skipped
@@ -230,7 +219,8 @@ TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
 
     // The same batch again: nothing newer, no online change.
     m_events.Clear();
-    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
+    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
+                                  &Router());
     PumpUntil([] { return false; }, 50);
     EXPECT_EQ(0, m_events.running);
     EXPECT_TRUE(m_events.alarmTypes.empty());

@@ -22,6 +22,7 @@
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "testsupport/RecordingMessageBoxes.h"
+#include "testsupport/SimStatusBatch.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -301,23 +302,11 @@ TEST_F(MainWindowTest, AStatusBatchChangesTheTreesImagesAndCounts)
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 10005 off"));
     ASSERT_EQ("ok", s_sim->ExecuteControl("online 10024 on"));
     s_sim->Vehicles().Advance(20000); // newer status times
-    std::vector<_IDNVehicleRunning> records;
-    std::vector<uint8_t> flags;
-    for (int d = 0; d < kDevices; ++d) {
-        _IDNVehicleRunning record{};
-        uint8_t row[84] = {};
-        uint8_t flag = 0;
-        ASSERT_TRUE(s_sim->Vehicles().StatusRow(std::to_string(10001 + d), row, &flag));
-        std::memcpy(&record, row, sizeof(row));
-        records.push_back(record);
-        flags.push_back(flag);
-    }
-    _IDNVehicleRunning unknown{};
-    std::memcpy(unknown.idNo, "99999", 5);
-    records.push_back(unknown);
-    flags.push_back(1);
+    SimStatusBatch batch;
+    ASSERT_TRUE(MakeSimStatusBatch(*s_sim, kDevices, &batch));
     m_events.Clear();
-    CStatusRouter::OnVehiStatusCB(records.data(), flags.data(), static_cast<int>(records.size()), &Router());
+    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
+                                  &Router());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
 
     // What the session's lists are told of the batch is the session's test
