@@ -97,10 +97,13 @@ bool CBasePlayer::DecodeNextFrame()
         static const uint8_t kStartCode[4] = {0, 0, 0, 1};
         std::memcpy(m_frameBuf.data(), kStartCode, 4);
         std::memset(m_frameBuf.data() + head.length, 0, kFramePaddingBytes);
+        // The display time is taken before the frame is handed on: the
+        // decoder shows its picture within the call, and a repaint asked
+        // for from the picture's callback must see this picture's time.
+        m_lastDisplayTick = GetTickCount();
         if (m_vdec)
             m_vdec->InputFrame(head.kind & kTagClassMask, m_frameBuf.data(), head.length, timeLow, timeHigh);
         m_lastFrameTime = head.timeStamp;
-        m_lastDisplayTick = GetTickCount();
         return true;
     }
 }
