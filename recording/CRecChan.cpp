@@ -103,7 +103,10 @@ bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t
     // A frame longer than the copy buffer could never be taken out again.
     if (length < 0 || length > kCopyBytes || (length > 0 && !data))
         return false;
-    if (m_queue.GetFreeSize() < length) {
+    // A queue that cannot take the frame keeps only its last two key frames,
+    // and what follows waits for the next key frame: a file never holds a
+    // frame whose reference was lost.
+    if (!HasRoomFor(length)) {
         m_queue.KeepKeyFrames(kTagKeyVideo, 2);
         m_waitKeyFrame = true;
     }
@@ -114,7 +117,7 @@ bool CRecChan::InputData(const uint8_t* data, int length, uint32_t tag, uint32_t
     }
     // Each frame carries when it arrived: a file starts at its first frame's
     // arrival and ends at its last one's, however long the frames wait for
-    // the writer. Refused silently when the queue is full.
+    // the writer.
     const _tagFrameHead head{tag, length, static_cast<uint64_t>(timeHigh) << 32 | timeLow};
     m_queue.WriteFrame(&head, data, WallMsNow());
     return true;
@@ -203,7 +206,7 @@ bool CRecChan::IsSplitTimeReached(const SYSTEMTIME& now) const
 
 bool CRecChan::IsBufferFull()
 {
-    return m_queue.GetFreeSize() < kBatchFreeBytes || m_queue.GetFrameCount() >= kQueueFrames;
+    return m_queue.GetFreeSize() < kBatchFreeBytes || m_queue.GetFrameCount() >= kBatchFrames;
 }
 
 void CRecChan::WriteFrames(bool split, bool flush)

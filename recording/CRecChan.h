@@ -30,6 +30,10 @@ public:
     static constexpr int kQueueBytes = 1048576;
     static constexpr int kCopyBytes = 608256; // the longest frame taken
     static constexpr int kBatchFreeBytes = 524288;
+    // The writer takes a batch once half the queue's frames are used: the
+    // other half holds what comes before its next run, so a burst of frames
+    // or a late writer costs none.
+    static constexpr int kBatchFrames = kQueueFrames / 2;
     static constexpr DWORD kFlushMs = 30000;
     static constexpr DWORD kDriveCheckMs = 10000;
     static constexpr DWORD kFileInfoMs = 120000;

@@ -605,6 +605,41 @@ TEST_F(RecChanTest, ALowBitrateRecordingStartsAtItsFirstFrame)
     }
 }
 
+// A live stream's frames come in bursts on a loaded machine, and the writer
+// runs late: every frame is kept while the queue has room, also those that
+// come after a batch is due and before the writer takes it.
+TEST_F(RecChanTest, FramesThatComeBeforeALateWriterAreAllKept)
+{
+    for (int writerEvery : {7, 40, 100}) {
+        SCOPED_TRACE(writerEvery);
+        fs::remove_all(m_base / "a/ZUQ_MEDIA");
+        constexpr int kFrames = 600;
+        {
+            CRecChan chan("1001", 1, 0, 0);
+            chan.AddRef();
+            for (int i = 0; i < kFrames; ++i) {
+                Feed(chan, i % 25 == 0 ? kKey : kP, 5000000000ull + i * 40000ull, uint8_t(i), 600);
+                if (i % writerEvery == writerEvery - 1)
+                    chan.Tick();
+            }
+            chan.Release();
+            chan.Tick();
+        }
+        const std::vector<fs::path> files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        CRecContainerReader reader;
+        ASSERT_TRUE(reader.Open(files[0].string()));
+        RecFrame frame;
+        int count = 0;
+        while (reader.ReadFrame(&frame)) {
+            ASSERT_EQ(frame.length, 600u);
+            EXPECT_EQ(frame.data[0], uint8_t(count)) << "frame " << count;
+            ++count;
+        }
+        EXPECT_EQ(count, kFrames);
+    }
+}
+
 // A record-type change splits at the next key frame: the new file starts
 // when that key frame arrived, even when the writer takes it later.
 TEST_F(RecChanTest, AFileSplitOffStartsAtItsKeyFramesArrival)

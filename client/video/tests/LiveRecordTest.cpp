@@ -121,14 +121,19 @@ TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
     ASSERT_TRUE(WaitFor([&] { return recording->IsStreamRunning(); }));
     QElapsedTimer timer;
     timer.start();
+    size_t before = 0;
+    {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        before = capture.frames.size();
+    }
     // Five seconds, and on a loaded machine until five seconds of frames
-    // (125 at 25 a second) have come.
-    WaitFor(
-        [&] {
-            std::lock_guard<std::mutex> guard(capture.lock);
-            return timer.elapsed() >= 5000 && capture.frames.size() >= 130;
-        },
-        30000);
+    // (125 at 25 a second) have come since the recording joined: frames
+    // can reach the client late there, so the cell's count from before
+    // the recording says nothing of what the recording got.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        return timer.elapsed() >= 5000 && capture.frames.size() >= before + 130;
+    }));
     ASSERT_TRUE(WaitFor([&] { return !recording->GetFileName().empty(); }));
     const std::string path = recording->GetFileName();
     recording->Stop();
