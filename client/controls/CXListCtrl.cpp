@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
 namespace {
 
-bool IsNumberText(const QString& text)
+bool IsNumberText(QStringView text)
 {
     int points = 0;
     for (QChar c : text) {
@@ -30,7 +31,7 @@ bool IsNumberText(const QString& text)
     return true;
 }
 
-bool IsDateTimeText(const QString& text)
+bool IsDateTimeText(QStringView text)
 {
     if (text.size() != 17)
         return false;
@@ -49,9 +50,31 @@ bool IsDateTimeText(const QString& text)
 // The value of a number text (digits and at most one point, as
 // IsNumberText found it); the empty text and "." are 0. Read whatever the
 // locale's decimal point.
-double NumberValue(const QString& text)
+double NumberValue(QStringView text)
 {
-    char digits[64];
+    // Up to 15 digits: the digits as a whole number over a power of ten,
+    // both exact in a double, so the one division rounds as reading the
+    // text does.
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (text.size() <= 16) {
+        quint64 whole = 0;
+        int digits = 0;
+        int decimals = -1;
+        for (QChar c : text) {
+            if (c == u'.') {
+                decimals = 0;
+            } else {
+                whole = whole * 10 + quint64(c.unicode() - u'0');
+                ++digits;
+                if (decimals >= 0)
+                    ++decimals;
+            }
+        }
+        if (digits <= 15)
+            return double(whole) / kTens[std::max(decimals, 0)];
+    }
+    char digits[64] = {};
     std::string longer;
     char* chars = digits;
     if (text.size() >= qsizetype(sizeof digits)) {
@@ -74,7 +97,7 @@ double NumberValue(const QString& text)
 
 // A date-time text ("yy-mm-dd hh:mm:ss", as IsDateTimeText found it) as the
 // number yymmddhhmmss: dates compare as their numbers do.
-double DateValue(const QString& text)
+double DateValue(QStringView text)
 {
     long long value = 0;
     for (int field = 0; field < 6; ++field)
@@ -85,6 +108,13 @@ double DateValue(const QString& text)
 // A row of the list. Its text colour is not stored in every cell: it comes
 // from the row's state cell when the row is drawn, so a row costs no brush
 // per cell and a change of state repaints the row as one change.
+//
+// The row keeps its cells' texts a second time, as plain strings sharing
+// the cells' characters: a sort reads them without a variant's copy and can
+// ask for their memory ahead of reading them. They are set with the cells'
+// (setData), before the model tells of the change, and read again from the
+// cells where a change may have passed setData by (a row read from a
+// stream, a change the model tells of without its roles).
 class CXListItem final : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 0x5843; // "XC"
@@ -101,23 +131,121 @@ public:
         }
         return QTreeWidgetItem::data(column, role);
     }
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0)
+            KeepText(column, value);
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    void read(QDataStream& in) override
+    {
+        QTreeWidgetItem::read(in);
+        m_texts.clear();
+        m_plain = true;
+        ReadTexts(0, columnCount() - 1);
+        // The model is not told of a row read: the view shows the new
+        // texts and the list reads the row's sort key again.
+        emitDataChanged();
+    }
     QTreeWidgetItem* clone() const override { return new CXListItem(*this); }
+
+    // The kept texts of columns from to to, read again from the cells.
+    void ReadTexts(int from, int to)
+    {
+        for (int c = std::max(from, 0); c <= to && c < columnCount(); ++c)
+            KeepText(c, QTreeWidgetItem::data(c, Qt::DisplayRole));
+    }
+    // False when a cell holds a value other than a text: text() converts
+    // it, the sort then reads text().
+    bool PlainTexts() const { return m_plain; }
+    // The text of a cell, as text() gives it when PlainTexts().
+    QStringView Text(int column) const
+    {
+        return column < m_texts.size() ? QStringView(m_texts[column]) : QStringView();
+    }
+    // Asks for the memory of the row's texts, of a cell's text or of its
+    // characters ahead of their use.
+    void PrefetchTexts() const { __builtin_prefetch(&m_texts); }
+    void PrefetchCell(int column) const
+    {
+        if (column < m_texts.size())
+            __builtin_prefetch(m_texts.constData() + column);
+    }
+    void PrefetchChars(int column) const
+    {
+        if (column < m_texts.size())
+            __builtin_prefetch(m_texts[column].constData());
+    }
+
     // Tells the view that every cell of the row changed (its colour).
     void RowChanged() { emitDataChanged(); }
 
     // While a list places its rows in the order it sorted them (see
     // PlaceInOrder), rows compare by their places; otherwise as any item.
+    // The list places its rows so only when every row is its own.
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        if (s_placing && s_placing == treeWidget() && other.type() == kType)
+        if (s_placing && s_placing == treeWidget())
             return m_place < static_cast<const CXListItem&>(other).m_place;
         return QTreeWidgetItem::operator<(other);
     }
+    // Beside the kept texts: one line of memory for both, mostly.
     int m_place = 0;
     static const QTreeWidget* s_placing;
+
+private:
+    void KeepText(int column, const QVariant& value)
+    {
+        if (m_texts.size() <= column)
+            m_texts.resize(column + 1);
+        m_texts[column] = value.toString();
+        m_plain = m_plain && (!value.isValid() || value.metaType() == QMetaType::fromType<QString>());
+    }
+    bool m_plain = true;
+    QList<QString> m_texts;
 };
 
 const QTreeWidget* CXListItem::s_placing = nullptr;
+
+CXListCtrl::SortKind KindOf(QStringView text)
+{
+    if (IsNumberText(text))
+        return CXListCtrl::SortKind::Number;
+    if (IsDateTimeText(text))
+        return CXListCtrl::SortKind::DateTime;
+    return CXListCtrl::SortKind::Text;
+}
+
+// -1, 0 or 1 as text a is before, equal to or after text b in the order of
+// their code points. Neither holds a lone surrogate: where the first unit
+// that differs is a surrogate in one and a unit from U+E000 up in the
+// other, the surrogate (of a code point past U+FFFF) goes after.
+int CompareCodePoints(const char16_t* a, size_t aSize, const char16_t* b, size_t bSize)
+{
+    const size_t size = std::min(aSize, bSize);
+    size_t i = 0;
+    // Four units at a time up to the block where they differ.
+    for (; i + 4 <= size; i += 4) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            break;
+    }
+    for (; i < size; ++i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
+}
 
 } // namespace
 
@@ -149,11 +277,7 @@ bool CSortHeaderCtrl::LoadWidths(const std::vector<int>& stored)
 
 CXListCtrl::SortKind CXListCtrl::ClassifyText(const QString& text)
 {
-    if (IsNumberText(text))
-        return SortKind::Number;
-    if (IsDateTimeText(text))
-        return SortKind::DateTime;
-    return SortKind::Text;
+    return KindOf(text);
 }
 
 CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CSortHeaderCtrl(this))
@@ -178,29 +302,38 @@ void CXListCtrl::WatchForChanges()
     QAbstractItemModel* rows = model();
     connect(rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
-                if (!m_sortKeys || m_placing || from.column() > m_sortKeys->column || to.column() < m_sortKeys->column)
+                // A change told without its roles may have passed the rows'
+                // setData by (the model clearing a cell): their kept texts
+                // are read again.
+                if (roles.isEmpty() && !from.parent().isValid()) {
+                    for (int r = std::max(from.row(), 0); r <= to.row() && r < topLevelItemCount(); ++r) {
+                        QTreeWidgetItem* item = topLevelItem(r);
+                        if (item->type() == CXListItem::kType)
+                            static_cast<CXListItem*>(item)->ReadTexts(from.column(), to.column());
+                    }
+                }
+                if (!m_sortKeys.Have() || m_placing || from.column() > m_sortKeys.column ||
+                    to.column() < m_sortKeys.column)
                     return;
                 if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
                     return;
                 // A few rows' texts (a state or a figure that changed) are
-                // read again; the collation keys they leave are dropped with
-                // the rest once they outnumber the rows.
+                // read again; the text keys they leave are dropped with the
+                // rest once there are too many of them.
                 constexpr int kFewRows = 64;
-                SortKeys& keys = *m_sortKeys;
+                SortKeys& keys = m_sortKeys;
                 const int count = int(keys.rows.size());
                 if (from.parent().isValid() || from.row() < 0 || to.row() >= count ||
-                    to.row() - from.row() >= kFewRows || keys.texts.size() > keys.rows.size() + size_t(kFewRows) * 16) {
-                    m_sortKeys.reset();
+                    to.row() - from.row() >= kFewRows || keys.Worn()) {
+                    m_sortKeys.Start(-1);
                     return;
                 }
-                for (int r = from.row(); r <= to.row(); ++r) {
-                    const QTreeWidgetItem* item = topLevelItem(r);
-                    keys.rows[size_t(r)] = keys.KeyOf(item->text(keys.column), r);
-                }
+                for (int r = from.row(); r <= to.row(); ++r)
+                    keys.ReadAgain(topLevelItem(r), r);
             });
     auto drop = [this] {
         if (!m_placing)
-            m_sortKeys.reset();
+            m_sortKeys.Start(-1);
     };
     connect(rows, &QAbstractItemModel::rowsInserted, this, drop);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, drop);
@@ -212,37 +345,125 @@ void CXListCtrl::WatchForChanges()
     connect(rows, &QAbstractItemModel::modelReset, this, drop);
 }
 
-CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
+void CXListCtrl::SortKeys::Start(int sortColumn)
 {
-    // Collation keys only for the texts that are neither numbers nor
-    // dates: a column of numbers or dates sorts without the collator.
-    const SortKind kind = ClassifyText(text);
-    SortKey key{static_cast<int>(kind), row, 0.0, 0};
+    column = sortColumn;
+    locale = QLocale();
+    byCodePoint = locale.language() == QLocale::C;
+    ownRows = true;
+    rows.clear();
+    chars.clear();
+    texts.clear();
+    collator.reset();
+    leftKeys = 0;
+    leftChars = 0;
+}
+
+CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(QStringView text, int row)
+{
+    const SortKind kind = KindOf(text);
+    SortKey key{static_cast<int>(kind), row, 0.0, 0, 0};
     if (kind == SortKind::Number) {
         key.value = NumberValue(text);
     } else if (kind == SortKind::DateTime) {
         key.value = DateValue(text);
+    } else if (byCodePoint) {
+        // The characters the C locale's collator compares: its key is the
+        // text's UTF-8, which ends at a U+0000 and holds "?" for a lone
+        // surrogate.
+        const size_t at = chars.size();
+        const qsizetype size = text.size();
+        if (chars.capacity() < at + size_t(size))
+            chars.reserve(std::max(2 * chars.capacity(), at + size_t(size)));
+        chars.resize(at + size_t(size));
+        const char16_t* units = text.utf16();
+        char16_t* out = chars.data() + at;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = units[i];
+            if (unit == 0)
+                break;
+            if ((unit & 0xF800) != 0xD800) {
+                *out++ = unit;
+            } else if (unit < 0xDC00 && i + 1 < size && (units[i + 1] & 0xFC00) == 0xDC00) {
+                *out++ = unit;
+                *out++ = units[++i];
+            } else {
+                *out++ = u'?';
+            }
+        }
+        chars.resize(size_t(out - chars.data()));
+        key.textAt = quint32(at);
+        key.textSize = quint32(chars.size() - key.textAt);
     } else {
+        // Collation keys only for the texts that are neither numbers nor
+        // dates: a column of numbers or dates sorts without the collator.
         if (!collator) {
             collator.emplace(locale);
             collator->setCaseSensitivity(Qt::CaseSensitive);
         }
-        key.text = qsizetype(texts.size());
-        texts.push_back(collator->sortKey(text));
+        key.textAt = quint32(texts.size());
+        texts.push_back(collator->sortKey(text.toString()));
     }
     return key;
 }
 
+CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QTreeWidgetItem* item, int row)
+{
+    if (item->type() == CXListItem::kType && static_cast<const CXListItem*>(item)->PlainTexts())
+        return KeyOf(static_cast<const CXListItem*>(item)->Text(column), row);
+    return KeyOf(item->text(column), row);
+}
+
+int CXListCtrl::SortKeys::CompareTexts(const SortKey& a, const SortKey& b) const
+{
+    if (byCodePoint)
+        return CompareCodePoints(chars.data() + a.textAt, a.textSize, chars.data() + b.textAt, b.textSize);
+    const int c = texts[a.textAt].compare(texts[b.textAt]);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void CXListCtrl::SortKeys::ReadAgain(const QTreeWidgetItem* item, int row)
+{
+    SortKey& key = rows[size_t(row)];
+    if (key.rank == static_cast<int>(SortKind::Text)) {
+        ++leftKeys;
+        leftChars += key.textSize;
+    }
+    key = KeyOf(item, row);
+}
+
+bool CXListCtrl::SortKeys::Worn() const
+{
+    constexpr size_t kLeftKeys = 1024;
+    return leftKeys > kLeftKeys || leftChars > std::max<size_t>(chars.size() / 2, 64 * kLeftKeys);
+}
+
 void CXListCtrl::ReadSortKeys(int column)
 {
-    const int count = topLevelItemCount();
-    SortKeys& keys = m_sortKeys.emplace();
-    keys.column = column;
-    keys.rows.reserve(size_t(count));
-    for (int r = 0; r < count; ++r) {
-        const QTreeWidgetItem* item = topLevelItem(r);
+    SortKeys& keys = m_sortKeys;
+    keys.Start(column);
+    const size_t count = m_items.size();
+    keys.rows.reserve(count);
+    for (const QTreeWidgetItem* item : m_items)
         keys.ownRows = keys.ownRows && item->type() == CXListItem::kType;
-        keys.rows.push_back(keys.KeyOf(item->text(column), r));
+    if (!keys.ownRows) {
+        for (size_t r = 0; r < count; ++r)
+            keys.rows.push_back(keys.KeyOf(m_items[r], int(r)));
+        return;
+    }
+    // The rows lie scattered in memory: each row's item, then its cell, then
+    // the cell's characters are asked for from memory some rows ahead of the
+    // row being read, so the waits for memory overlap.
+    constexpr size_t kAhead = 8;
+    auto row = [this](size_t r) { return static_cast<const CXListItem*>(m_items[r]); };
+    for (size_t r = 0; r < count; ++r) {
+        if (r + 3 * kAhead < count)
+            row(r + 3 * kAhead)->PrefetchTexts();
+        if (r + 2 * kAhead < count)
+            row(r + 2 * kAhead)->PrefetchCell(column);
+        if (r + kAhead < count)
+            row(r + kAhead)->PrefetchChars(column);
+        keys.rows.push_back(keys.KeyOf(m_items[r], int(r)));
     }
 }
 
@@ -447,24 +668,26 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
     m_ascending = ascending != 0;
     const int count = topLevelItemCount();
     if (column >= 0 && column < columnCount() && count > 1) {
-        if (!m_sortKeys || m_sortKeys->column != column || m_sortKeys->locale != QLocale() ||
-            m_sortKeys->rows.size() != size_t(count)) {
+        // The rows' items in their present order.
+        m_items.resize(size_t(count));
+        for (int r = 0; r < count; ++r)
+            m_items[size_t(r)] = topLevelItem(r);
+        if (m_sortKeys.column != column || m_sortKeys.locale != QLocale() || m_sortKeys.rows.size() != size_t(count)) {
             ReadSortKeys(column);
         } else {
             // The kept keys are in the rows' present order.
-            for (size_t r = 0; r < m_sortKeys->rows.size(); ++r)
-                m_sortKeys->rows[r].row = int(r);
+            for (size_t r = 0; r < m_sortKeys.rows.size(); ++r)
+                m_sortKeys.rows[r].row = int(r);
         }
-        std::vector<SortKey>& keys = m_sortKeys->rows;
-        const std::vector<QCollatorSortKey>& textKeys = m_sortKeys->texts;
+        std::vector<SortKey>& keys = m_sortKeys.rows;
+        const SortKeys& sortKeys = m_sortKeys;
         // -1, 0 or 1 as row a's key is before, equal to or after row b's.
-        auto order = [&textKeys](const SortKey& a, const SortKey& b) {
+        auto order = [&sortKeys](const SortKey& a, const SortKey& b) {
             if (a.rank != b.rank)
                 return a.rank < b.rank ? -1 : 1;
             if (a.rank != static_cast<int>(SortKind::Text))
                 return a.value < b.value ? -1 : b.value < a.value ? 1 : 0;
-            const int c = textKeys[size_t(a.text)].compare(textKeys[size_t(b.text)]);
-            return c < 0 ? -1 : c > 0 ? 1 : 0;
+            return sortKeys.CompareTexts(a, b);
         };
         // Equal keys by their rows' places before: the stable order.
         if (m_ascending)
@@ -477,18 +700,13 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
                 const int c = order(a, b);
                 return c != 0 ? c > 0 : a.row < b.row;
             });
-        std::vector<int> rows(keys.size());
+        m_order.resize(keys.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            rows[i] = keys[i].row;
+            m_order[i] = keys[i].row;
         // The keys, sorted, are in the rows' new order.
         m_placing = true;
-        PlaceInOrder(rows, m_sortKeys->ownRows);
+        PlaceInOrder(m_order, m_sortKeys.ownRows);
         m_placing = false;
-        // The order is kept to the next sort: made after the keys, it keeps
-        // the allocator from handing their memory back to the system when
-        // they are freed, so the next sort reuses that memory instead of
-        // faulting fresh pages in (half the time of a sort by a text column).
-        m_lastOrder = std::move(rows);
     }
     m_header->m_nSortColumn = column;
     m_header->m_bSortAscending = m_ascending;
@@ -505,8 +723,12 @@ void CXListCtrl::PlaceInOrder(const std::vector<int>& rows, bool ownRows)
         // The list's own rows are moved in place: each learns its new place
         // and the model reorders its rows as one layout change (the view
         // keeps the current row and the selection on their rows).
-        for (int place = 0; place < static_cast<int>(rows.size()); ++place)
-            static_cast<CXListItem*>(topLevelItem(rows[size_t(place)]))->m_place = place;
+        constexpr size_t kAhead = 16;
+        for (size_t place = 0; place < rows.size(); ++place) {
+            if (place + kAhead < rows.size())
+                __builtin_prefetch(&static_cast<CXListItem*>(m_items[size_t(rows[place + kAhead])])->m_place, 1);
+            static_cast<CXListItem*>(m_items[size_t(rows[place])])->m_place = int(place);
+        }
         CXListItem::s_placing = this;
         invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
         CXListItem::s_placing = nullptr;

@@ -119,27 +119,49 @@ private:
     void PlaceInOrder(const std::vector<int>& rows, bool ownRows);
 
     // The sort key of one row: the rank of its kind, then its value (a
-    // number or a date) or, for another text, its collation key; the row's
+    // number or a date) or, for another text, where its key is; the row's
     // place before the sort orders equal keys, so the sort keeps their order.
     struct SortKey {
         int rank;
         int row;
         double value;
-        qsizetype text; // index of the collation key; texts only
+        quint32 textAt; // texts only: the first character or the collation key
+        quint32 textSize;
     };
     // The keys of the column sorted last, in the rows' present order. Kept
     // while no cell's text, no row and no column changes and the locale the
     // texts collate in stays: the same column sorted again (the other way)
-    // reads no cell.
+    // reads no cell. Dropped keys leave their memory to the next keys read
+    // (memory the list had before costs no page faults).
     struct SortKeys {
-        int column = -1;
+        int column = -1; // -1: no keys
         QLocale locale;
+        // In the C locale texts compare by their code points (the order of
+        // their UTF-8 bytes, as that locale's collator compares them), from
+        // copies of their characters kept one after another; in any other
+        // locale by collation keys.
+        bool byCodePoint = true;
         bool ownRows = true;
         std::vector<SortKey> rows;
+        std::vector<char16_t> chars;
         std::vector<QCollatorSortKey> texts;
         std::optional<QCollator> collator; // made for the first text
+        // Text keys and characters of rows read again, no longer used.
+        size_t leftKeys = 0;
+        size_t leftChars = 0;
+        bool Have() const { return column >= 0; }
+        // Starts keys of a column in the present locale, or no keys (-1).
+        void Start(int sortColumn);
         // The key of a text, for the row at place row.
-        SortKey KeyOf(const QString& text, int row);
+        SortKey KeyOf(QStringView text, int row);
+        // The key of a row's cell, for the row at place row.
+        SortKey KeyOf(const QTreeWidgetItem* item, int row);
+        // -1, 0 or 1 as text key a is before, equal to or after b.
+        int CompareTexts(const SortKey& a, const SortKey& b) const;
+        // Row row's key again (its cell changed).
+        void ReadAgain(const QTreeWidgetItem* item, int row);
+        // Too much is left behind by rows read again.
+        bool Worn() const;
     };
     // The keys of the column read from the cells.
     void ReadSortKeys(int column);
@@ -157,9 +179,11 @@ private:
     bool m_ascending = false;
     int m_dataColumn = -1;
     int m_stateColumn = -1;
-    // The rows' order of the last sort (see SortByColumn).
-    std::vector<int> m_lastOrder;
-    std::optional<SortKeys> m_sortKeys;
+    // The rows' order of a sort (see SortByColumn), kept for its memory.
+    std::vector<int> m_order;
+    // The rows' items in their order before a sort, during the sort.
+    std::vector<QTreeWidgetItem*> m_items;
+    SortKeys m_sortKeys;
     bool m_placing = false;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QDataStream>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,23 @@ QStringList Column(const CXListCtrl& list)
     for (int r = 0; r < list.GetItemCount(); ++r)
         out << list.GetItemText(r, 0);
     return out;
+}
+
+// Texts whose order the C locale's collator gives by their UTF-8 bytes: a
+// code point past U+FFFF against one from U+E000 up, lone surrogates (as
+// "?", between "a1" and "a@"), a U+0000 (the text ends there).
+QStringList OddTexts()
+{
+    return {QStringLiteral("a1"),
+            QStringLiteral("a@"),
+            QString::fromUcs4(U"a\U0001D49C"),
+            QString::fromUcs4(U"a\uE000"),
+            QString::fromUcs4(U"a\uFFFD"),
+            QString(u'a') + QChar(0xD835),
+            QString(u'a') + QChar(0xDC9C) + u'b',
+            QString(u'a') + QChar(0xD835) + QChar(0xD835),
+            QStringLiteral("a") + QChar(0) + QStringLiteral("z"),
+            QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
 }
 
 } // namespace
@@ -139,32 +157,43 @@ TEST(XListCtrl, SortsAsTheFullResortDid)
                        "", " ", "1.2.3", "12:00", "25-01-02 10:00", "-5", "+5", "1e5"});
         mixed << pick({numbers.back(), dates.back(), words.back()});
     }
+    words << OddTexts();
     const struct {
         const char* name;
         QStringList texts;
     } columns[] = {{"numbers", numbers}, {"dates", dates}, {"words", words}, {"mixed", mixed}};
-    for (const auto& column : columns) {
-        for (bool ownRows : {true, false}) {
-            CXListCtrl list;
-            Fill(list, ownRows ? column.texts : QStringList());
-            // A row an owner made itself: the list moves its rows another way.
-            for (int r = 0; !ownRows && r < column.texts.size(); ++r) {
-                auto* item = new QTreeWidgetItem({column.texts[r], QString::number(100 + r)});
-                list.addTopLevelItem(item);
-            }
-            list.setCurrentItem(list.topLevelItem(7));
-            list.topLevelItem(9)->setSelected(true);
-            QTreeWidgetItem* current = list.currentItem();
-            const auto selected = list.selectedItems();
-            for (bool ascending : {true, false, true}) {
-                list.SortByColumn(0, ascending);
-                EXPECT_EQ(FullResort(column.texts, ascending), Column(list))
-                    << column.name << (ownRows ? " own rows " : " owner's rows ") << ascending;
-                for (int r = 0; r < list.GetItemCount(); ++r)
-                    ASSERT_EQ(list.GetItemText(r, 0), column.texts[list.GetRowData(r) - 100]);
-                // The operator's current row and selection stay on their rows.
-                EXPECT_EQ(current, list.currentItem());
-                EXPECT_EQ(selected, list.selectedItems());
+    // The C locale compares texts by their code points, any other by
+    // collation keys.
+    struct LocaleKept {
+        QLocale before;
+        ~LocaleKept() { QLocale::setDefault(before); }
+    } kept;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Chinese, QLocale::China)}) {
+        QLocale::setDefault(locale);
+        for (const auto& column : columns) {
+            for (bool ownRows : {true, false}) {
+                CXListCtrl list;
+                Fill(list, ownRows ? column.texts : QStringList());
+                // A row an owner made itself: the list moves its rows another way.
+                for (int r = 0; !ownRows && r < column.texts.size(); ++r) {
+                    auto* item = new QTreeWidgetItem({column.texts[r], QString::number(100 + r)});
+                    list.addTopLevelItem(item);
+                }
+                list.setCurrentItem(list.topLevelItem(7));
+                list.topLevelItem(9)->setSelected(true);
+                QTreeWidgetItem* current = list.currentItem();
+                const auto selected = list.selectedItems();
+                for (bool ascending : {true, false, true}) {
+                    list.SortByColumn(0, ascending);
+                    EXPECT_EQ(FullResort(column.texts, ascending), Column(list))
+                        << column.name << (ownRows ? " own rows " : " owner's rows ") << ascending << " "
+                        << locale.name().toStdString();
+                    for (int r = 0; r < list.GetItemCount(); ++r)
+                        ASSERT_EQ(list.GetItemText(r, 0), column.texts[list.GetRowData(r) - 100]);
+                    // The operator's current row and selection stay on their rows.
+                    EXPECT_EQ(current, list.currentItem());
+                    EXPECT_EQ(selected, list.selectedItems());
+                }
             }
         }
     }
@@ -204,6 +233,16 @@ TEST(XListCtrl, SortsAfterAChangeAsANewListDoes)
         {"an owner's row",
          [](CXListCtrl& l) {
              l.addTopLevelItem(new QTreeWidgetItem(QStringList{"Ab", "1", ""}));
+         }},
+        {"a cell cleared through the model", [](CXListCtrl& l) { l.model()->clearItemData(l.model()->index(5, 0)); }},
+        {"a number set through the model", [](CXListCtrl& l) { l.model()->setData(l.model()->index(6, 0), 0.25); }},
+        {"a row read from a stream",
+         [](CXListCtrl& l) {
+             QByteArray bytes;
+             QDataStream out(&bytes, QIODevice::WriteOnly);
+             QTreeWidgetItem(QStringList{"Aab", "1", ""}).write(out);
+             QDataStream in(bytes);
+             l.topLevelItem(8)->read(in);
          }},
     };
     for (const auto& c : changes) {
