@@ -159,9 +159,10 @@ public:
     // it, the sort then reads text().
     bool PlainTexts() const { return m_plain; }
     // The text of a cell, as text() gives it when PlainTexts().
-    QStringView Text(int column) const
+    const QString& Text(int column) const
     {
-        return column < m_texts.size() ? QStringView(m_texts[column]) : QStringView();
+        static const QString kNone;
+        return column < m_texts.size() ? m_texts[column] : kNone;
     }
     // Asks for the memory of the row's texts, of a cell's text or of its
     // characters ahead of their use.
@@ -216,10 +217,17 @@ CXListCtrl::SortKind KindOf(QStringView text)
     return CXListCtrl::SortKind::Text;
 }
 
+// A UTF-16 unit as a number that orders units as the code points they are
+// part of: surrogates (of code points past U+FFFF) after U+E000..U+FFFF.
+// Texts compared unit by unit with it, up to the first unit that differs,
+// compare by code points, when neither holds a lone surrogate.
+quint16 CodePointOrder(char16_t unit)
+{
+    return unit >= 0xE000 ? quint16(unit - 0x800) : unit >= 0xD800 ? quint16(unit + 0x2000) : quint16(unit);
+}
+
 // -1, 0 or 1 as text a is before, equal to or after text b in the order of
-// their code points. Neither holds a lone surrogate: where the first unit
-// that differs is a surrogate in one and a unit from U+E000 up in the
-// other, the surrogate (of a code point past U+FFFF) goes after.
+// their code points (neither holds a lone surrogate).
 int CompareCodePoints(const char16_t* a, size_t aSize, const char16_t* b, size_t bSize)
 {
     const size_t size = std::min(aSize, bSize);
@@ -234,15 +242,10 @@ int CompareCodePoints(const char16_t* a, size_t aSize, const char16_t* b, size_t
             break;
     }
     for (; i < size; ++i) {
-        char16_t x = a[i];
-        char16_t y = b[i];
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
-            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
-        }
-        return x < y ? -1 : 1;
+        const char16_t x = a[i];
+        const char16_t y = b[i];
+        if (x != y)
+            return CodePointOrder(x) < CodePointOrder(y) ? -1 : 1;
     }
     return aSize < bSize ? -1 : aSize > bSize ? 1 : 0;
 }
@@ -359,10 +362,12 @@ void CXListCtrl::SortKeys::Start(int sortColumn)
     leftChars = 0;
 }
 
-CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(QStringView text, int row)
+CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
 {
     const SortKind kind = KindOf(text);
-    SortKey key{static_cast<int>(kind), row, 0.0, 0, 0};
+    SortKey key{};
+    key.rank = static_cast<int>(kind);
+    key.row = row;
     if (kind == SortKind::Number) {
         key.value = NumberValue(text);
     } else if (kind == SortKind::DateTime) {
@@ -376,7 +381,7 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(QStringView text, int row)
         if (chars.capacity() < at + size_t(size))
             chars.reserve(std::max(2 * chars.capacity(), at + size_t(size)));
         chars.resize(at + size_t(size));
-        const char16_t* units = text.utf16();
+        const char16_t* units = QStringView(text).utf16();
         char16_t* out = chars.data() + at;
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t unit = units[i];
@@ -393,6 +398,14 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(QStringView text, int row)
         }
         chars.resize(size_t(out - chars.data()));
         key.textAt = quint32(at);
+        // Units in the order of the code points they are part of.
+        const char16_t* first = chars.data() + at;
+        const size_t count = chars.size() - at;
+        quint64 head[2] = {0, 0};
+        for (size_t i = 0; i < std::min<size_t>(count, 8); ++i)
+            head[i / 4] |= quint64(CodePointOrder(first[i])) << (48 - 16 * (i % 4));
+        key.head = head[0];
+        key.head2 = head[1];
         key.textSize = quint32(chars.size() - key.textAt);
     } else {
         // Collation keys only for the texts that are neither numbers nor
@@ -402,7 +415,7 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(QStringView text, int row)
             collator->setCaseSensitivity(Qt::CaseSensitive);
         }
         key.textAt = quint32(texts.size());
-        texts.push_back(collator->sortKey(text.toString()));
+        texts.push_back(collator->sortKey(text));
     }
     return key;
 }
@@ -416,8 +429,17 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QTreeWidgetItem* item, int
 
 int CXListCtrl::SortKeys::CompareTexts(const SortKey& a, const SortKey& b) const
 {
-    if (byCodePoint)
-        return CompareCodePoints(chars.data() + a.textAt, a.textSize, chars.data() + b.textAt, b.textSize);
+    if (byCodePoint) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.head2 != b.head2)
+            return a.head2 < b.head2 ? -1 : 1;
+        // The first eight units are the same (a shorter text has no more).
+        const quint32 aHead = std::min<quint32>(a.textSize, 8);
+        const quint32 bHead = std::min<quint32>(b.textSize, 8);
+        return CompareCodePoints(chars.data() + a.textAt + aHead, a.textSize - aHead, chars.data() + b.textAt + bHead,
+                                 b.textSize - bHead);
+    }
     const int c = texts[a.textAt].compare(texts[b.textAt]);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }

@@ -124,7 +124,12 @@ private:
     struct SortKey {
         int rank;
         int row;
-        double value;
+        union {
+            double value;
+            // A text's first four units in the C locale (see SortKeys).
+            quint64 head;
+        };
+        quint64 head2;  // the next four
         quint32 textAt; // texts only: the first character or the collation key
         quint32 textSize;
     };
@@ -137,9 +142,10 @@ private:
         int column = -1; // -1: no keys
         QLocale locale;
         // In the C locale texts compare by their code points (the order of
-        // their UTF-8 bytes, as that locale's collator compares them), from
-        // copies of their characters kept one after another; in any other
-        // locale by collation keys.
+        // their UTF-8 bytes, as that locale's collator compares them): the
+        // first eight units of each in its key as two numbers that compare
+        // as the units do, the rest from copies of the texts kept one after
+        // another; in any other locale by collation keys.
         bool byCodePoint = true;
         bool ownRows = true;
         std::vector<SortKey> rows;
@@ -153,7 +159,7 @@ private:
         // Starts keys of a column in the present locale, or no keys (-1).
         void Start(int sortColumn);
         // The key of a text, for the row at place row.
-        SortKey KeyOf(QStringView text, int row);
+        SortKey KeyOf(const QString& text, int row);
         // The key of a row's cell, for the row at place row.
         SortKey KeyOf(const QTreeWidgetItem* item, int row);
         // -1, 0 or 1 as text key a is before, equal to or after b.

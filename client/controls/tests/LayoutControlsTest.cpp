@@ -48,16 +48,14 @@ QStringList Column(const CXListCtrl& list)
 // "?", between "a1" and "a@"), a U+0000 (the text ends there).
 QStringList OddTexts()
 {
-    return {QStringLiteral("a1"),
-            QStringLiteral("a@"),
-            QString::fromUcs4(U"a\U0001D49C"),
-            QString::fromUcs4(U"a\uE000"),
-            QString::fromUcs4(U"a\uFFFD"),
-            QString(u'a') + QChar(0xD835),
-            QString(u'a') + QChar(0xDC9C) + u'b',
-            QString(u'a') + QChar(0xD835) + QChar(0xD835),
-            QStringLiteral("a") + QChar(0) + QStringLiteral("z"),
-            QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    return {QStringLiteral("a1"), QStringLiteral("a@"), QString::fromUcs4(U"a\U0001D49C"),
+            QString::fromUcs4(U"a\uE000"), QString::fromUcs4(U"a\uFFFD"), QString(u'a') + QChar(0xD835),
+            QString(u'a') + QChar(0xDC9C) + u'b', QString(u'a') + QChar(0xD835) + QChar(0xD835),
+            QStringLiteral("a") + QChar(0) + QStringLiteral("z"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+            // The same past the first eight units.
+            QString::fromUcs4(U"Bus 12 l\U0001D49C"), QString::fromUcs4(U"Bus 12 l\uE000"),
+            QStringLiteral("Bus 12 l") + QChar(0xDC9C), QStringLiteral("Bus 12 l1"),
+            QStringLiteral("Bus 12 l") + QChar(0) + QStringLiteral("z")};
 }
 
 } // namespace
