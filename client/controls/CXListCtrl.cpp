@@ -182,17 +182,30 @@ public:
     void RowChanged() { emitDataChanged(); }
 
     // While a list places its rows in the order it sorted them (see
-    // PlaceInOrder), rows compare by their places; otherwise as any item.
-    // The list places its rows so only when every row is its own.
+    // PlaceInOrder), its rows compare by their places; otherwise as any
+    // item. A list places its rows so only when every row is its own, and
+    // gives each its place with the placing's number: a row with the number
+    // of the placing under way is one of the rows placed, and so is any row
+    // it is compared with (the rows compared are siblings). The check reads
+    // only the memory of the places.
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        if (s_placing && s_placing == treeWidget())
+        if (m_placing == s_placing)
             return m_place < static_cast<const CXListItem&>(other).m_place;
         return QTreeWidgetItem::operator<(other);
     }
-    // Beside the kept texts: one line of memory for both, mostly.
-    int m_place = 0;
-    static const QTreeWidget* s_placing;
+    // Sets the row's place for the placing under way.
+    void SetPlace(int place)
+    {
+        m_place = place;
+        m_placing = s_placing;
+    }
+    // Asks for the memory of the row's place ahead of setting it.
+    void PrefetchPlace() { __builtin_prefetch(&m_place, 1); }
+    // The number of the placing under way, even; odd (a number no row has:
+    // rows have 0 or the even number of a placing) while no list places its
+    // rows.
+    static quint64 s_placing;
 
 private:
     void KeepText(int column, const QVariant& value)
@@ -202,11 +215,14 @@ private:
         m_texts[column] = value.toString();
         m_plain = m_plain && (!value.isValid() || value.metaType() == QMetaType::fromType<QString>());
     }
+    // The place and its placing share a line of memory.
+    int m_place = 0;
     bool m_plain = true;
+    quint64 m_placing = 0;
     QList<QString> m_texts;
 };
 
-const QTreeWidget* CXListItem::s_placing = nullptr;
+quint64 CXListItem::s_placing = 1;
 
 CXListCtrl::SortKind KindOf(QStringView text)
 {
@@ -745,15 +761,16 @@ void CXListCtrl::PlaceInOrder(const std::vector<int>& rows, bool ownRows)
         // The list's own rows are moved in place: each learns its new place
         // and the model reorders its rows as one layout change (the view
         // keeps the current row and the selection on their rows).
+        auto row = [this, &rows](size_t place) { return static_cast<CXListItem*>(m_items[size_t(rows[place])]); };
+        ++CXListItem::s_placing;
         constexpr size_t kAhead = 16;
         for (size_t place = 0; place < rows.size(); ++place) {
             if (place + kAhead < rows.size())
-                __builtin_prefetch(&static_cast<CXListItem*>(m_items[size_t(rows[place + kAhead])])->m_place, 1);
-            static_cast<CXListItem*>(m_items[size_t(rows[place])])->m_place = int(place);
+                row(place + kAhead)->PrefetchPlace();
+            row(place)->SetPlace(int(place));
         }
-        CXListItem::s_placing = this;
         invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
-        CXListItem::s_placing = nullptr;
+        ++CXListItem::s_placing;
         return;
     }
     // Rows an owner made itself: taken out and put back in order.

@@ -262,6 +262,19 @@ TEST(XListCtrl, SortsAfterAChangeAsANewListDoes)
     }
 }
 
+// The rows compare by the places of a sort only while the list places them:
+// Qt's own sort of the rows afterwards compares their texts.
+TEST(XListCtrl, RowsCompareByTextOutsideASort)
+{
+    CXListCtrl list;
+    Fill(list, {"b", "a", "c"});
+    list.SortByColumn(0, FALSE);
+    ASSERT_EQ(QStringList({"c", "b", "a"}), Column(list));
+    list.sortItems(0, Qt::AscendingOrder);
+    EXPECT_EQ(QStringList({"a", "b", "c"}), Column(list));
+    EXPECT_TRUE(*list.topLevelItem(0) < *list.topLevelItem(1));
+}
+
 TEST(XListCtrl, HeaderClicksToggleDirection)
 {
     CXListCtrl list;
