@@ -373,44 +373,49 @@ TEST_F(SettingsWindowsTest, AccountRowsShowEachAccountInTheFilesOrder)
     }
     bytes += "</userlist></config>";
     const std::string file = m_dir.path().toStdString() + "/LocalUser.xml";
-    {
-        QFile out(QString::fromStdString(file));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    }
-    DlgLocalUser accounts(nullptr, file, file);
-    QTreeWidget* list = accounts.List();
-    auto check = [&](const std::vector<int>& shown) {
-        ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(shown.size()));
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const Row& row = rows[shown[static_cast<size_t>(i)]];
-            const QStringList texts = {QString::fromUtf8(row.name), QString::fromUtf8(row.user),
-                                       QString::fromUtf8(row.server), T(row.linkText), row.versionText};
-            QTreeWidgetItem* item = list->topLevelItem(i);
-            for (int column = 0; column < 5; ++column) {
-                EXPECT_EQ(item->text(column), texts[column]) << i << " " << column;
-                // What the view reads is what the row says.
-                const QModelIndex index = list->model()->index(i, column);
-                EXPECT_EQ(index.data(Qt::DisplayRole).toString(), texts[column]) << i << " " << column;
-            }
-            EXPECT_FALSE(item->data(5, Qt::DisplayRole).isValid());
+    // In each language the window shows its own texts for the link types.
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        {
+            QFile out(QString::fromStdString(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
         }
-    };
-    check({0, 1, 2, 3, 4, 5});
-    accounts.show();
-    QCoreApplication::processEvents();
-    Screenshot(&accounts, "local_accounts_rows");
+        DlgLocalUser accounts(nullptr, file, file);
+        QTreeWidget* list = accounts.List();
+        auto check = [&](const std::vector<int>& shown) {
+            ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(shown.size()));
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const Row& row = rows[shown[static_cast<size_t>(i)]];
+                const QStringList texts = {QString::fromUtf8(row.name), QString::fromUtf8(row.user),
+                                           QString::fromUtf8(row.server), T(row.linkText), row.versionText};
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                for (int column = 0; column < 5; ++column) {
+                    EXPECT_EQ(item->text(column), texts[column]) << i << " " << column;
+                    // What the view reads is what the row says.
+                    const QModelIndex index = list->model()->index(i, column);
+                    EXPECT_EQ(index.data(Qt::DisplayRole).toString(), texts[column]) << i << " " << column;
+                }
+                EXPECT_FALSE(item->data(5, Qt::DisplayRole).isValid());
+            }
+        };
+        check({0, 1, 2, 3, 4, 5});
+        accounts.show();
+        QCoreApplication::processEvents();
+        Screenshot(&accounts, QString("local_accounts_rows_") + language);
 
-    // Deleting rows 1 and 4 leaves the others in order, and a chosen row
-    // gives its own account.
-    list->topLevelItem(1)->setSelected(true);
-    list->topLevelItem(4)->setSelected(true);
-    accounts.OnDelete();
-    check({0, 2, 3, 5});
-    accounts.ChooseRow(2);
-    EXPECT_EQ(accounts.m_result.name, "Gate");
-    EXPECT_EQ(accounts.m_result.server, "h:1");
-    EXPECT_EQ(accounts.m_result.password, "123456");
+        // Deleting rows 1 and 4 leaves the others in order, and a chosen row
+        // gives its own account.
+        list->topLevelItem(1)->setSelected(true);
+        list->topLevelItem(4)->setSelected(true);
+        accounts.OnDelete();
+        check({0, 2, 3, 5});
+        accounts.ChooseRow(2);
+        EXPECT_EQ(accounts.m_result.name, "Gate");
+        EXPECT_EQ(accounts.m_result.server, "h:1");
+        EXPECT_EQ(accounts.m_result.password, "123456");
+    }
 }
 
 namespace {
