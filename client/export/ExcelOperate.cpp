@@ -29,10 +29,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -299,6 +301,18 @@ public:
     Part Read(const std::string& name, std::string& bytes)
     {
         bytes.clear();
+        return ReadPieces(
+            name, bytes, [](std::string&, bool) { return true; }, true);
+    }
+
+    // Unpacks one part piece by piece: after each piece, take(pending, last)
+    // is given the bytes unpacked and not taken yet (it erases those it
+    // takes; last when the part is whole) and false stops the read as Bad.
+    // whole: take keeps every byte, and pending is sized for the part at once.
+    template <typename Take>
+    Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
+    {
+        pending.clear();
         if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
             return Part::Missing;
         unz_file_info64 info{};
@@ -308,22 +322,31 @@ public:
             return Part::Bad;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return Part::Bad;
-        bytes.reserve(static_cast<size_t>(info.uncompressed_size));
-        char buffer[65536];
+        constexpr size_t kPiece = 65536;
+        if (whole)
+            pending.reserve(size_t(info.uncompressed_size) + kPiece);
         bool ok = true;
+        long long total = 0;
         for (;;) {
-            int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
+            const size_t at = pending.size();
+            pending.resize(at + kPiece);
+            const int n = unzReadCurrentFile(m_zip, pending.data() + at, unsigned(kPiece));
+            pending.resize(at + size_t(std::max(n, 0)));
             if (n < 0) {
+                ok = false;
+                break;
+            }
+            total += n;
+            if (total > kExcelMaxPartBytes) {
+                ok = false; // the stated size was a lie
+                break;
+            }
+            if (!take(pending, n == 0)) {
                 ok = false;
                 break;
             }
             if (n == 0)
                 break;
-            if (static_cast<long long>(bytes.size()) + n > kExcelMaxPartBytes) {
-                ok = false; // the stated size was a lie
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(n));
         }
         if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
             ok = false;
@@ -527,15 +550,12 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-// partsRead (when given) gets the parts read and parsed on the way, once
-// the sheet is read.
-bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* partsRead = nullptr)
+// The parts that hold the active sheet: the sheet part and the shared
+// strings part (which a workbook may leave out). False when a part that
+// leads to them is missing or damaged.
+bool FindSheetParts(ZipReader& zip, std::string* sheetPart, std::string* stringsPart)
 {
-    ZipReader zip(path);
-    if (!zip.IsOpen())
-        return false;
     bool bad = false;
-
     std::string workbookPart = "xl/workbook.xml";
     Relationships packageRels;
     if (ReadRelationships(zip, "", packageRels, bad) && packageRels.byTypeTail.count("/officeDocument"))
@@ -567,14 +587,26 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* p
         return false;
     if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size()))
         activeTab = 0;
-    auto sheetPart = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
-    std::string sheetName = sheetPart != rels.byId.end()
-                                ? sheetPart->second
-                                : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
+    auto sheet = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
+    *sheetPart = sheet != rels.byId.end()
+                     ? sheet->second
+                     : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
+    *stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
+                                                           : FolderOf(workbookPart) + "sharedStrings.xml";
+    return true;
+}
 
+bool ReadXlsx(const QByteArray& path, SheetData& sheet)
+{
+    ZipReader zip(path);
+    if (!zip.IsOpen())
+        return false;
+    std::string sheetName, stringsPart;
+    if (!FindSheetParts(zip, &sheetName, &stringsPart))
+        return false;
+
+    std::string bytes;
     std::vector<QString> strings;
-    std::string stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
-                                                                      : FolderOf(workbookPart) + "sharedStrings.xml";
     auto result = zip.Read(stringsPart, bytes);
     if (result == ZipReader::Part::Bad)
         return false;
@@ -583,11 +615,241 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* p
 
     if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
         return false;
-    if (!ReadExcelSheetPart(bytes, strings, &sheet))
+    return ReadExcelSheetPart(bytes, strings, &sheet);
+}
+
+// ------------------------------------------------- checking a written book
+
+// The texts WriteList hands the writer, one a cell, row by row from sheet
+// row 1 and column A: each kept as a hash of its UTF-8 bytes, the form the
+// workbook stores it in (the format's _xHHHH_ escapes included).
+struct WrittenCells {
+    int rows = 0;
+    int columns = 0;
+    std::vector<uint64_t> hashes;
+};
+
+uint64_t TextHash(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+// The text of a string item (<si> or <is>) as stored: its <t>, or the <t>
+// of each run.
+void AppendItemText(const pugi::xml_node& item, std::string& text)
+{
+    for (pugi::xml_node child : item.children()) {
+        if (IsNamed(child, "t")) {
+            text += child.child_value();
+        } else if (IsNamed(child, "r")) {
+            if (pugi::xml_node t = Child(child, "t"))
+                text += t.child_value();
+        }
+    }
+}
+
+// Parses bytes in place (the document points into them), with the same
+// rules as ParseXml.
+bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc)
+{
+    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(),
+                                 pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
         return false;
-    if (partsRead)
-        *partsRead = zip.PartsRead();
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_doctype)
+            return false;
     return true;
+}
+
+// Checks a sheet part's cells against the texts written. The part is taken
+// piece by piece as it unpacks, and its rows a run of whole rows at a time
+// (a row ends at a "</row>" in the bytes: no text or attribute value holds
+// a "<"), so no document of the whole sheet is ever built; what is left of
+// the part without those rows is parsed as one document at the end, and
+// rows in it are checked the same way.
+class SheetCheck {
+public:
+    SheetCheck(const WrittenCells& written, const std::vector<uint64_t>& strings)
+        : m_written(written), m_strings(strings), m_seen(written.hashes.size())
+    {
+        for (uint64_t hash : written.hashes)
+            m_expected += hash != m_emptyHash;
+    }
+
+    bool Take(std::string& pending, bool last)
+    {
+        if (m_stage == Stage::Head) {
+            static constexpr std::string_view kOpen = "<sheetData>";
+            const size_t open = pending.find(kOpen);
+            if (open == std::string::npos) {
+                // Keep what may be the start of the tag.
+                const size_t keep = last ? 0 : std::min(pending.size(), kOpen.size() - 1);
+                m_rest.append(pending, 0, pending.size() - keep);
+                pending.erase(0, pending.size() - keep);
+                return true;
+            }
+            m_rest.append(pending, 0, open + kOpen.size());
+            pending.erase(0, open + kOpen.size());
+            m_stage = Stage::Rows;
+        }
+        if (m_stage == Stage::Rows) {
+            static constexpr std::string_view kRowEnd = "</row>";
+            const size_t close = pending.find("</sheetData>");
+            const size_t limit = close == std::string::npos ? pending.size() : close;
+            const size_t rowEnd =
+                limit < kRowEnd.size() ? std::string::npos : pending.rfind(kRowEnd, limit - kRowEnd.size());
+            if (rowEnd != std::string::npos) {
+                const size_t used = rowEnd + kRowEnd.size();
+                if (!TakeRows(pending.data(), used))
+                    return false;
+                pending.erase(0, used);
+            }
+            if (close == std::string::npos)
+                return !last;
+            m_stage = Stage::Tail;
+        }
+        m_rest += pending;
+        pending.clear();
+        return true;
+    }
+
+    // The part without the rows taken: a sound document whose rows (if any
+    // were left in it) are checked too; then every text written that is not
+    // empty was found.
+    bool Finish()
+    {
+        pugi::xml_document doc;
+        if (!ParseXmlInPlace(m_rest, doc))
+            return false;
+        pugi::xml_node root = doc.document_element();
+        if (!IsNamed(root, "worksheet"))
+            return false;
+        for (pugi::xml_node row : Child(root, "sheetData").children())
+            if (!CheckRow(row))
+                return false;
+        return m_found == m_expected;
+    }
+
+private:
+    bool TakeRows(char* bytes, size_t size)
+    {
+        if (!m_rows.load_buffer_inplace(bytes, size,
+                                        pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment))
+            return false;
+        for (pugi::xml_node row : m_rows.children())
+            if (!CheckRow(row))
+                return false;
+        return true;
+    }
+
+    // The names are the writer's own, without a namespace prefix: a book
+    // written otherwise is not the one written.
+    bool CheckRow(const pugi::xml_node& row)
+    {
+        if (row.type() != pugi::node_element || std::strcmp(row.name(), "row") != 0)
+            return true; // what a reader skips
+        const int stated = row.attribute("r").as_int();
+        m_row = stated >= 1 && stated <= kMaxSheetRows ? stated : m_row + 1;
+        int column = 0;
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+            int refColumn = 0, refRow = 0;
+            pugi::xml_attribute ref = c.attribute("r");
+            if (ref && ParseCellRef(ref.value(), refColumn, refRow)) {
+                column = refColumn;
+                m_row = refRow;
+            } else {
+                ++column;
+            }
+            if (m_row > m_written.rows || column > m_written.columns)
+                return false;
+            const size_t at = size_t(m_row - 1) * size_t(m_written.columns) + size_t(column - 1);
+            const char* type = c.attribute("t").value();
+            uint64_t hash = m_emptyHash;
+            if (std::strcmp(type, "inlineStr") == 0) {
+                hash = ItemHash(c.child("is"));
+            } else if (std::strcmp(type, "s") == 0) {
+                char* end = nullptr;
+                const char* value = c.child_value("v");
+                const long index = std::strtol(value, &end, 10);
+                if (end == value || *end != 0 || index < 0 || index >= long(m_strings.size()))
+                    return false;
+                hash = m_strings[size_t(index)];
+            } else {
+                hash = TextHash(c.child_value("v"));
+            }
+            if (m_seen[at] || hash != m_written.hashes[at])
+                return false;
+            m_seen[at] = 1;
+            m_found += hash != m_emptyHash;
+        }
+        return true;
+    }
+
+    // A string item of one <t> (as the writer makes them) hashed where it
+    // lies; one of runs put together first.
+    uint64_t ItemHash(const pugi::xml_node& item)
+    {
+        pugi::xml_node first = item.first_child();
+        if (first && !first.next_sibling() && IsNamed(first, "t"))
+            return TextHash(first.child_value());
+        m_text.clear();
+        AppendItemText(item, m_text);
+        return TextHash(m_text);
+    }
+
+    enum class Stage { Head, Rows, Tail };
+    const WrittenCells& m_written;
+    const std::vector<uint64_t>& m_strings;
+    const uint64_t m_emptyHash = TextHash({});
+    std::vector<char> m_seen;
+    size_t m_expected = 0;
+    size_t m_found = 0;
+    int m_row = 0;
+    Stage m_stage = Stage::Head;
+    std::string m_rest; // the part without the rows taken
+    std::string m_text;
+    pugi::xml_document m_rows;
+};
+
+// The workbook at path is whole and its active sheet holds exactly the
+// cells written: every part unpacks with its checksum and every XML part
+// parses; every cell of the sheet is one written, at its place, with the
+// text written, and every text written that is not empty is there.
+bool WorkbookHoldsCells(const QByteArray& path, const WrittenCells& written)
+{
+    ZipReader zip(path);
+    if (!zip.IsOpen())
+        return false;
+    std::string sheetPart, stringsPart;
+    if (!FindSheetParts(zip, &sheetPart, &stringsPart))
+        return false;
+
+    std::string bytes;
+    std::vector<uint64_t> strings;
+    const auto stringsRead = zip.Read(stringsPart, bytes);
+    if (stringsRead == ZipReader::Part::Bad)
+        return false;
+    if (stringsRead == ZipReader::Part::Read) {
+        pugi::xml_document sst;
+        if (!ParseXmlInPlace(bytes, sst))
+            return false;
+        std::string text;
+        for (pugi::xml_node si : sst.document_element().children()) {
+            if (!IsNamed(si, "si"))
+                continue;
+            text.clear();
+            AppendItemText(si, text);
+            strings.push_back(TextHash(text));
+        }
+    }
+
+    SheetCheck check(written, strings);
+    if (zip.ReadPieces(sheetPart, bytes, [&](std::string& pending, bool last) { return check.Take(pending, last); }) !=
+            ZipReader::Part::Read ||
+        !check.Finish())
+        return false;
+    // The parts not read yet: whole, and each XML part parses.
+    return zip.EveryPartReads(zip.PartsRead());
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -802,7 +1064,12 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         }
     } remover{temp};
 
-    lxw_workbook* workbook = workbook_new(temp.constData());
+    // Rows go to the writer in order and straight out to its part, each
+    // text inline in its cell: no table of shared strings to search per
+    // cell, no cell kept until the end.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(temp.constData(), &options);
     if (!workbook)
         return fail(QStringLiteral("cannot create the workbook"));
     QByteArray sheetUtf8 = sheetName.toUtf8();
@@ -813,30 +1080,29 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     auto texts = [&](int sheetRow, int column) {
         const QVariant value = sheetRow == 0 ? list->headerData(column, Qt::Horizontal, Qt::DisplayRole)
                                              : list->data(list->index(sheetRow - 1, column), Qt::DisplayRole);
-        return ExportTexts(value.toString());
+        return ExportTexts(value.toString()).written;
     };
     const int sheetRows = list->rowCount() + 1;
     lxw_error written = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheetRows > kMaxSheetRows)
         written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-    // What a reader must give back for each cell it reads (the first
-    // kExcelRowCells columns), kept as a hash of the text: the list is read
-    // once, and the check after the write costs no copy of every text.
-    const int checked = std::min(columns, kExcelRowCells);
-    std::vector<size_t> shown;
+    // What the writer is given for each cell, kept to check the workbook
+    // against after the write.
+    WrittenCells cells;
+    cells.rows = sheetRows;
+    cells.columns = columns;
     if (written == LXW_NO_ERROR)
-        shown.reserve(size_t(sheetRows) * size_t(checked));
+        cells.hashes.reserve(size_t(sheetRows) * size_t(columns));
     // Each text in UTF-8 in the same buffer: no allocation per cell.
     QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     std::string text;
     for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
         for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-            const CellTexts cell = texts(row, column);
-            if (column < checked)
-                shown.push_back(qHash(cell.shown));
-            text.resize(size_t(toUtf8.requiredSpace(cell.written.size())) + 1);
-            char* end = toUtf8.appendToBuffer(text.data(), cell.written);
+            const QString cell = texts(row, column);
+            text.resize(size_t(toUtf8.requiredSpace(cell.size())) + 1);
+            char* end = toUtf8.appendToBuffer(text.data(), cell);
             *end = 0;
+            cells.hashes.push_back(TextHash(std::string_view(text.data(), size_t(end - text.data()))));
             written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                              text.data(), nullptr);
         }
@@ -849,26 +1115,10 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
 
     // The writer does not check every write of its parts (a full disk or a
     // file-size limit can leave a part cut inside a sound package): the
-    // workbook is read back before it replaces anything. The sheet and the
-    // parts that lead to it are read once, the other parts after them.
-    SheetData back;
-    std::set<std::string> partsRead;
-    if (!ReadXlsx(temp, back, &partsRead))
+    // workbook is checked, every part and every cell, before it replaces
+    // anything.
+    if (!WorkbookHoldsCells(temp, cells))
         return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
-    {
-        ZipReader check(temp);
-        if (!check.IsOpen() || !check.EveryPartReads(partsRead))
-            return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
-    }
-    const QString empty;
-    for (int row = 0; row < sheetRows; ++row) {
-        const auto found = back.rows.find(row + 1);
-        for (int column = 0; column < checked; ++column) {
-            const QString& stored = found == back.rows.end() ? empty : found->second[size_t(column)];
-            if (qHash(stored) != shown[size_t(row) * size_t(checked) + size_t(column)])
-                return fail(QStringLiteral("the workbook does not read back as written"));
-        }
-    }
 
     // Readable like any file the operator saves, then in place at once.
     struct stat old {};
