@@ -1,6 +1,8 @@
 #include "client/export/ExcelOperate.h"
 
 #include "base/AppFolders.h"
+#include "client/export/CExcelRowFeed.h"
+#include "client/export/ExcelPackage.h"
 #include "client/export/ExcelParts.h"
 #include "client/export/XlsRecords.h"
 
@@ -38,6 +40,14 @@
 #include <vector>
 
 namespace {
+
+using xlsxpkg::Attribute;
+using xlsxpkg::Child;
+using xlsxpkg::FindSheetParts;
+using xlsxpkg::IsNamed;
+using xlsxpkg::ParseXml;
+using xlsxpkg::ParseXmlInPlace;
+using xlsxpkg::ZipReader;
 
 // The longest text one cell of a workbook holds.
 constexpr int kMaxCellChars = 32767;
@@ -205,38 +215,6 @@ QString UnescapeOoxml(const char* utf8)
     return out;
 }
 
-const char* LocalName(const char* name)
-{
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-bool IsNamed(const pugi::xml_node& node, const char* local)
-{
-    return node.type() == pugi::node_element && std::strcmp(LocalName(node.name()), local) == 0;
-}
-
-pugi::xml_node Child(const pugi::xml_node& node, const char* local)
-{
-    for (pugi::xml_node child : node.children())
-        if (IsNamed(child, local))
-            return child;
-    return {};
-}
-
-// The attribute of that local name, whatever its prefix (plain "id" only when
-// wanted without a prefix).
-pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* local, bool prefixed = false)
-{
-    for (pugi::xml_attribute a : node.attributes()) {
-        const char* name = a.name();
-        bool hasPrefix = std::strchr(name, ':') != nullptr;
-        if (hasPrefix == prefixed && std::strcmp(LocalName(name), local) == 0)
-            return a;
-    }
-    return {};
-}
-
 // The text of a string item (<si> or <is>): its <t>, or the <t> of each run.
 QString StringItemText(const pugi::xml_node& item)
 {
@@ -276,205 +254,6 @@ bool ParseCellRef(const char* ref, int& column, int& row)
         ++p;
     }
     return *p == 0 && row >= 1;
-}
-
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
-bool EndsWith(const char* text, const char* tail);
-
-class ZipReader {
-public:
-    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
-    ~ZipReader()
-    {
-        if (m_zip)
-            unzClose(m_zip);
-    }
-    ZipReader(const ZipReader&) = delete;
-    ZipReader& operator=(const ZipReader&) = delete;
-
-    bool IsOpen() const { return m_zip != nullptr; }
-
-    enum class Part { Read, Missing, Bad };
-
-    // Unpacks one part: Missing when there is none, Bad when it is
-    // encrypted, above the size limit or damaged.
-    Part Read(const std::string& name, std::string& bytes)
-    {
-        bytes.clear();
-        return ReadPieces(
-            name, bytes, [](std::string&, bool) { return true; }, true);
-    }
-
-    // Unpacks one part piece by piece: after each piece, take(pending, last)
-    // is given the bytes unpacked and not taken yet (it erases those it
-    // takes; last when the part is whole) and false stops the read as Bad.
-    // whole: take keeps every byte, and pending is sized for the part at once.
-    template <typename Take>
-    Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
-    {
-        pending.clear();
-        if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
-            return Part::Missing;
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return Part::Bad;
-        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
-            return Part::Bad;
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return Part::Bad;
-        constexpr size_t kPiece = 65536;
-        if (whole)
-            pending.reserve(size_t(info.uncompressed_size) + kPiece);
-        bool ok = true;
-        long long total = 0;
-        for (;;) {
-            const size_t at = pending.size();
-            pending.resize(at + kPiece);
-            const int n = unzReadCurrentFile(m_zip, pending.data() + at, unsigned(kPiece));
-            pending.resize(at + size_t(std::max(n, 0)));
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            total += n;
-            if (total > kExcelMaxPartBytes) {
-                ok = false; // the stated size was a lie
-                break;
-            }
-            if (!take(pending, n == 0)) {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-        }
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
-            ok = false;
-        if (ok)
-            m_read.insert(name);
-        return ok ? Part::Read : Part::Bad;
-    }
-
-    // The parts Read unpacked whole, checksums included.
-    const std::set<std::string>& PartsRead() const { return m_read; }
-
-    // Every part of the package unpacks (checksums included), and each XML
-    // part parses; the parts named in `checked` were read and parsed
-    // already and are not done again.
-    bool EveryPartReads(const std::set<std::string>& checked = {})
-    {
-        for (int at = unzGoToFirstFile(m_zip); at == UNZ_OK; at = unzGoToNextFile(m_zip)) {
-            char name[512] = {};
-            unz_file_info64 info{};
-            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
-                return false;
-            if (checked.count(name))
-                continue;
-            std::string bytes;
-            if (Read(name, bytes) != Part::Read)
-                return false;
-            if (EndsWith(name, ".xml") || EndsWith(name, ".rels")) {
-                pugi::xml_document doc;
-                if (!ParseXml(bytes, doc))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    unzFile m_zip;
-    std::set<std::string> m_read;
-};
-
-// A part that declares a document type (and with it entities) is refused:
-// no workbook writer puts one there.
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
-{
-    if (!doc.load_buffer(bytes.data(), bytes.size(),
-                         pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
-        return false;
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_doctype)
-            return false;
-    return true;
-}
-
-// Resolves a relationship target against the folder of the part that names
-// it; "/..." is from the package root.
-std::string ResolveTarget(const std::string& partFolder, const std::string& target)
-{
-    std::vector<std::string> parts;
-    std::string path = target.empty() || target[0] != '/' ? partFolder + target : target.substr(1);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty())
-            out += '/';
-        out += p;
-    }
-    return out;
-}
-
-std::string FolderOf(const std::string& part)
-{
-    size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-bool EndsWith(const char* text, const char* tail)
-{
-    size_t a = std::strlen(text), b = std::strlen(tail);
-    return a >= b && std::strcmp(text + a - b, tail) == 0;
-}
-
-// Relationship id -> part, and the first part of a type ending in typeTail.
-struct Relationships {
-    std::map<std::string, std::string> byId;
-    std::map<std::string, std::string> byTypeTail;
-};
-
-bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& rels, bool& bad)
-{
-    std::string relsName = FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
-    std::string bytes;
-    auto result = zip.Read(relsName, bytes);
-    if (result == ZipReader::Part::Bad) {
-        bad = true;
-        return false;
-    }
-    if (result == ZipReader::Part::Missing)
-        return false;
-    pugi::xml_document doc;
-    if (!ParseXml(bytes, doc)) {
-        bad = true;
-        return false;
-    }
-    pugi::xml_node root = doc.document_element();
-    for (pugi::xml_node rel : root.children()) {
-        if (!IsNamed(rel, "Relationship"))
-            continue;
-        std::string target = ResolveTarget(FolderOf(part), Attribute(rel, "Target").value());
-        rels.byId[Attribute(rel, "Id").value()] = target;
-        const char* type = Attribute(rel, "Type").value();
-        for (const char* tail : {"/officeDocument", "/sharedStrings", "/worksheet"})
-            if (EndsWith(type, tail) && !rels.byTypeTail.count(tail))
-                rels.byTypeTail[tail] = target;
-    }
-    return true;
 }
 
 } // namespace
@@ -550,52 +329,6 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-// The parts that hold the active sheet: the sheet part and the shared
-// strings part (which a workbook may leave out). False when a part that
-// leads to them is missing or damaged.
-bool FindSheetParts(ZipReader& zip, std::string* sheetPart, std::string* stringsPart)
-{
-    bool bad = false;
-    std::string workbookPart = "xl/workbook.xml";
-    Relationships packageRels;
-    if (ReadRelationships(zip, "", packageRels, bad) && packageRels.byTypeTail.count("/officeDocument"))
-        workbookPart = packageRels.byTypeTail["/officeDocument"];
-    if (bad)
-        return false;
-
-    std::string bytes;
-    if (zip.Read(workbookPart, bytes) != ZipReader::Part::Read)
-        return false;
-    pugi::xml_document workbook;
-    if (!ParseXml(bytes, workbook))
-        return false;
-    pugi::xml_node root = workbook.document_element();
-    Relationships rels;
-    ReadRelationships(zip, workbookPart, rels, bad);
-    if (bad)
-        return false;
-
-    // The active sheet: the workbook view's tab, counted over every sheet.
-    int activeTab = 0;
-    if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
-        activeTab = Attribute(view, "activeTab").as_int(0);
-    std::vector<std::string> sheetIds;
-    for (pugi::xml_node s : Child(root, "sheets").children())
-        if (IsNamed(s, "sheet"))
-            sheetIds.push_back(Attribute(s, "id", true).value());
-    if (sheetIds.empty())
-        return false;
-    if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size()))
-        activeTab = 0;
-    auto sheet = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
-    *sheetPart = sheet != rels.byId.end()
-                     ? sheet->second
-                     : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
-    *stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
-                                                           : FolderOf(workbookPart) + "sharedStrings.xml";
-    return true;
-}
-
 bool ReadXlsx(const QByteArray& path, SheetData& sheet)
 {
     ZipReader zip(path);
@@ -646,19 +379,6 @@ void AppendItemText(const pugi::xml_node& item, std::string& text)
                 text += t.child_value();
         }
     }
-}
-
-// Parses bytes in place (the document points into them), with the same
-// rules as ParseXml.
-bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc)
-{
-    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(),
-                                 pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
-        return false;
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_doctype)
-            return false;
-    return true;
 }
 
 // Checks a sheet part's cells against the texts written. The part is taken
@@ -1093,19 +813,25 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     cells.columns = columns;
     if (written == LXW_NO_ERROR)
         cells.hashes.reserve(size_t(sheetRows) * size_t(columns));
-    // Each text in UTF-8 in the same buffer: no allocation per cell.
-    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    std::string text;
-    for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
-        for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-            const QString cell = texts(row, column);
-            text.resize(size_t(toUtf8.requiredSpace(cell.size())) + 1);
-            char* end = toUtf8.appendToBuffer(text.data(), cell);
-            *end = 0;
-            cells.hashes.push_back(TextHash(std::string_view(text.data(), size_t(end - text.data()))));
-            written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                                             text.data(), nullptr);
+    // Each text in UTF-8 in the same buffer: no allocation per cell. The
+    // writer takes the rows on a thread of its own while the list is read.
+    if (written == LXW_NO_ERROR) {
+        QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        std::string text;
+        CExcelRowFeed feed(sheet, columns);
+        bool going = true;
+        for (int row = 0; row < sheetRows && going; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QString cell = texts(row, column);
+                text.resize(size_t(toUtf8.requiredSpace(cell.size())));
+                const char* end = toUtf8.appendToBuffer(text.data(), cell);
+                const std::string_view utf8(text.data(), size_t(end - text.data()));
+                cells.hashes.push_back(TextHash(utf8));
+                feed.AddCell(utf8);
+            }
+            going = feed.EndRow();
         }
+        written = feed.Finish();
     }
     lxw_error closed = workbook_close(workbook);
     if (written == LXW_NO_ERROR)

@@ -214,6 +214,24 @@ TEST_F(ExcelTest, AFailedWriteNamesTheReasonAndKeepsTheOldFile)
     EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+TEST_F(ExcelTest, ARowTheWriterRefusesStopsTheWriteAndKeepsTheOldFile)
+{
+    // One column more than a sheet has: the writer refuses the header's
+    // last cell, on its own thread, while the rows are read.
+    QStringList headers;
+    for (int i = 0; i < 16384 + 1 + 2; ++i)
+        headers << QString("H%1").arg(i);
+    std::vector<QStringList> rows(300, headers);
+    CTextTableModel wide(headers, rows);
+    const std::string path = folder + "/old.xlsx";
+    WriteFileBytes(path, "the old file");
+    QString error;
+    EXPECT_EQ(ExcelOperate().WriteList(&wide, "S", Q(path), &error), kExcelNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFileBytes(path), "the old file");
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 TEST(ExcelNames, SheetAndDefaultFileNames)
 {
     struct Case {
