@@ -138,6 +138,17 @@ CellTexts ExportTexts(const QString& text)
     return out;
 }
 
+// Starts writing the file's data out to its disk, without waiting: the
+// sync that must come before the rename then has less left to wait for.
+void StartSync(const char* path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 bool SyncFile(const char* path)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -838,6 +849,8 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         written = closed;
     if (written != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(written)));
+
+    StartSync(temp.constData());
 
     // The writer does not check every write of its parts (a full disk or a
     // file-size limit can leave a part cut inside a sound package): the
