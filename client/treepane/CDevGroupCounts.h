@@ -33,6 +33,11 @@ public:
         int shownOnline;
         int shownTotal;
         bool dirty; // waiting for its sort (the pane's)
+        // The pane's: online when the group was marked for its sort (before
+        // the change that marked it), and the view's PlaceEdits when its
+        // last sort left it in order (~0: not since it was counted).
+        int onlineBefore = 0;
+        uint64_t sortedAt = ~uint64_t{0};
     };
 
     // tree, view, devices and index outlive the counts.

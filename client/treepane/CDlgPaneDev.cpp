@@ -382,9 +382,10 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
         }
     }
     // The item's place in its group's order and the group's count follow
-    // the device's online flag (the parent is sorted at the batch's end).
+    // the device's online flag (the parent is sorted at the batch's end, or
+    // at the frame's: either way the change is followed).
     const bool online = device->GetOnline() != 0;
-    m_view->SetItemOnline(item, online);
+    m_view->SetItemOnline(item, online, !noResort);
     if (!noResort && item->parent()) {
         // Over a frame the tree may be built anew: the device is kept, and
         // its parent found when the frame ends.
@@ -443,8 +444,10 @@ void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slo
     if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
         CDevGroupCounts::Group& group = m_counts->At(slot->group);
         if (group.item == parent) {
-            if (!group.dirty)
+            if (!group.dirty) {
                 m_dirtyGroups.push_back(slot->group);
+                group.onlineBefore = group.online; // before this change is counted
+            }
             group.dirty = true;
             return;
         }
@@ -463,6 +466,18 @@ void CDlgPaneDev::SortParent(QTreeWidgetItem* parent)
         m_model.devices.SortChildren(m_view.get(), parent);
 }
 
+// A group in order at its last sort, whose device items were all online or
+// all offline before the changes and are so after them, is in order still:
+// its devices' places all moved alike (the online flag ranks above the
+// name), so no walk over its items is needed (a depot's vehicles going
+// offline together, every vehicle of a fleet's first batch after a start).
+bool CDlgPaneDev::KeptInOrder(int index) const
+{
+    const CDevGroupCounts::Group& group = m_counts->At(index);
+    const auto alike = [&group](int online) { return online == 0 || online == group.total; };
+    return group.sortedAt == m_view->PlaceEdits() && alike(group.onlineBefore) && alike(group.online);
+}
+
 void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
@@ -478,8 +493,10 @@ void CDlgPaneDev::EndBatch()
     for (int index : m_dirtyGroups) {
         CDevGroupCounts::Group& group = m_counts->At(index);
         group.dirty = false;
-        if (!m_dirtyParents.count(group.item))
-            SortParent(group.item);
+        if (m_dirtyParents.count(group.item) || KeptInOrder(index))
+            continue;
+        SortParent(group.item);
+        group.sortedAt = m_view->PlaceEdits();
     }
     m_dirtyGroups.clear();
     for (QTreeWidgetItem* parent : m_dirtyParents)

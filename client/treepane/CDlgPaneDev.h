@@ -191,6 +191,9 @@ private:
     // Puts the children of a parent in tree order after online changes:
     // by the places the items keep, or by the model when one has none.
     void SortParent(QTreeWidgetItem* parent);
+    // The counted group (an index of m_counts' groups) needs no sort for the
+    // changes since it was marked.
+    bool KeptInOrder(int index) const;
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
