@@ -771,6 +771,13 @@ void CDlgPaneDev::FinishTreeUpdate()
     for (QTreeWidgetItem* parent : m_update->Parents())
         SortParent(parent);
     m_view->EndReorders();
+    // As a build does, the groups above the selected item end open: the
+    // selection stays in sight whatever the slices and sorts moved.
+    if (QTreeWidgetItem* current = m_tree->currentItem()) {
+        for (QTreeWidgetItem* at = current->parent(); at; at = at->parent())
+            if (!at->isExpanded())
+                at->setExpanded(true);
+    }
     UpdateGroupCounts(true);
     m_builtRevision = m_update->Revision();
     ApplySelectionEffects();

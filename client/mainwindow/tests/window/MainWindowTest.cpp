@@ -21,6 +21,7 @@
 #include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/SimStatusBatch.h"
 
