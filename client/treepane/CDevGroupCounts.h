@@ -55,6 +55,29 @@ public:
     // The device of this slot is now online or offline: its group's count
     // follows.
     void CountOnline(CDevItemIndex::Slot& slot, bool online);
+    // The group waits for its sort from now on: true when it did not yet
+    // (its online count is kept as it was before the change that marks it).
+    bool MarkForSort(int index)
+    {
+        Group& group = At(index);
+        if (group.dirty)
+            return false;
+        group.dirty = true;
+        group.onlineBefore = group.online;
+        return true;
+    }
+    // The group, marked for its sort, needs none: it was in order at its
+    // last sort (placeEdits: the view's PlaceEdits now) and its device items
+    // were all online or all offline before the changes and are so after
+    // them, so that their places all moved alike (the online flag ranks
+    // above the name) and a walk over them finds them in order (a depot's
+    // vehicles going offline together, a fleet's first batch after a start).
+    bool KeptInOrder(int index, uint64_t placeEdits)
+    {
+        const Group& group = At(index);
+        const auto alike = [&group](int online) { return online == 0 || online == group.total; };
+        return group.sortedAt == placeEdits && alike(group.onlineBefore) && alike(group.online);
+    }
     // Whether counts changed since it was last asked (and clears it).
     bool TakeDirty()
     {

@@ -227,16 +227,6 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
     return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
 }
 
-CDlgPaneDev::DeviceSlot* CDlgPaneDev::Slot(int deviceId)
-{
-    return m_index.FindSlot(deviceId);
-}
-
-QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
-{
-    return m_index.Find(deviceId);
-}
-
 QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
 {
     QTreeWidgetItem* item = DeviceItem(deviceId);
@@ -382,8 +372,7 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
         }
     }
     // The item's place in its group's order and the group's count follow
-    // the device's online flag (the parent is sorted at the batch's end, or
-    // at the frame's: either way the change is followed).
+    // the device's online flag (the parent is sorted at the batch's end).
     const bool online = device->GetOnline() != 0;
     m_view->SetItemOnline(item, online, !noResort);
     if (!noResort && item->parent()) {
@@ -444,11 +433,8 @@ void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slo
     if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
         CDevGroupCounts::Group& group = m_counts->At(slot->group);
         if (group.item == parent) {
-            if (!group.dirty) {
+            if (m_counts->MarkForSort(slot->group))
                 m_dirtyGroups.push_back(slot->group);
-                group.onlineBefore = group.online; // before this change is counted
-            }
-            group.dirty = true;
             return;
         }
     }
@@ -466,18 +452,6 @@ void CDlgPaneDev::SortParent(QTreeWidgetItem* parent)
         m_model.devices.SortChildren(m_view.get(), parent);
 }
 
-// A group in order at its last sort, whose device items were all online or
-// all offline before the changes and are so after them, is in order still:
-// its devices' places all moved alike (the online flag ranks above the
-// name), so no walk over its items is needed (a depot's vehicles going
-// offline together, every vehicle of a fleet's first batch after a start).
-bool CDlgPaneDev::KeptInOrder(int index) const
-{
-    const CDevGroupCounts::Group& group = m_counts->At(index);
-    const auto alike = [&group](int online) { return online == 0 || online == group.total; };
-    return group.sortedAt == m_view->PlaceEdits() && alike(group.onlineBefore) && alike(group.online);
-}
-
 void CDlgPaneDev::EndBatch()
 {
     if (m_batchDepth > 0 && --m_batchDepth > 0)
@@ -493,7 +467,7 @@ void CDlgPaneDev::EndBatch()
     for (int index : m_dirtyGroups) {
         CDevGroupCounts::Group& group = m_counts->At(index);
         group.dirty = false;
-        if (m_dirtyParents.count(group.item) || KeptInOrder(index))
+        if (m_dirtyParents.count(group.item) || m_counts->KeptInOrder(index, m_view->PlaceEdits()))
             continue;
         SortParent(group.item);
         group.sortedAt = m_view->PlaceEdits();

@@ -181,9 +181,9 @@ private:
     // the item, and for the counts the group it is counted in (an index of
     // m_counts' groups; -1: none) and whether it was counted online.
     using DeviceSlot = CDevItemIndex::Slot;
-    DeviceSlot* Slot(int deviceId);
+    DeviceSlot* Slot(int deviceId) { return m_index.FindSlot(deviceId); }
     // The device's item, its channel items as they are (built or not).
-    QTreeWidgetItem* DeviceItem(int deviceId) const;
+    QTreeWidgetItem* DeviceItem(int deviceId) const { return m_index.Find(deviceId); }
     // The group counts made again (CDevGroupCounts::Update), the groups
     // waiting for their sort kept by their items over a count of all (which
     // makes the device items' index anew in the same walk).
@@ -191,9 +191,6 @@ private:
     // Puts the children of a parent in tree order after online changes:
     // by the places the items keep, or by the model when one has none.
     void SortParent(QTreeWidgetItem* parent);
-    // The counted group (an index of m_counts' groups) needs no sort for the
-    // changes since it was marked.
-    bool KeptInOrder(int index) const;
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
