@@ -3,7 +3,10 @@
 // offscreen: building the tree from the device model, and applying a full
 // status batch (every record newer, every device changing its online flag)
 // through the status road into the tree, which re-sorts each group once and
-// recounts the groups once.
+// recounts the groups once. The batches set the whole fleet online, then
+// offline, so each group's vehicles change alike: after the first batch its
+// end walks no group (a group's order cannot change), and the figure is
+// that of the records, the online changes and the counts.
 // Also the device list a re-login downloads, handed to the pane: the list
 // held with the online flags of 100 vehicles changed meanwhile (the usual
 // case after a lost link; the tree stays), and a list with one vehicle

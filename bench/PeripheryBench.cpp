@@ -1,7 +1,9 @@
 // The settings and account windows: the account list with 1,000 accounts
-// opened and listed, an add and a delete with their saves, the system
-// settings sheet built and shown, 100 user-log rows listed. Target: the
-// account list opened and listed under 3 ms.
+// opened and listed, and the same window also shown and drawn once (what
+// the operator waits for to the first picture), an add and a delete with
+// their saves, the system settings sheet built and shown, 100 user-log rows
+// listed. Target: the account list opened and listed under 3 ms.
+// Run: taskset -c 0-3 build/release/bin/bench_periphery --benchmark_filter=Accounts
 #include "bench/BenchSupport.h"
 #include "client/core/CLocalUserList.h"
 #include "client/core/CUIConfig.h"
@@ -46,6 +48,20 @@ void BM_AccountsOpenAndList(benchmark::State& state)
     state.counters["target_ms"] = 3;
 }
 BENCHMARK(BM_AccountsOpenAndList)->Unit(benchmark::kMillisecond);
+
+// The window opened, listed and drawn once offscreen: the list's first
+// picture draws only the rows in sight.
+void BM_AccountsOpenListAndShow(benchmark::State& state)
+{
+    const std::string file = AccountsFile();
+    for (auto _ : state) {
+        DlgLocalUser dialog(nullptr, file, file);
+        dialog.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(dialog.List());
+    }
+}
+BENCHMARK(BM_AccountsOpenListAndShow)->Unit(benchmark::kMillisecond);
 
 void BM_AccountAddAndDelete(benchmark::State& state)
 {

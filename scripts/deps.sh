@@ -15,7 +15,7 @@ ZUQ_PACKAGES=(
   fonts-wqy-microhei poppler-utils
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
-  libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev
+  libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev python3-openpyxl
   libgdal-dev qt6-webengine-dev libjs-leaflet
 )
 

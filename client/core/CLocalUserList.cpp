@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -32,10 +33,52 @@ bool CopyTemplate(const std::string& from, const std::string& to)
     return WriteFileAtomically(to, bytes.str(), options);
 }
 
-std::string Text(XmlNode node, const char* key, size_t chars)
+// The first child element of each field an account has, found in one pass
+// over the entry's children (what a look-up by name per field finds).
+struct Fields {
+    XmlNode name, user, server, linkType, version, password;
+};
+
+Fields FindFields(XmlNode entry)
+{
+    Fields fields;
+    for (XmlNode child = entry.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        XmlNode* field = nullptr;
+        switch (name[0]) {
+        case 'n':
+            field = std::strcmp(name, "name") == 0 ? &fields.name : nullptr;
+            break;
+        case 'u':
+            field = std::strcmp(name, "user") == 0 ? &fields.user : nullptr;
+            break;
+        case 's':
+            field = std::strcmp(name, "server") == 0 ? &fields.server : nullptr;
+            break;
+        case 'l':
+            field = std::strcmp(name, "logintype") == 0 ? &fields.linkType : nullptr;
+            break;
+        case 'v':
+            field = std::strcmp(name, "version") == 0 ? &fields.version : nullptr;
+            break;
+        case 'p':
+            field = std::strcmp(name, "password") == 0 ? &fields.password : nullptr;
+            break;
+        default:
+            break;
+        }
+        if (field && !*field)
+            *field = child;
+    }
+    return fields;
+}
+
+// The field's text cut to its limit; empty when there is no such field.
+std::string Text(XmlNode field, size_t chars)
 {
     std::string value;
-    CXml::GetValue(node, key, &value, chars + 1);
+    if (field)
+        CXml::GetText(field, &value, chars + 1);
     return value;
 }
 
@@ -69,16 +112,20 @@ void CLocalUserList::ReadAccounts()
 {
     m_accounts.clear();
     m_nodes.clear();
-    for (XmlNode node : m_xml.SelectNodes(kAccountsPath)) {
+    const XmlNodeList entries = m_xml.SelectNodes(kAccountsPath);
+    m_accounts.reserve(entries.size());
+    m_nodes.reserve(entries.size());
+    for (XmlNode node : entries) {
+        const Fields fields = FindFields(node);
         LocalAccount account;
-        account.name = Text(node, "name", kNameChars);
+        account.name = Text(fields.name, kNameChars);
         if (account.name.empty())
             continue;
-        account.user = Text(node, "user", kUserChars);
-        account.server = Text(node, "server", kServerChars);
-        account.linkType = CXml::GetValueInt(node, "logintype", 0);
-        account.version = CXml::GetValueInt(node, "version", 0);
-        account.password = UnscramblePassword(Text(node, "password", kPasswordChars));
+        account.user = Text(fields.user, kUserChars);
+        account.server = Text(fields.server, kServerChars);
+        account.linkType = fields.linkType ? CXml::GetTextInt(fields.linkType) : 0;
+        account.version = fields.version ? CXml::GetTextInt(fields.version) : 0;
+        account.password = UnscramblePassword(Text(fields.password, kPasswordChars));
         m_accounts.push_back(std::move(account));
         m_nodes.push_back(node);
     }
@@ -86,7 +133,6 @@ void CLocalUserList::ReadAccounts()
 
 bool CLocalUserList::Reload()
 {
-    XmlExtern fresh;
     m_loaded = m_xml.Load(m_file.c_str()) == 1;
     if (!m_loaded) {
         m_accounts.clear();

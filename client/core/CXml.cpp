@@ -2,46 +2,89 @@
 
 #include "base/AtomicFile.h"
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace {
 
-bool ReadWholeFile(const char* path, std::string* bytes)
+// A buffer of the parser's allocator: the document takes it over and
+// parses in place, so the file's bytes are neither copied nor touched twice.
+struct ParserFree {
+    void operator()(char* bytes) const { pugi::get_memory_deallocation_function()(bytes); }
+};
+using ParserBytes = std::unique_ptr<char, ParserFree>;
+
+ParserBytes ParserBuffer(size_t size)
 {
+    return ParserBytes(static_cast<char*>(pugi::get_memory_allocation_function()(size > 0 ? size : 1)));
+}
+
+// The file's bytes, read straight into a parser's buffer; false when it is
+// not a regular file, cannot be read or is larger than the limit (also
+// when it grew past the limit while read).
+bool ReadWholeFile(const char* path, ParserBytes* bytes, size_t* size)
+{
+    // Not blocking: a pipe is refused by its type, not waited on.
+    const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return false;
     struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > CXml::kMaxFileBytes)
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<size_t>(info.st_size) > CXml::kMaxFileBytes) {
+        close(file);
         return false;
-    std::FILE* file = std::fopen(path, "rbe");
-    if (!file)
-        return false;
-    bytes->clear();
-    bytes->reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    bool ok = true;
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        if (bytes->size() + n > CXml::kMaxFileBytes) {
-            ok = false; // it grew past the limit while read
+    }
+    // One byte more than its size, so a file that grew is seen.
+    size_t capacity = static_cast<size_t>(info.st_size) + 1, used = 0;
+    ParserBytes buffer = ParserBuffer(capacity);
+    bool ok = buffer != nullptr;
+    while (ok) {
+        if (used == capacity) {
+            if (capacity > CXml::kMaxFileBytes) {
+                ok = false;
+                break;
+            }
+            const size_t larger = std::min(capacity * 2, CXml::kMaxFileBytes + 1);
+            ParserBytes grown = ParserBuffer(larger);
+            if (!grown) {
+                ok = false;
+                break;
+            }
+            std::memcpy(grown.get(), buffer.get(), used);
+            buffer = std::move(grown);
+            capacity = larger;
+        }
+        const ssize_t n = read(file, buffer.get() + used, capacity - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        bytes->append(buffer, n);
+        used += static_cast<size_t>(n);
     }
-    ok = ok && !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    close(file);
+    if (!ok || used > CXml::kMaxFileBytes)
+        return false;
+    *bytes = std::move(buffer);
+    *size = used;
+    return true;
 }
 
 // The pseudo-attributes of the XML declaration at the start of bytes (after
 // a UTF-8 byte order mark), in order; empty when there is none.
-std::vector<std::pair<std::string, std::string>> DeclarationAttributes(const std::string& bytes)
+std::vector<std::pair<std::string, std::string>> DeclarationAttributes(std::string_view bytes)
 {
     std::vector<std::pair<std::string, std::string>> attributes;
     size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -59,7 +102,7 @@ std::vector<std::pair<std::string, std::string>> DeclarationAttributes(const std
         const size_t nameStart = at;
         while (at < end && !blank(at) && bytes[at] != '=')
             ++at;
-        const std::string name = bytes.substr(nameStart, at - nameStart);
+        const std::string name(bytes.substr(nameStart, at - nameStart));
         while (at < end && blank(at))
             ++at;
         if (name.empty() || at >= end || bytes[at] != '=')
@@ -72,14 +115,14 @@ std::vector<std::pair<std::string, std::string>> DeclarationAttributes(const std
         const size_t close = bytes.find(bytes[at], at + 1);
         if (close == std::string::npos || close > end)
             break;
-        attributes.emplace_back(name, bytes.substr(at + 1, close - at - 1));
+        attributes.emplace_back(name, std::string(bytes.substr(at + 1, close - at - 1)));
         at = close + 1;
     }
     return attributes;
 }
 
 // The encoding the XML declaration names, lower case; empty when none.
-std::string DeclaredEncoding(const std::string& bytes)
+std::string DeclaredEncoding(std::string_view bytes)
 {
     for (const auto& [name, value] : DeclarationAttributes(bytes)) {
         if (name != "encoding")
@@ -117,32 +160,28 @@ void DeclareUtf8(pugi::xml_document& doc)
         declaration.append_attribute("standalone").set_value(standalone.c_str());
 }
 
-// How deep elements nest (the root element is 1), walked without
-// recursion; stops counting past limit.
-size_t NestingDepth(const pugi::xml_node& root, size_t limit)
-{
-    size_t depth = 0, deepest = 0;
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        if (node.type() == pugi::node_element) {
-            deepest = std::max(deepest, depth + 1);
-            if (deepest > limit)
-                return deepest;
-        }
-        if (node.first_child()) {
-            node = node.first_child();
-            ++depth;
-            continue;
-        }
-        while (node && !node.next_sibling() && node != root) {
-            node = node.parent();
-            --depth;
-        }
-        if (!node || node == root)
-            break;
-        node = node.next_sibling();
+// How deep elements nest (the root element is 1), walked by the parser's
+// own loop (no recursion); stops counting past limit.
+class DepthWalk : public pugi::xml_tree_walker {
+public:
+    explicit DepthWalk(size_t limit) : m_limit(limit) {}
+    bool for_each(pugi::xml_node& node) override
+    {
+        if (node.type() == pugi::node_element)
+            m_deepest = std::max(m_deepest, static_cast<size_t>(depth()) + 1);
+        return m_deepest <= m_limit;
     }
-    return deepest;
+    size_t m_deepest = 0;
+
+private:
+    size_t m_limit;
+};
+
+size_t NestingDepth(pugi::xml_node root, size_t limit)
+{
+    DepthWalk walk(limit);
+    root.traverse(walk);
+    return walk.m_deepest;
 }
 
 bool IsUnicodeOrAscii(const std::string& encoding)
@@ -154,7 +193,7 @@ bool IsUnicodeOrAscii(const std::string& encoding)
 
 // The bytes of another encoding as UTF-8; false when iconv does not know
 // the encoding or the bytes do not decode.
-bool ToUtf8(const std::string& encoding, const std::string& bytes, std::string* out)
+bool ToUtf8(const std::string& encoding, std::string_view bytes, std::string* out)
 {
     iconv_t cd = iconv_open("UTF-8", encoding.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -270,12 +309,13 @@ int CXml::Load(const char* path)
         m_loadError = "no file name";
         return 0;
     }
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes)) {
+    ParserBytes bytes;
+    size_t size = 0;
+    if (!ReadWholeFile(path, &bytes, &size)) {
         m_loadError = "the file cannot be read or is larger than 16 MiB";
         return 0;
     }
-    if (!LoadBytes(bytes))
+    if (!Parse(bytes.release(), size))
         return 0;
     m_fileName = path;
     return 1;
@@ -287,23 +327,45 @@ int CXml::LoadBytes(const std::string& input)
         m_loadError = "the file is larger than 16 MiB";
         return 0;
     }
-    // The bytes as they are (the parser copies them), or their UTF-8.
-    const std::string encoding = DeclaredEncoding(input);
+    ParserBytes bytes = ParserBuffer(input.size());
+    if (!bytes) {
+        m_loadError = "out of memory";
+        return 0;
+    }
+    std::memcpy(bytes.get(), input.data(), input.size());
+    return Parse(bytes.release(), input.size());
+}
+
+int CXml::Parse(char* owned, size_t size)
+{
+    ParserBytes input(owned);
+    // The bytes as they are, or their UTF-8 in a buffer of their own.
+    const std::string encoding = DeclaredEncoding(std::string_view(input.get(), size));
     pugi::xml_encoding parseAs = pugi::encoding_auto;
-    std::string utf8;
-    const std::string* text = &input;
     if (!IsUnicodeOrAscii(encoding)) {
-        if (!ToUtf8(encoding, input, &utf8)) {
+        std::string utf8;
+        if (!ToUtf8(encoding, std::string_view(input.get(), size), &utf8)) {
             m_loadError = "the text is not in the encoding it declares (" + encoding + ")";
             return 0;
         }
-        text = &utf8;
+        input = ParserBuffer(utf8.size());
+        if (!input) {
+            m_loadError = "out of memory";
+            return 0;
+        }
+        std::memcpy(input.get(), utf8.data(), utf8.size());
+        size = utf8.size();
         parseAs = pugi::encoding_utf8;
     }
-    const std::string& bytes = *text;
+    // Only a character reference (&#...;) leaves a carriage return or a
+    // text of white space alone after the parse (the parser turns line
+    // ends into line feeds and drops such texts as written); looked for
+    // before the parse changes the bytes.
+    const bool references = std::string_view(input.get(), size).find("&#") != std::string_view::npos;
     pugi::xml_document parsed;
+    // The document owns the buffer from here, whether or not it parses.
     const pugi::xml_parse_result result =
-        parsed.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration, parseAs);
+        parsed.load_buffer_inplace_own(input.release(), size, pugi::parse_default | pugi::parse_declaration, parseAs);
     if (!result) {
         m_loadError = std::string("not XML: ") + result.description() + " at byte " + std::to_string(result.offset);
         return 0;
@@ -312,7 +374,11 @@ int CXml::LoadBytes(const std::string& input)
         m_loadError = "elements nested deeper than " + std::to_string(kMaxDepth);
         return 0;
     }
-    NormalizeTexts(parsed);
+    // The search above holds for text whose ASCII bytes are ASCII; text of
+    // other encodings (UTF-16, UTF-32) is walked whole.
+    const bool asciiBytes = result.encoding == pugi::encoding_utf8 || result.encoding == pugi::encoding_latin1;
+    if (references || !asciiBytes)
+        NormalizeTexts(parsed);
     // Saving writes UTF-8, so the declaration says so from now on.
     DeclareUtf8(parsed);
     m_doc = std::move(parsed);
@@ -396,8 +462,19 @@ int CXml::GetValue(XmlNode node, const char* key, std::string* out, size_t size,
     const XmlNode child = FindChild(node, key);
     if (!child || !out)
         return 0;
+    GetText(child, out, size, def);
+    return 1;
+}
+
+void CXml::GetText(XmlNode element, std::string* out, size_t size, const char* def)
+{
     std::string text;
-    AppendText(child, &text);
+    const XmlNode first = element.first_child();
+    const pugi::xml_node_type type = first.type();
+    if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+        text = first.value(); // the usual element: one text, taken as it is
+    else
+        AppendText(element, &text);
     if (text.empty() && def)
         text = def;
     // A text of no more bytes than the limit has no more characters either.
@@ -405,14 +482,18 @@ int CXml::GetValue(XmlNode node, const char* key, std::string* out, size_t size,
     if (text.size() > limit)
         text = Utf8CutChars(text, limit);
     *out = std::move(text);
-    return 1;
 }
 
 int CXml::GetValueInt(XmlNode node, const char* key, int def)
 {
+    const XmlNode child = FindChild(node, key);
+    return child ? GetTextInt(child) : def;
+}
+
+int CXml::GetTextInt(XmlNode element)
+{
     std::string text;
-    if (!GetValue(node, key, &text, 64))
-        return def;
+    GetText(element, &text, 64);
     long value = std::strtol(text.c_str(), nullptr, 10);
     if (value == 0)
         value = std::strtol(text.c_str(), nullptr, 16);

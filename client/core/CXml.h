@@ -62,6 +62,10 @@ public:
     // The key's decimal value; when that is 0, its value read as
     // hexadecimal ("0x1A" 26, "abc" 2748). def when there is no such child.
     static int GetValueInt(XmlNode node, const char* key, int def = 0);
+    // The same for the element itself: its text as GetValue gives a child's,
+    // and its value as GetValueInt reads it.
+    static void GetText(XmlNode element, std::string* out, size_t size, const char* def = nullptr);
+    static int GetTextInt(XmlNode element);
     // Finds or creates the child element key and sets its text, as a single
     // CDATA section when cdata is set. 0 when there is no element.
     static int SetValue(XmlNode node, const char* key, const std::string& text, bool cdata);
@@ -79,6 +83,10 @@ public:
     static constexpr size_t kMaxDepth = 256;
 
 protected:
+    // Parses the bytes of a buffer from the parser's allocator, which it
+    // takes over (whether or not they parse); as Load otherwise.
+    int Parse(char* owned, size_t size);
+
     pugi::xml_document m_doc;
     std::string m_fileName;
     std::string m_loadError;

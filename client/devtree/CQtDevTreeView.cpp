@@ -187,6 +187,7 @@ CQtDevTreeView::~CQtDevTreeView()
 void CQtDevTreeView::DeleteAllItems()
 {
     ++m_generation;
+    ++m_placeEdits;
     m_stepItem = nullptr;
     m_stepIndex = -1;
     qDeleteAll(m_pending);
@@ -351,6 +352,7 @@ void CQtDevTreeView::ShowImage(QTreeWidgetItem* item, int image)
 
 DevTreeItem CQtDevTreeView::InsertItem(DevTreeItem parent, const std::string& text, int image, intptr_t data)
 {
+    ++m_placeEdits;
     QTreeWidgetItem* item = m_building ? TakeSpare(text, image, data) : nullptr;
     if (!item) {
         item = new CDevTreeItem(image, data);
@@ -561,18 +563,24 @@ void CQtDevTreeView::EndReorders()
 
 void CQtDevTreeView::SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place)
 {
+    ++m_placeEdits;
     if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
         own->SetPlace(place);
 }
 
-void CQtDevTreeView::SetItemOnline(DevTreeItem item, bool online)
+void CQtDevTreeView::SetItemOnline(DevTreeItem item, bool online, bool followed)
 {
-    if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
-        own->SetPlaceOnline(online);
+    CDevTreeItem* own = CDevTreeItem::Of(Item(item));
+    if (!own || own->Place().online == online)
+        return;
+    if (!followed)
+        ++m_placeEdits;
+    own->SetPlaceOnline(online);
 }
 
 void CQtDevTreeView::ForgetSortPlace(DevTreeItem item)
 {
+    ++m_placeEdits;
     if (CDevTreeItem* own = CDevTreeItem::Of(Item(item)))
         own->SetPlace({});
 }

@@ -79,9 +79,18 @@ public:
     // last sort: the model sorts them, and places them anew).
     bool KeepsSortPlaces() const override { return true; }
     void SetSortPlace(DevTreeItem item, const DevTreeSortPlace& place) override;
-    void SetItemOnline(DevTreeItem item, bool online);
+    // followed: the caller keeps track of the change for the order of the
+    // item's parent (the pane's group counts); else a changed flag counts
+    // as an edit of the places (PlaceEdits).
+    void SetItemOnline(DevTreeItem item, bool online, bool followed = false);
     void ForgetSortPlace(DevTreeItem item);
     int SortByPlaces(DevTreeItem parent);
+    // Counts the edits that may leave some parent's children out of the
+    // order their places give (an item inserted, a place set or forgotten,
+    // an online flag changed that nobody follows): a parent found in order
+    // at one value is in order while the value stays, but for the online
+    // changes its owner followed.
+    uint64_t PlaceEdits() const { return m_placeEdits; }
     // Between BeginReorders and EndReorders (the end of a status batch,
     // which may reorder hundreds of groups of a large fleet) what the
     // operator sees of the tree (the current item, the selection and the
@@ -121,6 +130,7 @@ private:
     std::function<void(DevTreeItem)> m_filler;
     bool m_building = false;
     uint64_t m_generation = 0;
+    uint64_t m_placeEdits = 0;
     QList<QTreeWidgetItem*> m_pending; // top-level items of the build
     std::vector<QTreeWidgetItem*> m_pendingExpanded;
     QTreeWidgetItem* m_pendingCurrent = nullptr;

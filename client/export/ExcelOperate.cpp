@@ -1,6 +1,8 @@
 #include "client/export/ExcelOperate.h"
 
 #include "base/AppFolders.h"
+#include "client/export/CExcelRowFeed.h"
+#include "client/export/ExcelPackage.h"
 #include "client/export/ExcelParts.h"
 #include "client/export/XlsRecords.h"
 
@@ -29,13 +31,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+using xlsxpkg::Attribute;
+using xlsxpkg::Child;
+using xlsxpkg::FindSheetParts;
+using xlsxpkg::IsNamed;
+using xlsxpkg::ParseXml;
+using xlsxpkg::ParseXmlInPlace;
+using xlsxpkg::ZipReader;
 
 // The longest text one cell of a workbook holds.
 constexpr int kMaxCellChars = 32767;
@@ -126,6 +138,17 @@ CellTexts ExportTexts(const QString& text)
     return out;
 }
 
+// Starts writing the file's data out to its disk, without waiting: the
+// sync that must come before the rename then has less left to wait for.
+void StartSync(const char* path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 bool SyncFile(const char* path)
 {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
@@ -203,38 +226,6 @@ QString UnescapeOoxml(const char* utf8)
     return out;
 }
 
-const char* LocalName(const char* name)
-{
-    const char* colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-bool IsNamed(const pugi::xml_node& node, const char* local)
-{
-    return node.type() == pugi::node_element && std::strcmp(LocalName(node.name()), local) == 0;
-}
-
-pugi::xml_node Child(const pugi::xml_node& node, const char* local)
-{
-    for (pugi::xml_node child : node.children())
-        if (IsNamed(child, local))
-            return child;
-    return {};
-}
-
-// The attribute of that local name, whatever its prefix (plain "id" only when
-// wanted without a prefix).
-pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* local, bool prefixed = false)
-{
-    for (pugi::xml_attribute a : node.attributes()) {
-        const char* name = a.name();
-        bool hasPrefix = std::strchr(name, ':') != nullptr;
-        if (hasPrefix == prefixed && std::strcmp(LocalName(name), local) == 0)
-            return a;
-    }
-    return {};
-}
-
 // The text of a string item (<si> or <is>): its <t>, or the <t> of each run.
 QString StringItemText(const pugi::xml_node& item)
 {
@@ -274,184 +265,6 @@ bool ParseCellRef(const char* ref, int& column, int& row)
         ++p;
     }
     return *p == 0 && row >= 1;
-}
-
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
-bool EndsWith(const char* text, const char* tail);
-
-class ZipReader {
-public:
-    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
-    ~ZipReader()
-    {
-        if (m_zip)
-            unzClose(m_zip);
-    }
-    ZipReader(const ZipReader&) = delete;
-    ZipReader& operator=(const ZipReader&) = delete;
-
-    bool IsOpen() const { return m_zip != nullptr; }
-
-    enum class Part { Read, Missing, Bad };
-
-    // Unpacks one part: Missing when there is none, Bad when it is
-    // encrypted, above the size limit or damaged.
-    Part Read(const std::string& name, std::string& bytes)
-    {
-        bytes.clear();
-        if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
-            return Part::Missing;
-        unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return Part::Bad;
-        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
-            return Part::Bad;
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return Part::Bad;
-        bytes.reserve(static_cast<size_t>(info.uncompressed_size));
-        char buffer[65536];
-        bool ok = true;
-        for (;;) {
-            int n = unzReadCurrentFile(m_zip, buffer, sizeof buffer);
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (static_cast<long long>(bytes.size()) + n > kExcelMaxPartBytes) {
-                ok = false; // the stated size was a lie
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(n));
-        }
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
-            ok = false;
-        if (ok)
-            m_read.insert(name);
-        return ok ? Part::Read : Part::Bad;
-    }
-
-    // The parts Read unpacked whole, checksums included.
-    const std::set<std::string>& PartsRead() const { return m_read; }
-
-    // Every part of the package unpacks (checksums included), and each XML
-    // part parses; the parts named in `checked` were read and parsed
-    // already and are not done again.
-    bool EveryPartReads(const std::set<std::string>& checked = {})
-    {
-        for (int at = unzGoToFirstFile(m_zip); at == UNZ_OK; at = unzGoToNextFile(m_zip)) {
-            char name[512] = {};
-            unz_file_info64 info{};
-            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
-                return false;
-            if (checked.count(name))
-                continue;
-            std::string bytes;
-            if (Read(name, bytes) != Part::Read)
-                return false;
-            if (EndsWith(name, ".xml") || EndsWith(name, ".rels")) {
-                pugi::xml_document doc;
-                if (!ParseXml(bytes, doc))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    unzFile m_zip;
-    std::set<std::string> m_read;
-};
-
-// A part that declares a document type (and with it entities) is refused:
-// no workbook writer puts one there.
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
-{
-    if (!doc.load_buffer(bytes.data(), bytes.size(),
-                         pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
-        return false;
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_doctype)
-            return false;
-    return true;
-}
-
-// Resolves a relationship target against the folder of the part that names
-// it; "/..." is from the package root.
-std::string ResolveTarget(const std::string& partFolder, const std::string& target)
-{
-    std::vector<std::string> parts;
-    std::string path = target.empty() || target[0] != '/' ? partFolder + target : target.substr(1);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos)
-            slash = path.size();
-        std::string piece = path.substr(start, slash - start);
-        if (piece == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        start = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty())
-            out += '/';
-        out += p;
-    }
-    return out;
-}
-
-std::string FolderOf(const std::string& part)
-{
-    size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-bool EndsWith(const char* text, const char* tail)
-{
-    size_t a = std::strlen(text), b = std::strlen(tail);
-    return a >= b && std::strcmp(text + a - b, tail) == 0;
-}
-
-// Relationship id -> part, and the first part of a type ending in typeTail.
-struct Relationships {
-    std::map<std::string, std::string> byId;
-    std::map<std::string, std::string> byTypeTail;
-};
-
-bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& rels, bool& bad)
-{
-    std::string relsName = FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
-    std::string bytes;
-    auto result = zip.Read(relsName, bytes);
-    if (result == ZipReader::Part::Bad) {
-        bad = true;
-        return false;
-    }
-    if (result == ZipReader::Part::Missing)
-        return false;
-    pugi::xml_document doc;
-    if (!ParseXml(bytes, doc)) {
-        bad = true;
-        return false;
-    }
-    pugi::xml_node root = doc.document_element();
-    for (pugi::xml_node rel : root.children()) {
-        if (!IsNamed(rel, "Relationship"))
-            continue;
-        std::string target = ResolveTarget(FolderOf(part), Attribute(rel, "Target").value());
-        rels.byId[Attribute(rel, "Id").value()] = target;
-        const char* type = Attribute(rel, "Type").value();
-        for (const char* tail : {"/officeDocument", "/sharedStrings", "/worksheet"})
-            if (EndsWith(type, tail) && !rels.byTypeTail.count(tail))
-                rels.byTypeTail[tail] = target;
-    }
-    return true;
 }
 
 } // namespace
@@ -527,54 +340,17 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-// partsRead (when given) gets the parts read and parsed on the way, once
-// the sheet is read.
-bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* partsRead = nullptr)
+bool ReadXlsx(const QByteArray& path, SheetData& sheet)
 {
     ZipReader zip(path);
     if (!zip.IsOpen())
         return false;
-    bool bad = false;
-
-    std::string workbookPart = "xl/workbook.xml";
-    Relationships packageRels;
-    if (ReadRelationships(zip, "", packageRels, bad) && packageRels.byTypeTail.count("/officeDocument"))
-        workbookPart = packageRels.byTypeTail["/officeDocument"];
-    if (bad)
+    std::string sheetName, stringsPart;
+    if (!FindSheetParts(zip, &sheetName, &stringsPart))
         return false;
 
     std::string bytes;
-    if (zip.Read(workbookPart, bytes) != ZipReader::Part::Read)
-        return false;
-    pugi::xml_document workbook;
-    if (!ParseXml(bytes, workbook))
-        return false;
-    pugi::xml_node root = workbook.document_element();
-    Relationships rels;
-    ReadRelationships(zip, workbookPart, rels, bad);
-    if (bad)
-        return false;
-
-    // The active sheet: the workbook view's tab, counted over every sheet.
-    int activeTab = 0;
-    if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView"))
-        activeTab = Attribute(view, "activeTab").as_int(0);
-    std::vector<std::string> sheetIds;
-    for (pugi::xml_node s : Child(root, "sheets").children())
-        if (IsNamed(s, "sheet"))
-            sheetIds.push_back(Attribute(s, "id", true).value());
-    if (sheetIds.empty())
-        return false;
-    if (activeTab < 0 || activeTab >= static_cast<int>(sheetIds.size()))
-        activeTab = 0;
-    auto sheetPart = rels.byId.find(sheetIds[static_cast<size_t>(activeTab)]);
-    std::string sheetName = sheetPart != rels.byId.end()
-                                ? sheetPart->second
-                                : FolderOf(workbookPart) + "worksheets/sheet" + std::to_string(activeTab + 1) + ".xml";
-
     std::vector<QString> strings;
-    std::string stringsPart = rels.byTypeTail.count("/sharedStrings") ? rels.byTypeTail["/sharedStrings"]
-                                                                      : FolderOf(workbookPart) + "sharedStrings.xml";
     auto result = zip.Read(stringsPart, bytes);
     if (result == ZipReader::Part::Bad)
         return false;
@@ -583,11 +359,228 @@ bool ReadXlsx(const QByteArray& path, SheetData& sheet, std::set<std::string>* p
 
     if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
         return false;
-    if (!ReadExcelSheetPart(bytes, strings, &sheet))
+    return ReadExcelSheetPart(bytes, strings, &sheet);
+}
+
+// ------------------------------------------------- checking a written book
+
+// The texts WriteList hands the writer, one a cell, row by row from sheet
+// row 1 and column A: each kept as a hash of its UTF-8 bytes, the form the
+// workbook stores it in (the format's _xHHHH_ escapes included).
+struct WrittenCells {
+    int rows = 0;
+    int columns = 0;
+    std::vector<uint64_t> hashes;
+};
+
+uint64_t TextHash(std::string_view text)
+{
+    return std::hash<std::string_view>{}(text);
+}
+
+// The text of a string item (<si> or <is>) as stored: its <t>, or the <t>
+// of each run.
+void AppendItemText(const pugi::xml_node& item, std::string& text)
+{
+    for (pugi::xml_node child : item.children()) {
+        if (IsNamed(child, "t")) {
+            text += child.child_value();
+        } else if (IsNamed(child, "r")) {
+            if (pugi::xml_node t = Child(child, "t"))
+                text += t.child_value();
+        }
+    }
+}
+
+// Checks a sheet part's cells against the texts written. The part is taken
+// piece by piece as it unpacks, and its rows a run of whole rows at a time
+// (a row ends at a "</row>" in the bytes: no text or attribute value holds
+// a "<"), so no document of the whole sheet is ever built; what is left of
+// the part without those rows is parsed as one document at the end, and
+// rows in it are checked the same way.
+class SheetCheck {
+public:
+    SheetCheck(const WrittenCells& written, const std::vector<uint64_t>& strings)
+        : m_written(written), m_strings(strings), m_seen(written.hashes.size())
+    {
+        for (uint64_t hash : written.hashes)
+            m_expected += hash != m_emptyHash;
+    }
+
+    bool Take(std::string& pending, bool last)
+    {
+        if (m_stage == Stage::Head) {
+            static constexpr std::string_view kOpen = "<sheetData>";
+            const size_t open = pending.find(kOpen);
+            if (open == std::string::npos) {
+                // Keep what may be the start of the tag.
+                const size_t keep = last ? 0 : std::min(pending.size(), kOpen.size() - 1);
+                m_rest.append(pending, 0, pending.size() - keep);
+                pending.erase(0, pending.size() - keep);
+                return true;
+            }
+            m_rest.append(pending, 0, open + kOpen.size());
+            pending.erase(0, open + kOpen.size());
+            m_stage = Stage::Rows;
+        }
+        if (m_stage == Stage::Rows) {
+            static constexpr std::string_view kRowEnd = "</row>";
+            const size_t close = pending.find("</sheetData>");
+            const size_t limit = close == std::string::npos ? pending.size() : close;
+            const size_t rowEnd =
+                limit < kRowEnd.size() ? std::string::npos : pending.rfind(kRowEnd, limit - kRowEnd.size());
+            if (rowEnd != std::string::npos) {
+                const size_t used = rowEnd + kRowEnd.size();
+                if (!TakeRows(pending.data(), used))
+                    return false;
+                pending.erase(0, used);
+            }
+            if (close == std::string::npos)
+                return !last;
+            m_stage = Stage::Tail;
+        }
+        m_rest += pending;
+        pending.clear();
+        return true;
+    }
+
+    // The part without the rows taken: a sound document whose rows (if any
+    // were left in it) are checked too; then every text written that is not
+    // empty was found.
+    bool Finish()
+    {
+        pugi::xml_document doc;
+        if (!ParseXmlInPlace(m_rest, doc))
+            return false;
+        pugi::xml_node root = doc.document_element();
+        if (!IsNamed(root, "worksheet"))
+            return false;
+        for (pugi::xml_node row : Child(root, "sheetData").children())
+            if (!CheckRow(row))
+                return false;
+        return m_found == m_expected;
+    }
+
+private:
+    bool TakeRows(char* bytes, size_t size)
+    {
+        if (!m_rows.load_buffer_inplace(bytes, size,
+                                        pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment))
+            return false;
+        for (pugi::xml_node row : m_rows.children())
+            if (!CheckRow(row))
+                return false;
+        return true;
+    }
+
+    // The names are the writer's own, without a namespace prefix: a book
+    // written otherwise is not the one written.
+    bool CheckRow(const pugi::xml_node& row)
+    {
+        if (row.type() != pugi::node_element || std::strcmp(row.name(), "row") != 0)
+            return true; // what a reader skips
+        const int stated = row.attribute("r").as_int();
+        m_row = stated >= 1 && stated <= kMaxSheetRows ? stated : m_row + 1;
+        int column = 0;
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+            int refColumn = 0, refRow = 0;
+            pugi::xml_attribute ref = c.attribute("r");
+            if (ref && ParseCellRef(ref.value(), refColumn, refRow)) {
+                column = refColumn;
+                m_row = refRow;
+            } else {
+                ++column;
+            }
+            if (m_row > m_written.rows || column > m_written.columns)
+                return false;
+            const size_t at = size_t(m_row - 1) * size_t(m_written.columns) + size_t(column - 1);
+            const char* type = c.attribute("t").value();
+            uint64_t hash = m_emptyHash;
+            if (std::strcmp(type, "inlineStr") == 0) {
+                hash = ItemHash(c.child("is"));
+            } else if (std::strcmp(type, "s") == 0) {
+                char* end = nullptr;
+                const char* value = c.child_value("v");
+                const long index = std::strtol(value, &end, 10);
+                if (end == value || *end != 0 || index < 0 || index >= long(m_strings.size()))
+                    return false;
+                hash = m_strings[size_t(index)];
+            } else {
+                hash = TextHash(c.child_value("v"));
+            }
+            if (m_seen[at] || hash != m_written.hashes[at])
+                return false;
+            m_seen[at] = 1;
+            m_found += hash != m_emptyHash;
+        }
+        return true;
+    }
+
+    // A string item of one <t> (as the writer makes them) hashed where it
+    // lies; one of runs put together first.
+    uint64_t ItemHash(const pugi::xml_node& item)
+    {
+        pugi::xml_node first = item.first_child();
+        if (first && !first.next_sibling() && IsNamed(first, "t"))
+            return TextHash(first.child_value());
+        m_text.clear();
+        AppendItemText(item, m_text);
+        return TextHash(m_text);
+    }
+
+    enum class Stage { Head, Rows, Tail };
+    const WrittenCells& m_written;
+    const std::vector<uint64_t>& m_strings;
+    const uint64_t m_emptyHash = TextHash({});
+    std::vector<char> m_seen;
+    size_t m_expected = 0;
+    size_t m_found = 0;
+    int m_row = 0;
+    Stage m_stage = Stage::Head;
+    std::string m_rest; // the part without the rows taken
+    std::string m_text;
+    pugi::xml_document m_rows;
+};
+
+// The workbook at path is whole and its active sheet holds exactly the
+// cells written: every part unpacks with its checksum and every XML part
+// parses; every cell of the sheet is one written, at its place, with the
+// text written, and every text written that is not empty is there.
+bool WorkbookHoldsCells(const QByteArray& path, const WrittenCells& written)
+{
+    ZipReader zip(path);
+    if (!zip.IsOpen())
         return false;
-    if (partsRead)
-        *partsRead = zip.PartsRead();
-    return true;
+    std::string sheetPart, stringsPart;
+    if (!FindSheetParts(zip, &sheetPart, &stringsPart))
+        return false;
+
+    std::string bytes;
+    std::vector<uint64_t> strings;
+    const auto stringsRead = zip.Read(stringsPart, bytes);
+    if (stringsRead == ZipReader::Part::Bad)
+        return false;
+    if (stringsRead == ZipReader::Part::Read) {
+        pugi::xml_document sst;
+        if (!ParseXmlInPlace(bytes, sst))
+            return false;
+        std::string text;
+        for (pugi::xml_node si : sst.document_element().children()) {
+            if (!IsNamed(si, "si"))
+                continue;
+            text.clear();
+            AppendItemText(si, text);
+            strings.push_back(TextHash(text));
+        }
+    }
+
+    SheetCheck check(written, strings);
+    if (zip.ReadPieces(sheetPart, bytes, [&](std::string& pending, bool last) { return check.Take(pending, last); }) !=
+            ZipReader::Part::Read ||
+        !check.Finish())
+        return false;
+    // The parts not read yet: whole, and each XML part parses.
+    return zip.EveryPartReads(zip.PartsRead());
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -802,7 +795,12 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         }
     } remover{temp};
 
-    lxw_workbook* workbook = workbook_new(temp.constData());
+    // Rows go to the writer in order and straight out to its part, each
+    // text inline in its cell: no table of shared strings to search per
+    // cell, no cell kept until the end.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(temp.constData(), &options);
     if (!workbook)
         return fail(QStringLiteral("cannot create the workbook"));
     QByteArray sheetUtf8 = sheetName.toUtf8();
@@ -813,33 +811,38 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     auto texts = [&](int sheetRow, int column) {
         const QVariant value = sheetRow == 0 ? list->headerData(column, Qt::Horizontal, Qt::DisplayRole)
                                              : list->data(list->index(sheetRow - 1, column), Qt::DisplayRole);
-        return ExportTexts(value.toString());
+        return ExportTexts(value.toString()).written;
     };
     const int sheetRows = list->rowCount() + 1;
     lxw_error written = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheetRows > kMaxSheetRows)
         written = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-    // What a reader must give back for each cell it reads (the first
-    // kExcelRowCells columns), kept as a hash of the text: the list is read
-    // once, and the check after the write costs no copy of every text.
-    const int checked = std::min(columns, kExcelRowCells);
-    std::vector<size_t> shown;
+    // What the writer is given for each cell, kept to check the workbook
+    // against after the write.
+    WrittenCells cells;
+    cells.rows = sheetRows;
+    cells.columns = columns;
     if (written == LXW_NO_ERROR)
-        shown.reserve(size_t(sheetRows) * size_t(checked));
-    // Each text in UTF-8 in the same buffer: no allocation per cell.
-    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    std::string text;
-    for (int row = 0; row < sheetRows && written == LXW_NO_ERROR; ++row) {
-        for (int column = 0; column < columns && written == LXW_NO_ERROR; ++column) {
-            const CellTexts cell = texts(row, column);
-            if (column < checked)
-                shown.push_back(qHash(cell.shown));
-            text.resize(size_t(toUtf8.requiredSpace(cell.written.size())) + 1);
-            char* end = toUtf8.appendToBuffer(text.data(), cell.written);
-            *end = 0;
-            written = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
-                                             text.data(), nullptr);
+        cells.hashes.reserve(size_t(sheetRows) * size_t(columns));
+    // Each text in UTF-8 in the same buffer: no allocation per cell. The
+    // writer takes the rows on a thread of its own while the list is read.
+    if (written == LXW_NO_ERROR) {
+        QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        std::string text;
+        CExcelRowFeed feed(sheet, columns);
+        bool going = true;
+        for (int row = 0; row < sheetRows && going; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QString cell = texts(row, column);
+                text.resize(size_t(toUtf8.requiredSpace(cell.size())));
+                const char* end = toUtf8.appendToBuffer(text.data(), cell);
+                const std::string_view utf8(text.data(), size_t(end - text.data()));
+                cells.hashes.push_back(TextHash(utf8));
+                feed.AddCell(utf8);
+            }
+            going = feed.EndRow();
         }
+        written = feed.Finish();
     }
     lxw_error closed = workbook_close(workbook);
     if (written == LXW_NO_ERROR)
@@ -847,28 +850,14 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     if (written != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(written)));
 
+    StartSync(temp.constData());
+
     // The writer does not check every write of its parts (a full disk or a
     // file-size limit can leave a part cut inside a sound package): the
-    // workbook is read back before it replaces anything. The sheet and the
-    // parts that lead to it are read once, the other parts after them.
-    SheetData back;
-    std::set<std::string> partsRead;
-    if (!ReadXlsx(temp, back, &partsRead))
+    // workbook is checked, every part and every cell, before it replaces
+    // anything.
+    if (!WorkbookHoldsCells(temp, cells))
         return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
-    {
-        ZipReader check(temp);
-        if (!check.IsOpen() || !check.EveryPartReads(partsRead))
-            return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
-    }
-    const QString empty;
-    for (int row = 0; row < sheetRows; ++row) {
-        const auto found = back.rows.find(row + 1);
-        for (int column = 0; column < checked; ++column) {
-            const QString& stored = found == back.rows.end() ? empty : found->second[size_t(column)];
-            if (qHash(stored) != shown[size_t(row) * size_t(checked) + size_t(column)])
-                return fail(QStringLiteral("the workbook does not read back as written"));
-        }
-    }
 
     // Readable like any file the operator saves, then in place at once.
     struct stat old {};

@@ -24,9 +24,9 @@ uint32_t PackedTime(const _IDNVehicleRunning& status)
 
 } // namespace
 
-CVDvsDevice::CVDvsDevice() : m_info{}, m_service{}, m_status{}, m_statusTime{} {}
+CVDvsDevice::CVDvsDevice() : m_status{}, m_statusTime{}, m_service{}, m_info{} {}
 
-CVDvsDevice::CVDvsDevice(const _tagDeviceInfo& info) : m_info(info), m_service{}, m_status{}, m_statusTime{} {}
+CVDvsDevice::CVDvsDevice(const _tagDeviceInfo& info) : m_status{}, m_statusTime{}, m_service{}, m_info(info) {}
 
 int CVDvsDevice::GetChannelCount() const
 {

@@ -71,6 +71,18 @@ public:
     const _IDNVehicleRunning& GetStatus() const { return m_status; }
     // The stored status carries a year and a month.
     bool HasStatusTime() const;
+    // Asks the processor for what a status record and an online change
+    // read and write of the device (the first members, below): a batch of
+    // a large fleet asks a few devices ahead, so that their memory arrives
+    // while it works on the ones before.
+    void PrefetchLiveState() const
+    {
+        const char* first = reinterpret_cast<const char*>(this);
+        const char* last = reinterpret_cast<const char*>(&m_info) + rec::kDevOnline;
+        for (const char* at = first; at <= last; at += 64)
+            __builtin_prefetch(at, 1);
+        __builtin_prefetch(last, 1);
+    }
     SYSTEMTIME GetStatusTime() const { return m_statusTime; }
     // The stored status shows an alarm of a class the tree shows.
     bool HasShownAlarm() const;
@@ -98,12 +110,18 @@ private:
     void SetInfo(const _tagDeviceInfo& info) { m_info = info; }
     _tagDeviceInfo& MutableInfo() { return m_info; }
 
-    _tagDeviceInfo m_info;
-    _tagVehicleOnline m_service;
+    // What a status batch reads and writes of every device lies together
+    // at the start, in a few neighbouring lines of the processor's cache: the
+    // status and its time, the service record (maintenance, damage), then
+    // the device record, whose first bytes hold the id and the identity
+    // number and whose online flag follows its texts. A batch of a large
+    // fleet reads each device from memory, so the fewer lines, the faster.
     _IDNVehicleRunning m_status;
+    SYSTEMTIME m_statusTime;
+    _tagVehicleOnline m_service;
+    _tagDeviceInfo m_info;
     std::string m_lastMsgText;
     std::vector<uint8_t> m_lastMessageBlock;
     std::vector<_IDNAlarmInfo*> m_alarms;
     int m_mapSelected = 0;
-    SYSTEMTIME m_statusTime;
 };

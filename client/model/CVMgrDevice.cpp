@@ -600,8 +600,10 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
         m_inIdOrderValid = false;
     // A new device takes a number over only from a higher id.
     auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), slot.get());
-    if (!inserted && id < it->second->GetId())
+    if (!inserted && id < it->second->GetId()) {
         it->second = slot.get();
+        m_batchPlaces.clear(); // a place may name the device that lost the number
+    }
 }
 
 void CVMgrDevice::AddGroup(const _tagDeviceGroup& info)
@@ -665,14 +667,22 @@ void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count,
     Lock lock(m_lock);
     if (m_batchPlaces.size() < first + static_cast<size_t>(count))
         m_batchPlaces.resize(first + static_cast<size_t>(count), nullptr);
+    // The devices of a large fleet are read from memory: each is asked for
+    // a few records before its turn.
+    constexpr int kAhead = 6;
+    for (int i = 0; i < std::min(count, kAhead); ++i)
+        if (const CVDvsDevice* ahead = m_batchPlaces[first + static_cast<size_t>(i)])
+            ahead->PrefetchLiveState();
     for (int i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            if (const CVDvsDevice* ahead = m_batchPlaces[first + static_cast<size_t>(i + kAhead)])
+                ahead->PrefetchLiveState();
         const std::string_view raw = rec::RawText(records[i].idNo, 0, rec::kTextBytes);
-        const IdnoEntry*& place = m_batchPlaces[first + static_cast<size_t>(i)];
-        if (!place || place->first != raw) {
+        CVDvsDevice*& device = m_batchPlaces[first + static_cast<size_t>(i)];
+        if (!device || device->GetIdnoRaw() != raw) {
             auto it = m_idnoIndex.find(raw);
-            place = it == m_idnoIndex.end() ? nullptr : &*it;
+            device = it == m_idnoIndex.end() ? nullptr : it->second;
         }
-        CVDvsDevice* device = place ? place->second : nullptr;
         int stored = device ? device->ApplyStatus(records[i], true) : 0;
         out->push_back({device, stored});
     }

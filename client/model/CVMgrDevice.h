@@ -320,13 +320,13 @@ private:
     };
     std::unordered_map<std::string, CVDvsDevice*, IdnoHash, std::equal_to<>> m_idnoIndex;
     // Where each record of the last status batch found its device: the
-    // index entry of position i. The poll reports the same devices in the
-    // same order each time, so a record is matched by comparing its number
-    // with the entry's key, without hashing; a record that differs is
-    // looked up and its place remembered. Cleared with the index, whose
-    // entries (and the devices they name) it points to.
-    using IdnoEntry = std::pair<const std::string, CVDvsDevice*>;
-    std::vector<const IdnoEntry*> m_batchPlaces;
+    // device the index gave position i. The poll reports the same devices
+    // in the same order each time, so a record is matched by comparing its
+    // number with the device's own (read with the rest of the device, no
+    // entry of the index read), without hashing; a record that differs is
+    // looked up and its place remembered. Cleared whenever the index
+    // changes what a number names (or drops a device).
+    std::vector<CVDvsDevice*> m_batchPlaces;
     // Device id → device, beside the ordered list: a look-up among 100,000
     // devices without a walk down the tree of the list. Made again with the
     // identity-number index, where the list loses or gains a device.

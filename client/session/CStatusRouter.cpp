@@ -181,6 +181,16 @@ void CStatusRouter::RunPending()
 
 void CStatusRouter::ApplyRecords(const _tagStatusBatch& batch, size_t first, size_t count)
 {
+    // A few hundred records at a time: the devices the model has just
+    // stored are still in the processor's cache when what they changed is
+    // handled (a whole fleet's batch is far larger than the cache).
+    constexpr size_t kCachePiece = 256;
+    for (size_t done = 0; done < count; done += kCachePiece)
+        ApplyPiece(batch, first + done, std::min(kCachePiece, count - done));
+}
+
+void CStatusRouter::ApplyPiece(const _tagStatusBatch& batch, size_t first, size_t count)
+{
     // The model stores the newer records through its identity-number index;
     // the rest follows what each record changed.
     m_model.devices.ApplyStatusBatch(batch.records.data() + first, static_cast<int>(count), &m_statusResults, first);

@@ -116,8 +116,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // Applies records [first, first + count) of the batch.
+    // Applies records [first, first + count) of the batch, a piece that
+    // fits the processor's cache at a time (ApplyPiece).
     void ApplyRecords(const _tagStatusBatch& batch, size_t first, size_t count);
+    void ApplyPiece(const _tagStatusBatch& batch, size_t first, size_t count);
     // Applies what waits, one slice's time, and asks for the next turn when
     // more waits.
     void RunPending();

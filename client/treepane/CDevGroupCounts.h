@@ -33,6 +33,11 @@ public:
         int shownOnline;
         int shownTotal;
         bool dirty; // waiting for its sort (the pane's)
+        // The pane's: online when the group was marked for its sort (before
+        // the change that marked it), and the view's PlaceEdits when its
+        // last sort left it in order (~0: not since it was counted).
+        int onlineBefore = 0;
+        uint64_t sortedAt = ~uint64_t{0};
     };
 
     // tree, view, devices and index outlive the counts.
@@ -50,6 +55,29 @@ public:
     // The device of this slot is now online or offline: its group's count
     // follows.
     void CountOnline(CDevItemIndex::Slot& slot, bool online);
+    // The group waits for its sort from now on: true when it did not yet
+    // (its online count is kept as it was before the change that marks it).
+    bool MarkForSort(int index)
+    {
+        Group& group = At(index);
+        if (group.dirty)
+            return false;
+        group.dirty = true;
+        group.onlineBefore = group.online;
+        return true;
+    }
+    // The group, marked for its sort, needs none: it was in order at its
+    // last sort (placeEdits: the view's PlaceEdits now) and its device items
+    // were all online or all offline before the changes and are so after
+    // them, so that their places all moved alike (the online flag ranks
+    // above the name) and a walk over them finds them in order (a depot's
+    // vehicles going offline together, a fleet's first batch after a start).
+    bool KeptInOrder(int index, uint64_t placeEdits)
+    {
+        const Group& group = At(index);
+        const auto alike = [&group](int online) { return online == 0 || online == group.total; };
+        return group.sortedAt == placeEdits && alike(group.onlineBefore) && alike(group.online);
+    }
     // Whether counts changed since it was last asked (and clears it).
     bool TakeDirty()
     {

@@ -321,4 +321,12 @@ void CDevTreeUpdate::Finish()
     m_made.clear();
     m_had.clear();
     m_groups.clear();
+    // As a build does, the groups above the selected item end open: the
+    // selection stays in sight whatever the slices moved (the sorts that
+    // follow keep what is open).
+    if (QTreeWidgetItem* current = m_tree->currentItem()) {
+        for (QTreeWidgetItem* at = current->parent(); at; at = at->parent())
+            if (!at->isExpanded())
+                at->setExpanded(true);
+    }
 }

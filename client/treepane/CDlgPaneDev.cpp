@@ -227,16 +227,6 @@ bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
     return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
 }
 
-CDlgPaneDev::DeviceSlot* CDlgPaneDev::Slot(int deviceId)
-{
-    return m_index.FindSlot(deviceId);
-}
-
-QTreeWidgetItem* CDlgPaneDev::DeviceItem(int deviceId) const
-{
-    return m_index.Find(deviceId);
-}
-
 QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
 {
     QTreeWidgetItem* item = DeviceItem(deviceId);
@@ -384,7 +374,7 @@ void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, 
     // The item's place in its group's order and the group's count follow
     // the device's online flag (the parent is sorted at the batch's end).
     const bool online = device->GetOnline() != 0;
-    m_view->SetItemOnline(item, online);
+    m_view->SetItemOnline(item, online, !noResort);
     if (!noResort && item->parent()) {
         // Over a frame the tree may be built anew: the device is kept, and
         // its parent found when the frame ends.
@@ -443,9 +433,8 @@ void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slo
     if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
         CDevGroupCounts::Group& group = m_counts->At(slot->group);
         if (group.item == parent) {
-            if (!group.dirty)
+            if (m_counts->MarkForSort(slot->group))
                 m_dirtyGroups.push_back(slot->group);
-            group.dirty = true;
             return;
         }
     }
@@ -478,8 +467,10 @@ void CDlgPaneDev::EndBatch()
     for (int index : m_dirtyGroups) {
         CDevGroupCounts::Group& group = m_counts->At(index);
         group.dirty = false;
-        if (!m_dirtyParents.count(group.item))
-            SortParent(group.item);
+        if (m_dirtyParents.count(group.item) || m_counts->KeptInOrder(index, m_view->PlaceEdits()))
+            continue;
+        SortParent(group.item);
+        group.sortedAt = m_view->PlaceEdits();
     }
     m_dirtyGroups.clear();
     for (QTreeWidgetItem* parent : m_dirtyParents)

@@ -181,9 +181,9 @@ private:
     // the item, and for the counts the group it is counted in (an index of
     // m_counts' groups; -1: none) and whether it was counted online.
     using DeviceSlot = CDevItemIndex::Slot;
-    DeviceSlot* Slot(int deviceId);
+    DeviceSlot* Slot(int deviceId) { return m_index.FindSlot(deviceId); }
     // The device's item, its channel items as they are (built or not).
-    QTreeWidgetItem* DeviceItem(int deviceId) const;
+    QTreeWidgetItem* DeviceItem(int deviceId) const { return m_index.Find(deviceId); }
     // The group counts made again (CDevGroupCounts::Update), the groups
     // waiting for their sort kept by their items over a count of all (which
     // makes the device items' index anew in the same walk).

@@ -836,7 +836,12 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     for (int row = first; row <= last; ++row)
         if (Pane().Models().GetMonitorRowDeviceId(row) != 43)
             expected.push_back(lngOf(Pane().Models().GetMonitorRowDeviceId(row)));
-    EXPECT_EQ(expected, askedNow()) << "the rows in view, top to bottom, each position once";
+    // The ticks that waited for the answers may have gone on to rows out of
+    // view (on a loaded machine): those come after the rows in view.
+    const std::vector<int> askedFirst = askedNow();
+    ASSERT_GE(askedFirst.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<int>(askedFirst.begin(), askedFirst.begin() + expected.size()))
+        << "the rows in view first, top to bottom, each position once";
     EXPECT_EQ("Road " + std::to_string(lngOf(42)), list->GetItemText(42, address).toStdString());
     EXPECT_EQ(list->GetItemText(41, address), list->GetItemText(42, address)) << "43 took 42's address";
 
@@ -849,7 +854,9 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     ASSERT_GE(alarmAddress, 0);
     ASSERT_TRUE(WaitFor([&] { return !Pane().AlarmList()->GetItemText(0, alarmAddress).isEmpty(); }));
     EXPECT_EQ(list->GetItemText(41, address), Pane().AlarmList()->GetItemText(0, alarmAddress));
-    EXPECT_EQ(expected.size(), askedNow().size()) << "no ask for the alarm";
+    const std::vector<int> afterAlarm = askedNow();
+    EXPECT_EQ(std::count(afterAlarm.begin(), afterAlarm.end(), lngOf(42) + 20), 0) << "no ask for the alarm";
+    EXPECT_EQ(std::count(afterAlarm.begin(), afterAlarm.end(), lngOf(42)), 1);
 
     // Vehicle 40 moves 3 m: not asked again; 60 m more: asked.
     post(40, lngOf(40) + 30);
@@ -857,6 +864,13 @@ TEST_F(EventPaneTest, TheRowsInViewAreAskedFirstAndAPositionOnlyOnce)
     for (int tick = 0; tick < 5; ++tick)
         Pane().OnTimer(CDlgPaneEvent::kTimerAddress);
     QCoreApplication::processEvents();
+    // The asks those ticks started are all made before the next move.
+    int quietTurns = 0;
+    for (size_t seen = askedNow().size(); quietTurns < 3;) {
+        WaitFor([] { return false; }, 100);
+        quietTurns = askedNow().size() == seen ? quietTurns + 1 : 0;
+        seen = askedNow().size();
+    }
     const std::vector<int> afterSmallMove = askedNow();
     EXPECT_EQ(std::count(afterSmallMove.begin(), afterSmallMove.end(), lngOf(40) + 30), 0);
     const size_t before = afterSmallMove.size();

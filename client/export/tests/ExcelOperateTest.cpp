@@ -52,6 +52,55 @@ QStringList Cells(std::initializer_list<const char*> first)
     return out;
 }
 
+// What one independent reader found in a written workbook: whether it read
+// it, and its rows (each a list of cell texts from column A).
+struct IndependentRead {
+    std::string reader;
+    bool read = false;
+    std::vector<QStringList> rows;
+};
+
+// The workbook read by the independent readers at hand: Python's zipfile
+// and XML parser (read_xlsx.py) wherever there is a python3, and openpyxl
+// (read_xlsx_openpyxl.py) with the first python3 that has it.
+std::vector<IndependentRead> ReadIndependently(const std::string& path)
+{
+    std::vector<IndependentRead> out;
+    auto run = [&](const QString& python, const char* script, IndependentRead* result) {
+        QProcess reader;
+        reader.start(python, {QString(ZUQ_EXCEL_TEST_DATA "/../") + script, Q(path)});
+        if (!reader.waitForFinished(120000) || reader.exitStatus() != QProcess::NormalExit)
+            return 1;
+        if (reader.exitCode() != 0)
+            return reader.exitCode();
+        result->read = true;
+        for (const QJsonValue& row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
+            QStringList cells;
+            for (const QJsonValue& cell : row.toArray())
+                cells << cell.toString();
+            result->rows.push_back(cells);
+        }
+        return 0;
+    };
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (!python.isEmpty()) {
+        out.push_back({"read_xlsx.py", false, {}});
+        run(python, "read_xlsx.py", &out.back());
+    }
+    // Debian's openpyxl belongs to Debian's python3, which another python3
+    // on the path may hide.
+    for (const QString& candidate : {python, QStringLiteral("/usr/bin/python3")}) {
+        if (candidate.isEmpty() || !QFile::exists(candidate))
+            continue;
+        IndependentRead openpyxl{"openpyxl", false, {}};
+        if (run(candidate, "read_xlsx_openpyxl.py", &openpyxl) == 3)
+            continue; // no openpyxl for this one
+        out.push_back(openpyxl);
+        break;
+    }
+    return out;
+}
+
 class ExcelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,6 +137,16 @@ TEST_F(ExcelTest, RoundTripKeepsTextsAndLeavesOutTheLastTwoColumns)
     }
     // No temporary file is left beside it.
     EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // Every reader gives back every cell as the same text (numbers, dates
+    // and formulas among them stay texts).
+    const std::vector<QStringList> expected = {{"Name", "Place", "Note"},
+                                               {"车辆 京A12345", "O'Hare", "it's 'quoted'"},
+                                               {"007", " spaced ", "line\rbreak_x0041_"},
+                                               {"", "3.50", "=1+1"}};
+    for (const auto& [reader, read, rows] : ReadIndependently(path)) {
+        ASSERT_TRUE(read) << reader << " cannot read the workbook";
+        EXPECT_EQ(rows, expected) << reader;
+    }
 }
 
 TEST_F(ExcelTest, TheHeaderRowAndTheSheetNameAreWritten)
@@ -96,12 +155,20 @@ TEST_F(ExcelTest, TheHeaderRowAndTheSheetNameAreWritten)
     std::string path = folder + "/h.xlsx";
     ASSERT_EQ(ExcelOperate().WriteList(&list, "Fuel_report", Q(path)), kExcelWritten);
     std::string book = ReadPart(path, "xl/workbook.xml");
-    std::string strings = ReadPart(path, "xl/sharedStrings.xml");
     EXPECT_NE(book.find("name=\"Fuel_report\""), std::string::npos) << book;
-    for (const char* text : {"Plate", "Speed", "A1", "60"})
-        EXPECT_NE(strings.find(text), std::string::npos) << text;
-    for (const char* text : {"Relation", "Status", "rel", "st<"})
-        EXPECT_EQ(strings.find(text), std::string::npos) << text;
+    // The texts are in the book, in its cells or its shared strings,
+    // whichever the writer uses; the last two columns' texts nowhere.
+    std::string texts = ReadPart(path, "xl/worksheets/sheet1.xml") + ReadPart(path, "xl/sharedStrings.xml");
+    for (const char* text : {">Plate<", ">Speed<", ">A1<", ">60<"})
+        EXPECT_NE(texts.find(text), std::string::npos) << text;
+    for (const char* text : {"Relation", "Status", ">rel<", ">st<"})
+        EXPECT_EQ(texts.find(text), std::string::npos) << text;
+    // Every reader gives the header row and the row back, texts as texts.
+    const std::vector<QStringList> expected = {{"Plate", "Speed"}, {"A1", "60"}};
+    for (const auto& [reader, read, rows] : ReadIndependently(path)) {
+        ASSERT_TRUE(read) << reader << " cannot read the workbook";
+        EXPECT_EQ(rows, expected) << reader;
+    }
 }
 
 TEST_F(ExcelTest, NothingToWriteMakesNoFile)
@@ -142,6 +209,24 @@ TEST_F(ExcelTest, AFailedWriteNamesTheReasonAndKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, kExcelNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFileBytes(path), "the old file");
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ExcelTest, ARowTheWriterRefusesStopsTheWriteAndKeepsTheOldFile)
+{
+    // One column more than a sheet has: the writer refuses the header's
+    // last cell, on its own thread, while the rows are read.
+    QStringList headers;
+    for (int i = 0; i < 16384 + 1 + 2; ++i)
+        headers << QString("H%1").arg(i);
+    std::vector<QStringList> rows(300, headers);
+    CTextTableModel wide(headers, rows);
+    const std::string path = folder + "/old.xlsx";
+    WriteFileBytes(path, "the old file");
+    QString error;
+    EXPECT_EQ(ExcelOperate().WriteList(&wide, "S", Q(path), &error), kExcelNotWritten);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadFileBytes(path), "the old file");
     EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -379,27 +464,6 @@ TEST_F(ExcelTest, BriefFuzzOfTheReader)
     }
 }
 
-// The rows an independent reader (Python's zipfile and XML parser) finds in
-// a written workbook; nullopt-like empty list with ok false when it fails.
-std::pair<bool, std::vector<QStringList>> ReadIndependently(const std::string& path)
-{
-    const QString python = QStandardPaths::findExecutable("python3");
-    if (python.isEmpty())
-        return {true, {}};
-    QProcess reader;
-    reader.start(python, {ZUQ_EXCEL_TEST_DATA "/../read_xlsx.py", Q(path)});
-    if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
-        return {false, {}};
-    std::vector<QStringList> rows;
-    for (const QJsonValue& row : QJsonDocument::fromJson(reader.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue& cell : row.toArray())
-            cells << cell.toString();
-        rows.push_back(cells);
-    }
-    return {true, rows};
-}
-
 TEST_F(ExcelTest, TextsXmlCannotCarryAndLiteralEscapesReadBackAsWritten)
 {
     const QString nonCharacters = QString(QChar(0xFFFE)) + "a" + QChar(0xFFFF);
@@ -423,10 +487,9 @@ TEST_F(ExcelTest, TextsXmlCannotCarryAndLiteralEscapesReadBackAsWritten)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].cells.mid(0, 2), expected[1]);
     EXPECT_EQ(calls[1].cells.mid(0, 2), expected[2]);
-    auto [read, rows] = ReadIndependently(path);
-    ASSERT_TRUE(read) << "an independent reader cannot read the workbook";
-    if (!rows.empty()) {
-        EXPECT_EQ(rows, expected);
+    for (const auto& [reader, read, rows] : ReadIndependently(path)) {
+        ASSERT_TRUE(read) << reader << " cannot read the workbook";
+        EXPECT_EQ(rows, expected) << reader;
     }
 }
 
@@ -485,8 +548,11 @@ TEST_F(ExcelTest, AWriteCutAtAnyPointFailsAndKeepsTheOldFile)
         ASSERT_EQ(read, 0) << limit;
         ASSERT_EQ(calls.size(), rows.size()) << limit;
         EXPECT_EQ(calls.back().cells[0], rows.back()[0]) << limit;
-        auto [independent, sheet] = ReadIndependently(path);
-        EXPECT_TRUE(independent) << limit;
+        for (const auto& [reader, read, sheet] : ReadIndependently(path)) {
+            EXPECT_TRUE(read) << reader << " " << limit;
+            ASSERT_EQ(sheet.size(), rows.size() + 1) << reader << " " << limit;
+            EXPECT_EQ(sheet.back().value(0), rows.back()[0]) << reader << " " << limit;
+        }
     }
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_GT(failures, 3);

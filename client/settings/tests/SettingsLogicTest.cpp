@@ -1,6 +1,7 @@
 // The XML wrapper, the local account list and the settings rules.
 #include "client/core/CLocalUserList.h"
 #include "client/core/CXml.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/settings/SettingsRules.h"
 
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -250,6 +252,151 @@ TEST(XmlTest, OddDeclarationsAreWrittenAnewSoSavedFilesLoadAgain)
         ASSERT_EQ(list.Accounts().size(), 1u);
         EXPECT_EQ(list.Accounts()[0].name, first);
     }
+}
+
+// The bytes of an ASCII text as UTF-16LE with its byte order mark.
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii)
+        out += std::string{c, '\0'};
+    return out;
+}
+
+TEST(XmlTest, AFileReadsAsItsBytesAndLineEndsAndReferencesReadAsSaved)
+{
+    // Each file is loaded from disk and from its bytes: the same result, the
+    // same document saved, and these texts of <n> and <c> (a line end of
+    // any form reads as a line feed; a text of white space alone is none).
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        int loads;
+        const char* n;
+        const char* c;
+    } cases[] = {
+        {"line ends written", "<config><n>a\r\nb\rc</n><c><![CDATA[d\r\ne\rf]]></c></config>", 1, "a\nb\nc", "d\ne\nf"},
+        {"white space alone", "<config><n> \r\n\t</n><c><![CDATA[ ]]></c></config>", 1, "", " "},
+        {"references", "<config><n>a&#13;b&#xD;&#10;c</n><c>&#32;&#9;&#10;</c></config>", 1, "a\nb\n\nc", ""},
+        {"references and line ends", "<config><n>&#x41;\r\n</n><c><![CDATA[&#13;]]></c></config>", 1, "A\n", "&#13;"},
+        {"UTF-16", Utf16Le("<config><n>a&#13;b\r\nc</n><c>&#32;</c></config>"), 1, "a\nb\nc", ""},
+        {"UTF-16 without references", Utf16Le("<config><n>a\rb</n><c><![CDATA[x\r\ny]]></c></config>"), 1, "a\nb",
+         "x\ny"},
+        {"GB2312", "<?xml version=\"1.0\" encoding=\"GB2312\"?><config><n>\xD6\xD0&#13;</n><c>&#32;</c></config>", 1,
+         "\xE4\xB8\xAD\n", ""},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><config><n>\xE9&#13;</n><c>\r</c></config>", 1,
+         "\xC3\xA9\n", ""},
+        {"empty", "", 0, "", ""},
+        {"not XML", "<config><n>&#13;</config>", 0, "", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteBytes(dir.Path("f.xml"), c.bytes);
+        XmlExtern fromFile, fromBytes;
+        ASSERT_EQ(fromFile.Load(dir.Path("f.xml").c_str()), c.loads) << c.what;
+        ASSERT_EQ(fromBytes.LoadBytes(c.bytes), c.loads) << c.what;
+        EXPECT_EQ(fromFile.LoadError(), fromBytes.LoadError()) << c.what;
+        if (!c.loads)
+            continue;
+        EXPECT_EQ(fromFile.SavedBytes(), fromBytes.SavedBytes()) << c.what;
+        for (XmlExtern* xml : {&fromFile, &fromBytes}) {
+            std::string n, text;
+            CXml::GetValue(xml->SelectNode("config"), "n", &n, 64);
+            CXml::GetValue(xml->SelectNode("config"), "c", &text, 64);
+            EXPECT_EQ(n, c.n) << c.what;
+            EXPECT_EQ(text, c.c) << c.what;
+        }
+    }
+}
+
+TEST(XmlTest, APipeOrAFolderIsRefusedWithoutWaiting)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+    XmlExtern xml;
+    EXPECT_EQ(xml.Load(dir.Path("pipe").c_str()), 0); // no writer: a wait would never end
+    EXPECT_FALSE(xml.LoadError().empty());
+    EXPECT_EQ(xml.Load(dir.Path().c_str()), 0);
+    EXPECT_EQ(xml.Load(""), 0);
+}
+
+TEST(LocalUserListTest, FieldsFoundInOnePassAreWhatALookUpByNameFinds)
+{
+    // Odd entries: fields twice (the first counts), texts in parts, fields
+    // missing, names that only begin like a field's, texts past the limits.
+    const std::string longName(140, 'n'), longUser = std::string(30, 'u') + "\xE7\x94\xB2\xE4\xB9\x99";
+    const std::string entries[] = {
+        "<name>plain</name><user>op</user><server>h:1</server><logintype>2</logintype><version>1</version>"
+        "<password>" +
+            ScramblePassword("secret") + "</password>",
+        "<name>first</name><name>second</name><user>u1</user><user>u2</user><logintype>3</logintype>"
+        "<logintype>1</logintype>",
+        "<server>a<b>c</b><![CDATA[d]]>e</server><name><![CDATA[in]]> parts</name><logintype> 0x2 </logintype>"
+        "<version>abc</version>",
+        "<name>only a name</name>",
+        "<names>x</names><nam>y</nam><n/><name>z</name><users>w</users><passwordx>S0dCQlBe</passwordx>"
+        "<versions>1</versions><logintypes>1</logintypes><servers>s</servers>",
+        "<name>" + longName + "</name><user>" + longUser + "</user><password>" + std::string(400, 'A') + "</password>",
+        "<user>nameless</user>",
+        "<name></name><user>empty name</user>",
+        "<name><x/></name><user>empty element</user>",
+        "<user>late</user><name>late name</name><logintype>-1</logintype><version>99999999999</version>",
+    };
+    std::string file = "<?xml version=\"1.0\"?><config><userlist>";
+    for (const std::string& entry : entries)
+        file += "<userinfo>" + entry + "</userinfo>";
+    file += "</userlist></config>";
+    TempDir dir;
+    WriteBytes(dir.Path("LocalUser.xml"), file);
+    CLocalUserList list;
+    ASSERT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Loaded);
+
+    XmlExtern xml;
+    ASSERT_EQ(xml.Load(dir.Path("LocalUser.xml").c_str()), 1);
+    std::vector<LocalAccount> expected;
+    for (XmlNode node : xml.SelectNodes("config//userlist//userinfo")) {
+        auto text = [&](const char* key, size_t chars) {
+            std::string value;
+            CXml::GetValue(node, key, &value, chars + 1);
+            return value;
+        };
+        LocalAccount account;
+        account.name = text("name", CLocalUserList::kNameChars);
+        if (account.name.empty())
+            continue;
+        account.user = text("user", CLocalUserList::kUserChars);
+        account.server = text("server", CLocalUserList::kServerChars);
+        account.password = UnscramblePassword(text("password", CLocalUserList::kPasswordChars));
+        account.linkType = CXml::GetValueInt(node, "logintype", 0);
+        account.version = CXml::GetValueInt(node, "version", 0);
+        expected.push_back(account);
+    }
+    ASSERT_EQ(expected.size(), 7u);
+    ASSERT_EQ(list.Accounts().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const LocalAccount& got = list.Accounts()[i];
+        EXPECT_EQ(got.name, expected[i].name) << i;
+        EXPECT_EQ(got.user, expected[i].user) << i;
+        EXPECT_EQ(got.server, expected[i].server) << i;
+        EXPECT_EQ(got.password, expected[i].password) << i;
+        EXPECT_EQ(got.linkType, expected[i].linkType) << i;
+        EXPECT_EQ(got.version, expected[i].version) << i;
+    }
+    // A few by hand, so the look-up by name above is pinned too.
+    EXPECT_EQ(list.Accounts()[0].password, "secret");
+    EXPECT_EQ(list.Accounts()[1].name, "first");
+    EXPECT_EQ(list.Accounts()[1].user, "u1");
+    EXPECT_EQ(list.Accounts()[1].linkType, 3);
+    EXPECT_EQ(list.Accounts()[2].name, "in parts");
+    EXPECT_EQ(list.Accounts()[2].server, "acde");
+    EXPECT_EQ(list.Accounts()[2].linkType, 2);
+    EXPECT_EQ(list.Accounts()[2].version, 2748);
+    EXPECT_EQ(list.Accounts()[4].name, "z");
+    EXPECT_EQ(list.Accounts()[4].user, "");
+    EXPECT_EQ(list.Accounts()[5].name, longName.substr(0, CLocalUserList::kNameChars));
+    EXPECT_EQ(list.Accounts()[5].user, std::string(30, 'u') + "\xE7\x94\xB2");
+    EXPECT_EQ(list.Accounts()[6].linkType, -1);
+    EXPECT_EQ(list.Accounts()[6].version, INT32_MAX);
 }
 
 TEST(LocalUserListTest, CopiesTheTemplateAndWritesAccounts)

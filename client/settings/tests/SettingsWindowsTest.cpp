@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -340,6 +341,81 @@ TEST_F(SettingsWindowsTest, AccountListAddsDeletesAndChooses)
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_TRUE(m_boxes.texts[0].contains(QString::fromStdString(file)));
     EXPECT_FALSE(Child<QPushButton>(&broken, "1004")->isEnabled());
+}
+
+TEST_F(SettingsWindowsTest, AccountRowsShowEachAccountInTheFilesOrder)
+{
+    // Link types in and out of range, both versions and an unknown one,
+    // texts beyond ASCII; a nameless entry is not listed.
+    const struct Row {
+        const char* name;
+        const char* user;
+        const char* server;
+        int linkType;
+        int version;
+        int linkText;
+        const char* versionText;
+    } rows[] = {
+        {"Depot", "admin", "10.0.0.1:8500", 0, 0, 80076, "3.6.X"},
+        {"夜班", "操作员", "host", 1, 1, 80077, "3.5.X"},
+        {"Yard", "op", "", 2, 7, 80078, "3.6.X"},
+        {"Gate", "", "h:1", 3, 0, 80079, "3.6.X"},
+        {"Far", "x", "y", 9, 1, 80076, "3.5.X"},
+        {"Below", "x", "y", -1, 0, 80076, "3.6.X"},
+    };
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><userlist>";
+    for (const Row& row : rows) {
+        bytes += std::string("<userinfo><name>") + row.name + "</name><user>" + row.user + "</user><server>" +
+                 row.server + "</server><logintype>" + std::to_string(row.linkType) + "</logintype><version>" +
+                 std::to_string(row.version) + "</version><password>S0dCQlBe</password></userinfo>";
+        if (&row == &rows[0])
+            bytes += "<userinfo><user>nameless</user></userinfo>";
+    }
+    bytes += "</userlist></config>";
+    const std::string file = m_dir.path().toStdString() + "/LocalUser.xml";
+    // In each language the window shows its own texts for the link types.
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        {
+            QFile out(QString::fromStdString(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        DlgLocalUser accounts(nullptr, file, file);
+        QTreeWidget* list = accounts.List();
+        auto check = [&](const std::vector<int>& shown) {
+            ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(shown.size()));
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const Row& row = rows[shown[static_cast<size_t>(i)]];
+                const QStringList texts = {QString::fromUtf8(row.name), QString::fromUtf8(row.user),
+                                           QString::fromUtf8(row.server), T(row.linkText), row.versionText};
+                QTreeWidgetItem* item = list->topLevelItem(i);
+                for (int column = 0; column < 5; ++column) {
+                    EXPECT_EQ(item->text(column), texts[column]) << i << " " << column;
+                    // What the view reads is what the row says.
+                    const QModelIndex index = list->model()->index(i, column);
+                    EXPECT_EQ(index.data(Qt::DisplayRole).toString(), texts[column]) << i << " " << column;
+                }
+                EXPECT_FALSE(item->data(5, Qt::DisplayRole).isValid());
+            }
+        };
+        check({0, 1, 2, 3, 4, 5});
+        accounts.show();
+        QCoreApplication::processEvents();
+        Screenshot(&accounts, QString("local_accounts_rows_") + language);
+
+        // Deleting rows 1 and 4 leaves the others in order, and a chosen row
+        // gives its own account.
+        list->topLevelItem(1)->setSelected(true);
+        list->topLevelItem(4)->setSelected(true);
+        accounts.OnDelete();
+        check({0, 2, 3, 5});
+        accounts.ChooseRow(2);
+        EXPECT_EQ(accounts.m_result.name, "Gate");
+        EXPECT_EQ(accounts.m_result.server, "h:1");
+        EXPECT_EQ(accounts.m_result.password, "123456");
+    }
 }
 
 namespace {

@@ -46,6 +46,46 @@ QString LinkTypeText(int type)
     }
 }
 
+// A row of the account list. Its texts are made from the account when the
+// view asks for them (only the rows in sight are drawn), so listing a
+// thousand accounts makes no text per cell. A row past the end of the list
+// (between a change of the list and the rows made anew) shows nothing.
+class AccountRow : public QTreeWidgetItem {
+public:
+    AccountRow(const CLocalUserList& accounts, const QString (&linkTypes)[4], size_t row)
+        : m_accounts(accounts), m_linkTypes(linkTypes), m_row(row)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QTreeWidgetItem::data(column, role);
+        if (m_row >= m_accounts.Accounts().size())
+            return {};
+        const LocalAccount& account = m_accounts.Accounts()[m_row];
+        switch (column) {
+        case 0:
+            return Q(account.name);
+        case 1:
+            return Q(account.user);
+        case 2:
+            return Q(account.server);
+        case 3:
+            return m_linkTypes[account.linkType >= 1 && account.linkType <= 3 ? account.linkType : 0];
+        case 4:
+            return account.version == 1 ? QStringLiteral("3.5.X") : QStringLiteral("3.6.X");
+        default:
+            return {};
+        }
+    }
+
+private:
+    const CLocalUserList& m_accounts;
+    const QString (&m_linkTypes)[4];
+    size_t m_row;
+};
+
 } // namespace
 
 // ---- DlgUserInfo -------------------------------------------------------------------
@@ -190,29 +230,25 @@ void DlgLocalUser::showEvent(QShowEvent* event)
     }
 }
 
+DlgLocalUser::~DlgLocalUser()
+{
+    delete m_list;
+}
+
 void DlgLocalUser::Fill()
 {
     m_list->clear();
+    for (int type = 0; type < 4; ++type)
+        m_linkTypes[type] = LinkTypeText(type);
     // The rows are made whole and join the list at once: the view hears
-    // of them once, not once per cell.
+    // of them once, not once per row.
+    const size_t count = m_accounts.Accounts().size();
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(m_accounts.Accounts().size()));
-    const QString linkTypes[] = {LinkTypeText(0), LinkTypeText(1), LinkTypeText(2), LinkTypeText(3)};
-    for (const LocalAccount& account : m_accounts.Accounts())
-        rows.push_back(NewRow(account, linkTypes));
+    rows.reserve(static_cast<qsizetype>(count));
+    for (size_t row = 0; row < count; ++row)
+        rows.push_back(new AccountRow(m_accounts, m_linkTypes, row));
     m_list->addTopLevelItems(rows);
     m_add->setEnabled(m_accounts.CanAdd());
-}
-
-QTreeWidgetItem* DlgLocalUser::NewRow(const LocalAccount& account, const QString (&linkTypes)[4])
-{
-    auto* item = new QTreeWidgetItem;
-    item->setText(4, account.version == 1 ? QStringLiteral("3.5.X") : QStringLiteral("3.6.X"));
-    item->setText(3, linkTypes[account.linkType >= 1 && account.linkType <= 3 ? account.linkType : 0]);
-    item->setText(2, Q(account.server));
-    item->setText(1, Q(account.user));
-    item->setText(0, Q(account.name));
-    return item;
 }
 
 void DlgLocalUser::OnAdd()

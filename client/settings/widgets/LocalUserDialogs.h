@@ -48,6 +48,8 @@ public:
     // folder's "LocalUser.xml.default". Empty: the application's folders.
     explicit DlgLocalUser(QWidget* parent = nullptr, const std::string& file = {},
                           const std::string& templateFile = {});
+    // The rows go before the account list they read from.
+    ~DlgLocalUser() override;
 
     // The chosen account (after the dialog ended with OK).
     LocalAccount m_result;
@@ -68,11 +70,10 @@ protected:
 
 private:
     void Fill();
-    // A row of the list for the account, not yet in the list (linkTypes:
-    // the texts of the link types 0 to 3).
-    static QTreeWidgetItem* NewRow(const LocalAccount& account, const QString (&linkTypes)[4]);
 
     CLocalUserList m_accounts;
+    // The texts of the link types 0 to 3 as the rows show them.
+    QString m_linkTypes[4];
     QTreeWidget* m_list;
     QPushButton* m_add;
     QPushButton* m_delete;

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -186,6 +188,112 @@ TEST_F(DevTreePaneOrderTest, OrderAndCountsAfterOnlineChangesAreThoseOfAFullSort
             m_pane->OnDeviceOnline(device, device->GetOnline() != 0, nullptr);
         }
         m_pane->OnStatusBatchEnd();
+        EXPECT_EQ(FullCounts(), ShownCounts());
+        const auto kept = Order();
+        for (QTreeWidgetItem* parent : Parents())
+            model->SortChildren(View(), parent);
+        EXPECT_EQ(kept, Order()) << "a full sort moves nothing";
+    }
+}
+
+// Groups whose vehicles all change alike are left in order without a walk
+// over their items; a group that a rename, a change nobody followed or a
+// mixed change touched is sorted. After each case the tree's order and
+// counts are those of a full sort and count. Each case's steps follow a
+// first batch that sorts every group (a full sort, as the checks make,
+// sets every place again, after which each group is walked once more).
+TEST_F(DevTreePaneOrderTest, GroupsChangedAlikeKeepTheOrderOfAFullSort)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    const auto devicesOf = [model](int group) {
+        std::vector<int> ids;
+        for (int d = 1; d <= kPaneDevices; ++d)
+            if (group == 0 || model->FindDevice(d)->GetGroupId() == group)
+                ids.push_back(d);
+        return ids;
+    };
+    // A status batch that sets these vehicles online or offline (-1: each
+    // turns over).
+    const auto batch = [this, model](const std::vector<int>& ids, int online) {
+        m_pane->OnStatusBatchBegin();
+        for (int id : ids) {
+            CVDvsDevice* device = model->FindDevice(id);
+            const int now = online < 0 ? !device->GetOnline() : online;
+            if (now == device->GetOnline())
+                continue;
+            device->SetOnline(now);
+            m_pane->OnDeviceOnline(device, now != 0, nullptr);
+        }
+        m_pane->OnStatusBatchEnd();
+    };
+    const auto rename = [this, model](int id, const char* name) {
+        _IDNAlarmExtInfo block{};
+        const std::string idno = std::to_string(id);
+        std::memcpy(block.idNo, idno.data(), idno.size());
+        std::memcpy(block.deviceName, name, std::strlen(name));
+        model->ApplyDeviceInfoBlock(block);
+        m_pane->ApplyDeviceInfo(block, 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+    };
+    const Case cases[] = {
+        {"a group's vehicles go offline together, then online",
+         [&] {
+             batch(devicesOf(3), 0);
+             batch(devicesOf(3), 1);
+         }},
+        {"the fleet goes offline, then online, then turns over",
+         [&] {
+             batch(devicesOf(0), 0);
+             batch(devicesOf(0), 1);
+             batch(devicesOf(0), 0);
+             batch(devicesOf(0), -1);
+         }},
+        {"half a group goes offline after it went online together",
+         [&] {
+             batch(devicesOf(1), 1);
+             std::vector<int> half = devicesOf(1);
+             half.resize(half.size() / 2);
+             batch(half, 0);
+         }},
+        {"a vehicle renamed, then its group goes offline together",
+         [&] {
+             batch(devicesOf(2), 1);
+             rename(devicesOf(2).back(), "AAA first");
+             batch(devicesOf(2), 0);
+         }},
+        {"a vehicle renamed between two batches of the fleet",
+         [&] {
+             batch(devicesOf(0), 0);
+             rename(devicesOf(4).front(), "zzz last");
+             batch(devicesOf(0), 1);
+         }},
+        {"a vehicle's flag shown outside a batch, then its group changes together",
+         [&] {
+             // Vehicle 6 ("A", first by name) offline at its group's end;
+             // shown online again without a sort, its group all online.
+             batch(devicesOf(1), 1);
+             batch({6}, 0);
+             CVDvsDevice* device = model->FindDevice(6);
+             device->SetOnline(1);
+             m_pane->RefreshDevice(device, 0, 1); // as a recording's state refreshes it
+             batch(devicesOf(1), 0);
+         }},
+        {"a change over a frame, then the group changes together",
+         [&] {
+             batch(devicesOf(2), 0);
+             CVDvsDevice* device = model->FindDevice(devicesOf(2).front());
+             device->SetOnline(1);
+             m_pane->OnDeviceOnline(device, true, nullptr);
+             batch(devicesOf(2), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        batch(devicesOf(0), -1); // every group sorted by its places
+        c.steps();
         EXPECT_EQ(FullCounts(), ShownCounts());
         const auto kept = Order();
         for (QTreeWidgetItem* parent : Parents())

@@ -21,6 +21,7 @@
 #include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/SimStatusBatch.h"
 
@@ -724,6 +725,10 @@ TEST_F(MainWindowTest, AReloginWithAChangedListEndsWithTheTreeAFreshLoginBuilds)
 // online changes the status road brings between the slices are shown.
 TEST_F(MainWindowTest, AChangedListIsBroughtIntoTheTreeInSlicesAndEndsAsAFreshLoginBuildsIt)
 {
+    // The status poll's first batch (the window's subscription starts it)
+    // is in before the cases: coming between a case's slices and its fresh
+    // build, it would change the images and counts of one and not the other.
+    ASSERT_TRUE(PumpUntil([&] { return Device(1001)->HasStatusTime() && Router().PendingBatches() == 0; }));
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     CVMgrDevice original;
     model->CopyTo(&original);

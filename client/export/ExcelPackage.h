@@ -1,0 +1,149 @@
+// The workbook package as the spreadsheet reader and the export's check
+// read it: the zip parts (minizip), their XML (pugixml), the relationships
+// that lead from the package to the active sheet. Internal to
+// zuq_client_excel.
+#pragma once
+
+#include "client/export/ExcelLimits.h"
+
+#include <QByteArray>
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <pugixml.hpp>
+#include <set>
+#include <string>
+
+namespace xlsxpkg {
+
+// An element or attribute name without its namespace prefix.
+const char* LocalName(const char* name);
+// node is an element of that local name, whatever its prefix.
+bool IsNamed(const pugi::xml_node& node, const char* local);
+// The first child element of that local name.
+pugi::xml_node Child(const pugi::xml_node& node, const char* local);
+// The attribute of that local name, whatever its prefix (plain "id" only when
+// wanted without a prefix).
+pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* local, bool prefixed = false);
+
+// A part that declares a document type (and with it entities) is refused:
+// no workbook writer puts one there.
+bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
+// The same, parsed in place: the document points into bytes.
+bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc);
+bool EndsWith(const char* text, const char* tail);
+
+class ZipReader {
+public:
+    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
+    ~ZipReader()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+
+    enum class Part { Read, Missing, Bad };
+
+    // Unpacks one part: Missing when there is none, Bad when it is
+    // encrypted, above the size limit or damaged.
+    Part Read(const std::string& name, std::string& bytes)
+    {
+        bytes.clear();
+        return ReadPieces(
+            name, bytes, [](std::string&, bool) { return true; }, true);
+    }
+
+    // Unpacks one part piece by piece: after each piece, take(pending, last)
+    // is given the bytes unpacked and not taken yet (it erases those it
+    // takes; last when the part is whole) and false stops the read as Bad.
+    // whole: take keeps every byte, and pending is sized for the part at once.
+    template <typename Take>
+    Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
+    {
+        pending.clear();
+        if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
+            return Part::Missing;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return Part::Bad;
+        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+            return Part::Bad;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return Part::Bad;
+        constexpr size_t kPiece = 65536;
+        if (whole)
+            pending.reserve(size_t(info.uncompressed_size) + kPiece);
+        bool ok = true;
+        long long total = 0;
+        for (;;) {
+            const size_t at = pending.size();
+            pending.resize(at + kPiece);
+            const int n = unzReadCurrentFile(m_zip, pending.data() + at, unsigned(kPiece));
+            pending.resize(at + size_t(std::max(n, 0)));
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            total += n;
+            if (total > kExcelMaxPartBytes) {
+                ok = false; // the stated size was a lie
+                break;
+            }
+            if (!take(pending, n == 0)) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+        }
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
+            ok = false;
+        if (ok)
+            m_read.insert(name);
+        return ok ? Part::Read : Part::Bad;
+    }
+
+    // The parts Read unpacked whole, checksums included.
+    const std::set<std::string>& PartsRead() const { return m_read; }
+
+    // Every part of the package unpacks (checksums included), and each XML
+    // part parses; the parts named in `checked` were read and parsed
+    // already and are not done again.
+    bool EveryPartReads(const std::set<std::string>& checked = {})
+    {
+        for (int at = unzGoToFirstFile(m_zip); at == UNZ_OK; at = unzGoToNextFile(m_zip)) {
+            char name[512] = {};
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+                return false;
+            if (checked.count(name))
+                continue;
+            std::string bytes;
+            if (Read(name, bytes) != Part::Read)
+                return false;
+            if (EndsWith(name, ".xml") || EndsWith(name, ".rels")) {
+                pugi::xml_document doc;
+                if (!ParseXml(bytes, doc))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    unzFile m_zip;
+    std::set<std::string> m_read;
+};
+
+// The parts that hold the active sheet: the sheet part and the shared
+// strings part (which a workbook may leave out). False when a part that
+// leads to them is missing or damaged.
+bool FindSheetParts(ZipReader& zip, std::string* sheetPart, std::string* stringsPart);
+
+} // namespace xlsxpkg
