@@ -36,15 +36,25 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* local, boo
     return {};
 }
 
-bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
+namespace {
+
+// The parser's options for every part; a document type declaration is
+// parsed only to refuse the part that holds one.
+constexpr unsigned kPartParse = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
+
+bool HoldsNoDoctype(const pugi::xml_document& doc)
 {
-    if (!doc.load_buffer(bytes.data(), bytes.size(),
-                         pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
-        return false;
     for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
         if (node.type() == pugi::node_doctype)
             return false;
     return true;
+}
+
+} // namespace
+
+bool ParseXml(const std::string& bytes, pugi::xml_document& doc)
+{
+    return doc.load_buffer(bytes.data(), bytes.size(), kPartParse) && HoldsNoDoctype(doc);
 }
 
 bool EndsWith(const char* text, const char* tail)
@@ -130,13 +140,7 @@ bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& r
 
 bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc)
 {
-    if (!doc.load_buffer_inplace(bytes.data(), bytes.size(),
-                                 pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype))
-        return false;
-    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_doctype)
-            return false;
-    return true;
+    return doc.load_buffer_inplace(bytes.data(), bytes.size(), kPartParse) && HoldsNoDoctype(doc);
 }
 
 bool FindSheetParts(ZipReader& zip, std::string* sheetPart, std::string* stringsPart)
