@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -41,34 +42,18 @@ struct Fields {
 
 Fields FindFields(XmlNode entry)
 {
+    static constexpr std::pair<const char*, XmlNode Fields::*> kNames[] = {
+        {"name", &Fields::name},          {"user", &Fields::user},       {"server", &Fields::server},
+        {"logintype", &Fields::linkType}, {"version", &Fields::version}, {"password", &Fields::password}};
     Fields fields;
     for (XmlNode child = entry.first_child(); child; child = child.next_sibling()) {
-        const char* name = child.name();
-        XmlNode* field = nullptr;
-        switch (name[0]) {
-        case 'n':
-            field = std::strcmp(name, "name") == 0 ? &fields.name : nullptr;
-            break;
-        case 'u':
-            field = std::strcmp(name, "user") == 0 ? &fields.user : nullptr;
-            break;
-        case 's':
-            field = std::strcmp(name, "server") == 0 ? &fields.server : nullptr;
-            break;
-        case 'l':
-            field = std::strcmp(name, "logintype") == 0 ? &fields.linkType : nullptr;
-            break;
-        case 'v':
-            field = std::strcmp(name, "version") == 0 ? &fields.version : nullptr;
-            break;
-        case 'p':
-            field = std::strcmp(name, "password") == 0 ? &fields.password : nullptr;
-            break;
-        default:
-            break;
+        for (const auto& [name, field] : kNames) {
+            if (std::strcmp(child.name(), name) == 0) {
+                if (!(fields.*field))
+                    fields.*field = child;
+                break;
+            }
         }
-        if (field && !*field)
-            *field = child;
     }
     return fields;
 }
