@@ -83,6 +83,16 @@ public:
             __builtin_prefetch(at, 1);
         __builtin_prefetch(last, 1);
     }
+    // Asks the processor for the device record (a merge compares it whole),
+    // for reading.
+    void PrefetchInfo() const
+    {
+        const char* first = reinterpret_cast<const char*>(&m_info);
+        const char* last = first + sizeof(m_info) - 1;
+        for (const char* at = first; at <= last; at += 64)
+            __builtin_prefetch(at, 0);
+        __builtin_prefetch(last, 0);
+    }
     SYSTEMTIME GetStatusTime() const { return m_statusTime; }
     // The stored status shows an alarm of a class the tree shows.
     bool HasShownAlarm() const;

@@ -447,13 +447,44 @@ void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make
     }
 }
 
+// Both inputs name the same devices in the same order (the list a re-login
+// downloads is nearly always the one held): the two arrays in id order are
+// walked in step, pairs by place, no node of either map read. The records
+// of the devices a few places ahead are asked from memory while the ones
+// before them are compared: at 100,000 devices the records (1.3 KB each,
+// wherever the allocator put their objects) are 260 MB read once, and the
+// walk is as fast as memory delivers them, not one wait per object. Returns
+// false at the first pair whose ids differ: the pairs before it are merged,
+// and the caller merges by id (the same rule, so those compare equal then).
+template <class Same, class Take>
+bool MergeInStep(const std::vector<CVDvsDevice*>& input, const std::vector<CVDvsDevice*>& held, Same same, Take take)
+{
+    if (input.size() != held.size())
+        return false;
+    constexpr size_t kAhead = 2;
+    for (size_t i = 0; i < input.size(); ++i) {
+        if (i + kAhead < input.size()) {
+            input[i + kAhead]->PrefetchInfo();
+            held[i + kAhead]->PrefetchInfo();
+        }
+        const _tagDeviceInfo& record = input[i]->GetInfo();
+        CVDvsDevice& device = *held[i];
+        if (device.GetId() != input[i]->GetId())
+            return false;
+        if (!same(device, record))
+            take(device, record);
+    }
+    return true;
+}
+
 } // namespace
 
 // A list equal to what the model holds (the usual case after a lost link)
 // writes nothing and leaves the index and the revision: only the online
 // flags the server reports otherwise are taken, and named to the caller.
 template <class Devices, class Groups>
-CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups)
+CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups,
+                                                   const std::vector<CVDvsDevice*>* inIdOrder)
 {
     MergeResult result;
     Lock lock(m_lock);
@@ -461,22 +492,23 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
     // went, or a changed identity number, changes what the subscriptions
     // must name.
     bool idnosChanged = false;
-    MergeSorted(
-        devices, m_devices,
-        [](const CVDvsDevice& device, const _tagDeviceInfo& record) {
-            return std::memcmp(&device.GetInfo(), &record, sizeof(record)) == 0;
-        },
-        [&result, &idnosChanged](CVDvsDevice& device, const _tagDeviceInfo& record) {
-            if (!SameBesideStates(device.GetInfo(), record)) {
-                result.listChanged = true;
-                if (std::memcmp(device.GetInfo().idNo, record.idNo, sizeof(record.idNo)) != 0)
-                    idnosChanged = true;
-            } else if (device.GetOnline() != rec::Get<int32_t>(&record, rec::kDevOnline)) {
-                result.onlineChanged.push_back(&device);
-            }
-            device.SetInfo(record);
-        },
-        [](const _tagDeviceInfo& record) { return std::make_unique<CVDvsDevice>(record); }, &idnosChanged);
+    const auto same = [](const CVDvsDevice& device, const _tagDeviceInfo& record) {
+        return std::memcmp(&device.GetInfo(), &record, sizeof(record)) == 0;
+    };
+    const auto take = [&result, &idnosChanged](CVDvsDevice& device, const _tagDeviceInfo& record) {
+        if (!SameBesideStates(device.GetInfo(), record)) {
+            result.listChanged = true;
+            if (std::memcmp(device.GetInfo().idNo, record.idNo, sizeof(record.idNo)) != 0)
+                idnosChanged = true;
+        } else if (device.GetOnline() != rec::Get<int32_t>(&record, rec::kDevOnline)) {
+            result.onlineChanged.push_back(&device);
+        }
+        device.SetInfo(record);
+    };
+    if (!inIdOrder || !MergeInStep(*inIdOrder, InIdOrder(), same, take))
+        MergeSorted(
+            devices, m_devices, same, take,
+            [](const _tagDeviceInfo& record) { return std::make_unique<CVDvsDevice>(record); }, &idnosChanged);
     if (idnosChanged) {
         result.listChanged = true;
         ++m_idnoRevision;
@@ -544,7 +576,7 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeFrom(CVMgrDevice& other)
         return {};
     // Read in place: no map of 100,000 entries made and freed beside them.
     Lock lock(other.m_lock);
-    return MergeRecords(other.m_devices, other.m_groups);
+    return MergeRecords(other.m_devices, other.m_groups, &other.InIdOrder());
 }
 
 void CVMgrDevice::CopyTo(CVMgrDevice* target)

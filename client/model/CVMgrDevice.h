@@ -302,8 +302,11 @@ public:
 
 private:
     void RebuildIdnoIndex();
+    // inIdOrder: the input's devices in id order, when it has them (a
+    // loaded model's), walked beside the model's own.
     template <class Devices, class Groups>
-    MergeResult MergeRecords(const Devices& devices, const Groups& groups);
+    MergeResult MergeRecords(const Devices& devices, const Groups& groups,
+                             const std::vector<CVDvsDevice*>* inIdOrder = nullptr);
     template <class Pred>
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>

@@ -161,6 +161,31 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
         {"a device below the others", [](Loaded& l) { l.Device(0, "bus 0", "1000", 10); }, true, {}, true},
         {"a renamed group", [](Loaded& l) { l.Group(11, "south 2", 10); }, true, {}, false},
         {"a new group", [](Loaded& l) { l.Group(12, "east", -1); }, true, {}, false},
+        // As many devices as held, one of them another: the walk pairing
+        // the devices by place meets the other id after an online change.
+        {"an online flag, and another device in place of the last",
+         [](Loaded& l) {
+             l.model.ClearAll();
+             l.Device(1, "bus 1", "1001", 10, 0).Device(2, "bus 2", "1002", 10).Device(4, "bus 3", "1003", 11, 1);
+             l.Group(10, "north", -1).Group(11, "south", 10);
+         },
+         true,
+         {},
+         true},
+        {"an online flag, and another device in place of the first",
+         [](Loaded& l) {
+             l.model.ClearAll();
+             l.Device(0, "bus 1", "1001", 10, 1).Device(2, "bus 2", "1002", 10, 1).Device(3, "bus 3", "1003", 11, 1);
+             l.Group(10, "north", -1).Group(11, "south", 10);
+         },
+         true,
+         {},
+         true},
+        {"an online flag, and a renamed device after it",
+         [](Loaded& l) { l.Device(2, "bus 2", "1002", 10, 1).Device(3, "bus three", "1003", 11, 1); },
+         true,
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,11 +204,23 @@ TEST_F(DeviceModelTest, MergeTellsWhetherTheListChangedOrOnlyOnlineFlags)
             online.push_back(device->GetId());
         EXPECT_EQ(c.onlineChanged, online);
         EXPECT_EQ(c.listChanged || !online.empty(), m_model->GetListRevision() != revision);
-        EXPECT_EQ(kept, m_model->FindDevice(1));
-        for (int id = 1; id <= 3; ++id)
-            EXPECT_EQ(0, std::memcmp(&m_model->FindDevice(id)->GetInfo(), &list->model.FindDevice(id)->GetInfo(),
-                                     sizeof(_tagDeviceInfo)))
-                << id;
+        if (list->model.FindDevice(1)) {
+            EXPECT_EQ(kept, m_model->FindDevice(1));
+        }
+        // The model holds the list's devices and records, no other.
+        EXPECT_EQ(list->model.GetDeviceCount(), m_model->GetDeviceCount());
+        for (int id = 0; id <= 4; ++id) {
+            const CVDvsDevice* want = list->model.FindDevice(id);
+            const CVDvsDevice* have = m_model->FindDevice(id);
+            ASSERT_EQ(want == nullptr, have == nullptr) << id;
+            if (want) {
+                EXPECT_EQ(0, std::memcmp(&have->GetInfo(), &want->GetInfo(), sizeof(_tagDeviceInfo))) << id;
+            }
+        }
+        // The index names the list's holder of a number.
+        ASSERT_NE(nullptr, list->model.FindDeviceByIdno("1003"));
+        EXPECT_EQ(m_model->FindDevice(list->model.FindDeviceByIdno("1003")->GetId()),
+                  m_model->FindDeviceByIdno("1003"));
     }
     // Fewer devices or groups: changed too.
     m_model->MergeFrom(base()->model);
