@@ -13,7 +13,10 @@
 // renamed (the tree follows it in place, a slice of devices per turn of the
 // event loop: its first event, its longest and the whole), both also at
 // 100,000. The handed
-// list is freed on a thread of its own, as the window frees it.
+// list is made on a thread of its own, as the download thread makes it (its
+// objects in that thread's heap, not in the window thread's), after the
+// allocator's sizes were fixed as the lost link fixes them, and freed on a
+// thread of its own, as the window frees it.
 // Targets: build under 50 ms, full batch under 20 ms (at 100,000: every
 // build under 120 ms, the batch under 60 ms), the re-login's list under
 // 50 ms (the list held at 100,000: 60 ms, one event of the window); each
@@ -24,6 +27,7 @@
 // clock), and each figure at 100,000 over its figure at 10,000.
 #include "bench/BenchSupport.h"
 #include "client/controls/CDGTreeCtrl.h"
+#include "client/core/AllocatorSizes.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -42,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,10 +252,21 @@ void Relogin(benchmark::State& state, bool rename, Figures* figures)
 {
     const int devices = static_cast<int>(state.range(0));
     PaneFixture& f = Fixture(devices);
+    // A re-login follows a lost link, which fixes the allocator's sizes.
+    FixAllocatorSizes();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CVMgrDevice> loaded = LoadedList(devices, ++round, rename);
+        // Made on the window's thread, the list's 100,000 objects lay in the
+        // window thread's heap: the free of the list before it (on its own
+        // thread) and the allocator's trim after it worked in that heap
+        // while this thread copied the next list into it and then merged
+        // (the free took seconds, ran into the timed event, and some events
+        // stood hundreds of milliseconds without running), which the
+        // download thread's list does not do to the window.
+        std::unique_ptr<CVMgrDevice> loaded;
+        ++round;
+        std::thread([&] { loaded = LoadedList(devices, round, rename); }).join();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double startCpu = ThreadCpuMs();
