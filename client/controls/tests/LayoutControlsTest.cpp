@@ -315,7 +315,8 @@ TEST(XListCtrl, MouseClicksOnAColumnTitleSortTheRows)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     CSortHeaderCtrl* header = list.GetSortHeader();
     auto click = [&](int column) {
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     };
     auto data = [&] {

@@ -193,7 +193,8 @@ protected:
             ++column;
         ASSERT_LT(column, list->GetColumnCount()) << title.toStdString();
         CSortHeaderCtrl* header = list->GetSortHeader();
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
         ASSERT_TRUE(header->viewport()->rect().contains(at)) << title.toStdString();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
