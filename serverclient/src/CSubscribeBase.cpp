@@ -142,8 +142,7 @@ int CIVRVehiRun::AddDevice(int deviceId, const char* idNo)
     m_ids.insert(at, deviceId);
     std::vector<uint8_t> entry;
     AppendEntry(&entry, idNo);
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index * entry.size()), entry.begin(),
-                     entry.end());
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index * entry.size()), entry.begin(), entry.end());
     HandOver(m_entries, static_cast<int>(m_ids.size()));
     return 0;
 }

@@ -396,8 +396,8 @@ TEST(Subscriptions, DevicesAddedAndRemovedOutOfOrderLeaveExactlyTheRestSubscribe
     VADERID_VROpenVehiRun(&run);
     VADERID_VRSetRunningCB(run, &events, OnRunning);
     ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
-    const std::vector<std::pair<int, std::string>> added = {
-        {40, "10004"}, {10, "10001"}, {70, "10007"}, {20, "10002"}, {60, "10006"}, {30, "10003"}, {50, "10005"}};
+    const std::vector<std::pair<int, std::string>> added = {{40, "10004"}, {10, "10001"}, {70, "10007"}, {20, "10002"},
+                                                            {60, "10006"}, {30, "10003"}, {50, "10005"}};
     for (const auto& [id, idNo] : added)
         EXPECT_EQ(VADERID_VRAddDevice(run, id, idNo.c_str()), 0);
     EXPECT_EQ(VADERID_VRAddDevice(run, 30, "10003"), 1);
