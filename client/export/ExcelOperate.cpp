@@ -649,14 +649,16 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
                          [&sheetCheck](std::string& pending, bool last) { return sheetCheck->Take(pending, last); });
     }
     lxw_error closed = workbook_close(workbook);
-    xlsxpkg::PartSeen seen;
-    const bool sheetChecked = follower && follower->Finish(&seen) && sheetCheck->Finish();
     if (written == LXW_NO_ERROR)
         written = closed;
+    // The file's data start going out to the disk while its check ends.
+    if (written == LXW_NO_ERROR)
+        StartSync(remover.fd);
+    xlsxpkg::PartSeen seen;
+    const bool sheetChecked = follower && follower->Finish(&seen) && sheetCheck->Finish();
     if (written != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(written)));
 
-    StartSync(remover.fd);
     const bool followedThisFile = sheetChecked && SameFile(remover.fd, temp.constData());
     if (!WorkbookHoldsCells(temp, cells, followedThisFile ? &seen : nullptr))
         return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
