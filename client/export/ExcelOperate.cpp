@@ -35,10 +35,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -141,11 +143,19 @@ CellTexts ExportTexts(const QString& text)
     return out;
 }
 
-// Starts writing the file's data out to its disk, without waiting: the
-// sync that must come before the rename then has less left to wait for.
-void StartSync(int fd)
+// Flushes the file open as fd to its disk on a thread of its own: 0, or
+// why not.
+std::future<int> StartSync(int fd)
 {
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    auto sync = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
+    try {
+        return std::async(std::launch::async, sync);
+    } catch (const std::system_error&) {
+        // No thread to be had: here and now.
+        std::promise<int> done;
+        done.set_value(sync());
+        return done.get_future();
+    }
 }
 
 bool SyncFile(const char* path)
@@ -651,9 +661,12 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     lxw_error closed = workbook_close(workbook);
     if (written == LXW_NO_ERROR)
         written = closed;
-    // The file's data start going out to the disk while its check ends.
+    // The file goes out to its disk while its check ends; both are done
+    // before it replaces anything. (A future of std::async waits for its
+    // thread when it goes, before the file is closed.)
+    std::future<int> synced;
     if (written == LXW_NO_ERROR)
-        StartSync(remover.fd);
+        synced = StartSync(remover.fd);
     xlsxpkg::PartSeen seen;
     const bool sheetChecked = follower && follower->Finish(&seen) && sheetCheck->Finish();
     if (written != LXW_NO_ERROR)
@@ -666,8 +679,10 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     // Readable like any file the operator saves, then in place at once.
     struct stat old {};
     mode_t mode = ::stat(LocalPath(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(remover.fd, mode) != 0 || ::fsync(remover.fd) != 0)
+    if (::fchmod(remover.fd, mode) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (const int syncError = synced.get())
+        return fail(QString::fromLocal8Bit(std::strerror(syncError)));
     if (::rename(temp.constData(), LocalPath(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     remover.keep = true;
