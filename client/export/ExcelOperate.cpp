@@ -198,9 +198,10 @@ std::string WorksheetFileFolder(long long cells)
 // True when fd and path are the same file.
 bool SameFile(int fd, const char* path)
 {
-    struct stat a {
-    }, b{};
-    return ::fstat(fd, &a) == 0 && ::stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 // ---------------------------------------------------------------- reading
