@@ -19,6 +19,16 @@ uint64_t TextHash(std::string_view text)
 
 namespace {
 
+// The writer's markup at the most: the part's head and tail (declaration,
+// worksheet, dimension, views, formats, margins) with a column entry for
+// each column, a row's tag, and a cell's tag, reference, type and string
+// item; each text byte becomes at most the 7 of an _xHHHH_ escape.
+constexpr long long kPartFrameBytes = 64 * 1024;
+constexpr long long kColumnBytes = 128;
+constexpr long long kRowMarkupBytes = 128;
+constexpr long long kCellMarkupBytes = 128;
+constexpr long long kEscapedTextByteBytes = 8;
+
 // The text of a string item (<si> or <is>) as stored: its <t>, or the <t>
 // of each run.
 void AppendItemText(const pugi::xml_node& item, std::string& text)
@@ -35,8 +45,21 @@ void AppendItemText(const pugi::xml_node& item, std::string& text)
 
 } // namespace
 
+long long WrittenRowBound(const WrittenCells& written)
+{
+    return kRowMarkupBytes + written.columns * kCellMarkupBytes + written.largestRowBytes * kEscapedTextByteBytes;
+}
+
+long long WrittenPartBound(const WrittenCells& written)
+{
+    return kPartFrameBytes + written.columns * kColumnBytes + written.rows * kRowMarkupBytes +
+           static_cast<long long>(written.hashes.size()) * kCellMarkupBytes + written.textBytes * kEscapedTextByteBytes;
+}
+
 CSheetCheck::CSheetCheck(const WrittenCells& written, const std::vector<uint64_t>& strings)
-    : m_written(written), m_strings(strings), m_seen(written.hashes.size())
+    : m_written(written), m_strings(strings), m_seen(written.hashes.size()),
+      m_frameLimit(size_t(kPartFrameBytes + written.columns * kColumnBytes)),
+      m_rowLimit(size_t(WrittenRowBound(written)))
 {
     for (uint64_t hash : written.hashes)
         m_expected += hash != m_emptyHash;
@@ -52,7 +75,7 @@ bool CSheetCheck::Take(std::string& pending, bool last)
             const size_t keep = last ? 0 : std::min(pending.size(), kOpen.size() - 1);
             m_rest.append(pending, 0, pending.size() - keep);
             pending.erase(0, pending.size() - keep);
-            return true;
+            return m_rest.size() <= m_frameLimit;
         }
         m_rest.append(pending, 0, open + kOpen.size());
         pending.erase(0, open + kOpen.size());
@@ -71,12 +94,12 @@ bool CSheetCheck::Take(std::string& pending, bool last)
             pending.erase(0, used);
         }
         if (close == std::string::npos)
-            return !last;
+            return !last && pending.size() <= m_rowLimit; // a row's start at most
         m_stage = Stage::Tail;
     }
     m_rest += pending;
     pending.clear();
-    return true;
+    return m_rest.size() <= m_frameLimit + m_rowLimit;
 }
 
 bool CSheetCheck::Finish()
@@ -161,7 +184,7 @@ uint64_t CSheetCheck::ItemHash(const pugi::xml_node& item)
 
 bool WorkbookHoldsCells(const QByteArray& path, const WrittenCells& written, const xlsxpkg::PartSeen* checked)
 {
-    ZipReader zip(path);
+    ZipReader zip(path, WrittenPartBound(written));
     if (!zip.IsOpen())
         return false;
     std::string sheetPart, stringsPart;

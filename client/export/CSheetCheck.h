@@ -22,16 +22,30 @@ struct WrittenCells {
     int rows = 0;
     int columns = 0;
     std::vector<uint64_t> hashes;
+    long long textBytes = 0;       // the UTF-8 bytes of every text
+    long long largestRowBytes = 0; // those of the row that has most
 };
 
 uint64_t TextHash(std::string_view text);
+
+// The most bytes the writer's sheet part of these cells can unpack to: its
+// frame (the part's head and tail), each row's and each cell's markup, and
+// each text byte escaped at the most (a control character as _xHHHH_). It
+// grows with what was written (at most the format's rows by the columns
+// written), whatever an import of untrusted files takes.
+long long WrittenPartBound(const WrittenCells& written);
+// The same of one row of the most text, the most a run of rows waits for
+// its end.
+long long WrittenRowBound(const WrittenCells& written);
 
 // Checks a sheet part's cells against the texts written. The part is taken
 // piece by piece as it unpacks, and its rows a run of whole rows at a time
 // (a row ends at a "</row>" in the bytes: no text or attribute value holds
 // a "<"), so no document of the whole sheet is ever built; what is left of
 // the part without those rows is parsed as one document at the end, and
-// rows in it are checked the same way.
+// rows in it are checked the same way. What it holds stays within the
+// part's frame and one row, however long the part: more is not the part
+// written.
 class CSheetCheck {
 public:
     // strings: the hashes of the shared strings' texts, by index.
@@ -57,6 +71,8 @@ private:
     const std::vector<uint64_t>& m_strings;
     const uint64_t m_emptyHash = TextHash({});
     std::vector<char> m_seen;
+    const size_t m_frameLimit;
+    const size_t m_rowLimit;
     size_t m_expected = 0;
     size_t m_found = 0;
     int m_row = 0;
@@ -72,6 +88,7 @@ private:
 // text written, and every text written that is not empty is there.
 // checked: a part a CSheetCheck (without shared strings) accepted while the
 // file was written, and where it was seen; when the package holds the
-// active sheet there, as seen, the part is not unpacked again.
+// active sheet there, as seen, the part is not unpacked again. A part may
+// unpack to WrittenPartBound(written) at most.
 bool WorkbookHoldsCells(const QByteArray& path, const WrittenCells& written,
                         const xlsxpkg::PartSeen* checked = nullptr);

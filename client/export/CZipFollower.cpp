@@ -35,8 +35,8 @@ uint32_t Le32(const unsigned char* p)
 
 } // namespace
 
-CZipFollower::CZipFollower(int fd, std::string part, Take take)
-    : m_fd(fd), m_part(std::move(part)), m_take(std::move(take))
+CZipFollower::CZipFollower(int fd, std::string part, long long maxPartBytes, Take take)
+    : m_fd(fd), m_part(std::move(part)), m_maxPartBytes(maxPartBytes), m_take(std::move(take))
 {
     m_thread = std::thread([this] { m_followed = Follow(); });
 }
@@ -159,7 +159,7 @@ bool CZipFollower::Inflate(bool isPart)
             if (isPart && made > 0) {
                 crc = crc32(crc, out.data(), uInt(made));
                 bytes += made;
-                if (bytes > static_cast<unsigned long long>(kExcelMaxPartBytes))
+                if (bytes > static_cast<unsigned long long>(m_maxPartBytes))
                     return false;
                 pending.append(reinterpret_cast<const char*>(out.data()), made);
                 if (!m_take(pending, false))

@@ -33,16 +33,17 @@ public:
     using Take = std::function<bool(std::string& pending, bool last)>;
 
     // Starts following the file open as fd (left open: the caller closes it
-    // after Finish) for the part named part.
-    CZipFollower(int fd, std::string part, Take take);
+    // after Finish) for the part named part, which may unpack to
+    // maxPartBytes at most (the follower holds a piece of it at a time).
+    CZipFollower(int fd, std::string part, long long maxPartBytes, Take take);
     // Finish, when not done yet.
     ~CZipFollower();
     CZipFollower(const CZipFollower&) = delete;
     CZipFollower& operator=(const CZipFollower&) = delete;
 
     // The writer is done with the file (or gave up): the rest is read and
-    // the thread ends. True when the part unpacked whole, within the part
-    // size limit, and take accepted every piece; seen then says where it
+    // the thread ends. True when the part unpacked whole, within
+    // maxPartBytes, and take accepted every piece; seen then says where it
     // lies.
     bool Finish(xlsxpkg::PartSeen* seen);
 
@@ -57,6 +58,7 @@ private:
 
     int m_fd;
     std::string m_part;
+    long long m_maxPartBytes;
     Take m_take;
 
     std::vector<unsigned char> m_in; // bytes read, m_inUsed of them used

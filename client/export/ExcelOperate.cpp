@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -360,26 +361,29 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-bool ReadXlsx(const QByteArray& path, SheetData& sheet)
+// The active sheet of an .xlsx workbook whose parts unpack to maxPartBytes
+// at most: 0, kExcelUnreadable or kExcelTooLarge.
+int ReadXlsx(const QByteArray& path, long long maxPartBytes, SheetData& sheet)
 {
-    ZipReader zip(path);
+    ZipReader zip(path, maxPartBytes);
     if (!zip.IsOpen())
-        return false;
+        return kExcelUnreadable;
     std::string sheetName, stringsPart;
     if (!FindSheetParts(zip, &sheetName, &stringsPart))
-        return false;
+        return kExcelUnreadable;
 
     std::string bytes;
     std::vector<QString> strings;
     auto result = zip.Read(stringsPart, bytes);
-    if (result == ZipReader::Part::Bad)
-        return false;
     if (result == ZipReader::Part::Read && !ReadExcelSharedStrings(bytes, &strings))
-        return false;
+        return kExcelUnreadable;
+    if (result != ZipReader::Part::Missing && result != ZipReader::Part::Read)
+        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
 
-    if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
-        return false;
-    return ReadExcelSheetPart(bytes, strings, &sheet);
+    result = zip.Read(sheetName, bytes);
+    if (result != ZipReader::Part::Read)
+        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
+    return ReadExcelSheetPart(bytes, strings, &sheet) ? 0 : kExcelUnreadable;
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -634,14 +638,18 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         CExcelRowFeed feed(sheet, columns);
         bool going = true;
         for (int row = 0; row < sheetRows && going; ++row) {
+            long long rowBytes = 0;
             for (int column = 0; column < columns; ++column) {
                 const QString cell = texts(row, column);
                 text.resize(size_t(toUtf8.requiredSpace(cell.size())));
                 const char* end = toUtf8.appendToBuffer(text.data(), cell);
                 const std::string_view utf8(text.data(), size_t(end - text.data()));
                 cells.hashes.push_back(TextHash(utf8));
+                rowBytes += static_cast<long long>(utf8.size());
                 feed.AddCell(utf8);
             }
+            cells.textBytes += rowBytes;
+            cells.largestRowBytes = std::max(cells.largestRowBytes, rowBytes);
             going = feed.EndRow();
         }
         written = feed.Finish();
@@ -656,7 +664,9 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     std::optional<CZipFollower> follower;
     if (written == LXW_NO_ERROR) {
         sheetCheck.emplace(cells, noSharedStrings);
-        follower.emplace(remover.fd, kWriterSheetPart,
+        // The part may be larger than an import takes: it is bounded by the
+        // cells written, and followed a piece at a time.
+        follower.emplace(remover.fd, kWriterSheetPart, WrittenPartBound(cells),
                          [&sheetCheck](std::string& pending, bool last) { return sheetCheck->Take(pending, last); });
     }
     lxw_error closed = workbook_close(workbook);
@@ -708,21 +718,21 @@ int ExcelOperate::ReadWorkbook(const QString& path, ExcelRowCallback callback, v
             return kExcelUnreadable;
     }
     SheetData sheet;
-    bool read = false;
+    int read = kExcelUnreadable;
     if (std::memcmp(magic, "PK\x03\x04", 4) == 0) {
-        read = ReadXlsx(local, sheet);
+        read = ReadXlsx(local, m_importPartBytes, sheet);
     } else if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0) {
         // Compound documents: .xls workbooks (an encrypted .xlsx is one too,
         // and fails here).
-        if (QFileInfo(path).size() > kExcelMaxPartBytes)
-            return kExcelUnreadable;
+        if (QFileInfo(path).size() > m_importPartBytes)
+            return kExcelTooLarge;
         const XlsRun run = ReadXls(local, sheet);
         if (run == XlsRun::kNoProgram)
             return kExcelNoReader;
-        read = run == XlsRun::kRead;
+        read = run == XlsRun::kRead ? 0 : kExcelUnreadable;
     }
-    if (!read)
-        return kExcelUnreadable;
+    if (read != 0)
+        return read;
     return DeliverRows(sheet, callback, user, argument);
 }
 

@@ -53,9 +53,17 @@ struct PartSeen {
     unsigned long crc = 0;
 };
 
+// Reads the parts of a package. maxPartBytes bounds what a part unpacks to:
+// the import passes kExcelMaxPartBytes, the check of a workbook just
+// written the bound of what its writer can make of the cells (a part read
+// piece by piece is never held whole). A part read whole (Read) is held in
+// memory, so it is bounded by kExcelMaxPartBytes as well.
 class ZipReader {
 public:
-    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
+    ZipReader(const QByteArray& path, long long maxPartBytes)
+        : m_zip(unzOpen64(path.constData())), m_maxPartBytes(maxPartBytes)
+    {
+    }
     ~ZipReader()
     {
         if (m_zip)
@@ -66,10 +74,10 @@ public:
 
     bool IsOpen() const { return m_zip != nullptr; }
 
-    enum class Part { Read, Missing, Bad };
+    enum class Part { Read, Missing, Bad, TooLarge };
 
-    // Unpacks one part: Missing when there is none, Bad when it is
-    // encrypted, above the size limit or damaged.
+    // Unpacks one part: Missing when there is none, TooLarge when it
+    // unpacks to more than the limit, Bad when it is encrypted or damaged.
     Part Read(const std::string& name, std::string& bytes)
     {
         bytes.clear();
@@ -85,19 +93,23 @@ public:
     Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
     {
         pending.clear();
+        const long long limit = whole ? std::min(m_maxPartBytes, kExcelMaxPartBytes) : m_maxPartBytes;
         if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
             return Part::Missing;
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return Part::Bad;
-        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+        if ((info.flag & 1) != 0)
             return Part::Bad;
+        if (info.uncompressed_size > static_cast<ZPOS64_T>(limit))
+            return Part::TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return Part::Bad;
         constexpr size_t kPiece = 65536;
         if (whole)
             pending.reserve(size_t(info.uncompressed_size) + kPiece);
         bool ok = true;
+        bool tooLarge = false;
         long long total = 0;
         for (;;) {
             const size_t at = pending.size();
@@ -109,8 +121,9 @@ public:
                 break;
             }
             total += n;
-            if (total > kExcelMaxPartBytes) {
+            if (total > limit) {
                 ok = false; // the stated size was a lie
+                tooLarge = true;
                 break;
             }
             if (!take(pending, n == 0)) {
@@ -124,7 +137,7 @@ public:
             ok = false;
         if (ok)
             m_read.insert(name);
-        return ok ? Part::Read : Part::Bad;
+        return ok ? Part::Read : tooLarge ? Part::TooLarge : Part::Bad;
     }
 
     // The package's directory and the part's local header agree with what
@@ -140,7 +153,7 @@ public:
             return false;
         if ((info.flag & 1) != 0 || info.compression_method != Z_DEFLATED || info.crc != seen.crc ||
             info.compressed_size != seen.packedBytes || info.uncompressed_size != seen.bytes ||
-            info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+            info.uncompressed_size > static_cast<ZPOS64_T>(m_maxPartBytes))
             return false;
         // Opening the part checks its local header against the directory.
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
@@ -181,6 +194,7 @@ public:
 
 private:
     unzFile m_zip;
+    long long m_maxPartBytes;
     std::set<std::string> m_read;
 };
 

@@ -1,6 +1,7 @@
 // The zip package followed while it is written: the part asked for is
 // unpacked and handed over as its bytes reach the file, and what was seen
 // of it is what the finished package's directory says, or the follow fails.
+#include "client/export/CSheetCheck.h"
 #include "client/export/CZipFollower.h"
 #include "client/export/ExcelPackage.h"
 #include "client/export/tests/ExcelTestSupport.h"
@@ -72,7 +73,7 @@ struct Followed {
 // Follows part in a file that gets bytes (up to cutAt of them) in pieces of
 // piece bytes, from another thread, as a writer would add them.
 Followed Follow(const std::string& path, const std::string& bytes, const std::string& part, size_t piece,
-                bool refuse = false, size_t cutAt = std::string::npos)
+                bool refuse = false, size_t cutAt = std::string::npos, long long maxPartBytes = kExcelMaxPartBytes)
 {
     Followed out;
     const int writeFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -80,7 +81,7 @@ Followed Follow(const std::string& path, const std::string& bytes, const std::st
     EXPECT_GE(writeFd, 0);
     EXPECT_GE(readFd, 0);
     {
-        CZipFollower follower(readFd, part, [&](std::string& pending, bool) {
+        CZipFollower follower(readFd, part, maxPartBytes, [&](std::string& pending, bool) {
             out.taken += pending;
             pending.clear();
             return !refuse;
@@ -143,13 +144,13 @@ TEST_F(ZipFollowerTest, ThePartIsTakenAsItsBytesArriveAndIsSeenWhereTheDirectory
 
         // The finished package holds the part as seen, and nothing else
         // passes for it.
-        xlsxpkg::ZipReader reader(QByteArray::fromStdString(path));
+        xlsxpkg::ZipReader reader(QByteArray::fromStdString(path), kExcelMaxPartBytes);
         EXPECT_TRUE(reader.HoldsAsSeen(followed.seen)) << piece;
         EXPECT_EQ(reader.PartsRead().count("xl/worksheets/sheet1.xml"), 1u);
         auto changed = [&](auto change) {
             xlsxpkg::PartSeen other = followed.seen;
             change(other);
-            return xlsxpkg::ZipReader(QByteArray::fromStdString(path)).HoldsAsSeen(other);
+            return xlsxpkg::ZipReader(QByteArray::fromStdString(path), kExcelMaxPartBytes).HoldsAsSeen(other);
         };
         EXPECT_FALSE(changed([](xlsxpkg::PartSeen& s) { s.crc ^= 1; }));
         EXPECT_FALSE(changed([](xlsxpkg::PartSeen& s) { s.dataOffset += 1; }));
@@ -193,6 +194,86 @@ TEST_F(ZipFollowerTest, AFollowThatCannotSeeThePartWholeFails)
     }
 }
 
+TEST_F(ZipFollowerTest, APartIsBoundByTheLimitItsReaderIsGivenNotByTheImports)
+{
+    // The follower and the reader given a bound at the part's size take it,
+    // piece by piece; one byte less refuses it. The import's limit plays
+    // no part: the part (about 0.6 MB) stands for one above it.
+    const std::string& sheet = Parts()[1].second;
+    const long long size = static_cast<long long>(sheet.size());
+    const QByteArray packagePath = QByteArray::fromStdString(folder + "/made.zip");
+    for (long long bound : {size, size - 1}) {
+        const bool fits = bound == size;
+        const Followed followed =
+            Follow(path, package, "xl/worksheets/sheet1.xml", 4096, false, std::string::npos, bound);
+        EXPECT_EQ(followed.ok, fits) << bound;
+        EXPECT_EQ(xlsxpkg::ZipReader(QByteArray::fromStdString(path), bound).HoldsAsSeen(followed.seen), fits);
+
+        xlsxpkg::ZipReader pieces(packagePath, bound);
+        std::string pending;
+        size_t taken = 0, mostHeld = 0;
+        const auto read = pieces.ReadPieces("xl/worksheets/sheet1.xml", pending, [&](std::string& p, bool) {
+            mostHeld = std::max(mostHeld, p.size());
+            taken += p.size();
+            p.clear();
+            return true;
+        });
+        EXPECT_EQ(read, fits ? xlsxpkg::ZipReader::Part::Read : xlsxpkg::ZipReader::Part::TooLarge) << bound;
+        if (fits) {
+            EXPECT_EQ(taken, sheet.size());
+            EXPECT_LE(mostHeld, size_t(65536)) << "a piece at a time";
+        }
+        std::string whole;
+        EXPECT_EQ(xlsxpkg::ZipReader(packagePath, bound).Read("xl/worksheets/sheet1.xml", whole),
+                  fits ? xlsxpkg::ZipReader::Part::Read : xlsxpkg::ZipReader::Part::TooLarge)
+            << bound;
+    }
+}
+
+TEST(SheetCheck, WhatItHoldsStaysWithinThePartsFrameAndOneRow)
+{
+    // One row of one cell written: a head, a row or a tail longer than the
+    // writer makes of it is not the part written, and is refused before it
+    // is held whole, however long it goes on.
+    WrittenCells written;
+    written.rows = 1;
+    written.columns = 1;
+    written.hashes = {TextHash("a")};
+    written.textBytes = written.largestRowBytes = 1;
+    const std::string head = "<?xml version=\"1.0\"?><worksheet><sheetData>";
+    const std::string row = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>";
+    const std::string tail = "</sheetData></worksheet>";
+    const std::string endless(64 * 1024, ' ');
+    struct Case {
+        const char* what;
+        std::string start; // then pieces of blanks until refused
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the head", "<?xml version=\"1.0\"?><worksheet>", true},
+        {"a row", head + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>", true},
+        {"the tail", head + row + "</sheetData>", true},
+        {"the part written", head + row + tail, false},
+    };
+    const std::vector<uint64_t> noStrings;
+    for (const Case& c : cases) {
+        CSheetCheck check(written, noStrings);
+        std::string pending = c.start;
+        bool taken = check.Take(pending, false);
+        for (int piece = 0; piece < 64 && taken && c.refused; ++piece) {
+            pending += endless;
+            taken = check.Take(pending, false);
+            EXPECT_LE(pending.size(), size_t(WrittenRowBound(written)) + endless.size()) << c.what;
+        }
+        EXPECT_EQ(taken, !c.refused) << c.what;
+        if (!c.refused) {
+            EXPECT_TRUE(check.Take(pending, true));
+            EXPECT_TRUE(check.Finish());
+            EXPECT_LE(static_cast<long long>((head + row + tail).size()), WrittenPartBound(written));
+        }
+    }
+}
+
 TEST_F(ZipFollowerTest, DamagedDeflatedBytesAreNeverSeenAsThePartTheDirectoryNames)
 {
     const size_t header = LocalHeaderOf(package, "xl/worksheets/sheet1.xml");
@@ -203,7 +284,9 @@ TEST_F(ZipFollowerTest, DamagedDeflatedBytesAreNeverSeenAsThePartTheDirectoryNam
         damaged[at] = char(damaged[at] ^ 0x5a);
         const Followed followed = Follow(path, damaged, "xl/worksheets/sheet1.xml", 4096);
         if (followed.ok) {
-            EXPECT_FALSE(xlsxpkg::ZipReader(QByteArray::fromStdString(path)).HoldsAsSeen(followed.seen)) << into;
+            EXPECT_FALSE(
+                xlsxpkg::ZipReader(QByteArray::fromStdString(path), kExcelMaxPartBytes).HoldsAsSeen(followed.seen))
+                << into;
         }
     }
 }

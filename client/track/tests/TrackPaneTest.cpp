@@ -484,6 +484,45 @@ TEST_F(TrackPanes, ImportUploadsOneRowAfterTheOtherAndRefusesBadRows)
     EXPECT_FALSE(empty.UploadStarted());
 }
 
+// A workbook whose sheet is larger than an import takes (its package says
+// so of the part, which is not read) is refused as too large, with the
+// limit in the message; a damaged one as unreadable.
+TEST_F(TrackPanes, ImportOfAFileTooLargeSaysSo)
+{
+    const QString path = MakeWorkbook(s_dir->path() + "/large.xlsx", {{"114.01", "22.51", "Large"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The sheet's entry in the package's directory: its unpacked size.
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    while (at >= 0 && bytes.mid(at + 46, name.size()) != name)
+        at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 1);
+    ASSERT_GE(at, 0);
+    const quint32 stated = quint32(kExcelMaxPartBytes + 1);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 24 + i] = char(stated >> (8 * i));
+    const QString large = s_dir->path() + "/stated_large.xlsx";
+    const QString damaged = s_dir->path() + "/damaged.xlsx";
+    for (const auto& [target, content] : {std::pair{large, bytes}, std::pair{damaged, bytes.left(bytes.size() / 2)}}) {
+        QFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+
+    CDlgLoadUserPoint dialog;
+    m_boxes.openFile = large;
+    dialog.OnImport();
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ((LangText(80513).arg(64) + " " + large).toStdString(), m_boxes.texts.back().toStdString());
+    EXPECT_TRUE(m_boxes.texts.back().contains("64 MB"));
+    EXPECT_EQ(0, dialog.List()->GetItemCount());
+    m_boxes.openFile = damaged;
+    dialog.OnImport();
+    EXPECT_EQ((LangText(80512) + " " + damaged).toStdString(), m_boxes.texts.back().toStdString());
+}
+
 // The operator sorts the list by its names while the first row uploads:
 // the rows still go up one each, in the order they were read, and each
 // outcome lands on its own row.

@@ -100,6 +100,8 @@ void CDlgLoadUserPoint::OnImport()
     const int result = ImportFile(path);
     if (result == kExcelNoReader)
         ShowMessage(LangText(91500) + QStringLiteral(" ") + QString::fromStdString(ExcelReaderProgramPath()), this);
+    else if (result == kExcelTooLarge)
+        ShowMessage(LangText(80513).arg(kExcelMaxPartBytes / (1024 * 1024)) + QStringLiteral(" ") + path, this);
     else if (result != 0)
         ShowMessage(LangText(80512) + QStringLiteral(" ") + path, this);
 }
