@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -481,6 +482,49 @@ TEST_F(TrackPanes, ImportUploadsOneRowAfterTheOtherAndRefusesBadRows)
     EXPECT_EQ(0, empty.ImportFile(MakeWorkbook(s_dir->path() + "/title.xlsx", {})));
     EXPECT_EQ(0, empty.List()->GetItemCount());
     EXPECT_FALSE(empty.UploadStarted());
+}
+
+// The operator sorts the list by its names while the first row uploads:
+// the rows still go up one each, in the order they were read, and each
+// outcome lands on its own row.
+TEST_F(TrackPanes, ImportSortedWhileUploadingUploadsEveryRowOnceAndMarksItsOwnRow)
+{
+    s_sim->ExecuteControl("marks slow 200");
+    CDlgLoadUserPoint dialog;
+    dialog.resize(600, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString path = MakeWorkbook(s_dir->path() + "/sorted.xlsx", {{"114.04", "22.54", "Sorted C"},
+                                                                       {"114.0", "abc", "Sorted D"},
+                                                                       {"114.05", "22.55", "Sorted A"},
+                                                                       {"114.06", "22.56", "Sorted B"}});
+    ASSERT_EQ(0, dialog.ImportFile(path));
+    ASSERT_TRUE(dialog.IsUploading());
+    CXListCtrl* list = dialog.List();
+    CSortHeaderCtrl* header = list->GetSortHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+    ASSERT_EQ(QStringList({"Sorted A", "Sorted B", "Sorted C", "Sorted D"}), [&] {
+        QStringList names;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            names << list->GetItemText(row, 3);
+        return names;
+    }());
+    ASSERT_TRUE(PumpUntil([&] { return dialog.AnsweredRows() == 3 && !dialog.IsUploading(); }));
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const QString outcome = list->GetItemText(row, 4);
+        if (list->GetItemText(row, 3) == "Sorted D")
+            EXPECT_TRUE(outcome.startsWith(LangText(80525))) << outcome.toStdString();
+        else
+            EXPECT_EQ(LangText(80540), outcome) << list->GetItemText(row, 3).toStdString();
+    }
+    const std::string marks = s_sim->ExecuteControl("marks list");
+    for (const char* name : {" Sorted A", " Sorted B", " Sorted C", " Sorted D"}) {
+        int sent = 0;
+        for (size_t at = marks.find(name); at != std::string::npos; at = marks.find(name, at + 1))
+            ++sent;
+        EXPECT_EQ(std::strcmp(name, " Sorted D") == 0 ? 0 : 1, sent) << name << " in " << marks;
+    }
 }
 
 // The map viewer's address services: the first source answers with the
