@@ -24,7 +24,13 @@ class CDevTreeItem final : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 0x5A;
 
-    CDevTreeItem(int image, intptr_t data) : QTreeWidgetItem(kType), m_image(image), m_selected(image), m_data(data) {}
+    CDevTreeItem(int image, intptr_t data) : QTreeWidgetItem(kType), m_image(image), m_selected(image), m_data(data)
+    {
+        // The text is a member, but the item counts one column, as an item
+        // with a text does: the widget's model tells of a change of its row
+        // from its first column to its last.
+        QTreeWidgetItem::setData(0, Qt::DisplayRole, QVariant());
+    }
     static CDevTreeItem* Of(QTreeWidgetItem* item)
     {
         return item && item->type() == kType ? static_cast<CDevTreeItem*>(item) : nullptr;
