@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/export/ExcelLimits.h"
+#include "client/export/XlsRecords.h"
 
 #include <QByteArray>
 
@@ -34,6 +35,23 @@ bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
 // The same, parsed in place: the document points into bytes.
 bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc);
 bool EndsWith(const char* text, const char* tail);
+
+// Sheet limits of the format.
+constexpr int kSheetMaxRows = kXlsMaxSheetRows;
+constexpr int kSheetMaxColumns = 16384;
+
+// "BC12" into column 55 and row 12; false for anything else.
+bool ParseCellRef(const char* ref, int& column, int& row);
+
+// Where a deflated part lies in a package and what it unpacks to, as a
+// reader of the file while it was written found it.
+struct PartSeen {
+    std::string name;
+    unsigned long long dataOffset = 0; // its deflated bytes, from the file's start
+    unsigned long long packedBytes = 0;
+    unsigned long long bytes = 0; // unpacked
+    unsigned long crc = 0;
+};
 
 class ZipReader {
 public:
@@ -107,6 +125,31 @@ public:
         if (ok)
             m_read.insert(name);
         return ok ? Part::Read : Part::Bad;
+    }
+
+    // The package's directory and the part's local header agree with what
+    // was seen of the part (its place, sizes and checksum, deflated, not
+    // encrypted, not above the size limit): the part reads as it was seen.
+    // It counts among the parts read.
+    bool HoldsAsSeen(const PartSeen& seen)
+    {
+        if (unzLocateFile(m_zip, seen.name.c_str(), 2) != UNZ_OK)
+            return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if ((info.flag & 1) != 0 || info.compression_method != Z_DEFLATED || info.crc != seen.crc ||
+            info.compressed_size != seen.packedBytes || info.uncompressed_size != seen.bytes ||
+            info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+            return false;
+        // Opening the part checks its local header against the directory.
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return false;
+        const bool placed = unzGetCurrentFileZStreamPos64(m_zip) == seen.dataOffset;
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK || !placed)
+            return false;
+        m_read.insert(seen.name);
+        return true;
     }
 
     // The parts Read unpacked whole, checksums included.

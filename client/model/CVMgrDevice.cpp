@@ -291,13 +291,28 @@ int CVMgrDevice::GetGroupWithChildren(int groupId, _tagDeviceGroup* record, Grou
 
 // ---- Counters -----------------------------------------------------------------
 
+template <class Visit>
+void CVMgrDevice::ForEachDevice(Visit visit)
+{
+    // A count of 100,000 devices runs on the window's thread every few
+    // seconds: the devices are read as a stream, not node by node of the
+    // list's tree, and each one's memory is asked for before it is read.
+    const std::vector<CVDvsDevice*>& devices = InIdOrder();
+    constexpr size_t kAhead = 8;
+    const size_t count = devices.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            devices[i + kAhead]->PrefetchLiveState();
+        visit(*devices[i]);
+    }
+}
+
 template <class Pred>
 int CVMgrDevice::CountIf(Pred pred)
 {
     Lock lock(m_lock);
     int n = 0;
-    for (auto& [id, device] : m_devices)
-        n += pred(*device) ? 1 : 0;
+    ForEachDevice([&](const CVDvsDevice& device) { n += pred(device) ? 1 : 0; });
     return n;
 }
 
@@ -325,14 +340,13 @@ CVMgrDevice::StateCounts CVMgrDevice::CountStates()
 {
     Lock lock(m_lock);
     StateCounts counts;
-    for (auto& [id, device] : m_devices) {
-        const CVDvsDevice& d = *device;
+    ForEachDevice([&](const CVDvsDevice& d) {
         const bool maintenance = d.IsInMaintenance();
         counts.onlineInService += d.GetOnline() != 0 && !maintenance ? 1 : 0;
         counts.offlineDamaged += d.IsOfflineDamaged() && !maintenance ? 1 : 0;
         counts.inMaintenance += maintenance ? 1 : 0;
         counts.alarming += d.HasShownAlarm() ? 1 : 0;
-    }
+    });
     return counts;
 }
 

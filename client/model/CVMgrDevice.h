@@ -312,6 +312,11 @@ private:
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>
     int CountIf(Pred pred);
+    // Calls visit for every device, in ascending id, walking the id-ordered
+    // vector and asking for each device's memory a few devices ahead (under
+    // the model lock).
+    template <class Visit>
+    void ForEachDevice(Visit visit);
 
     CMutexLock m_lock;
     std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
