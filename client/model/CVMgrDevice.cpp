@@ -936,22 +936,25 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
     if (!tree)
         return;
     Lock lock(m_lock);
+    CDevTreePlan plan;
+    MakeTreePlan(&plan, rootText);
     tree->DeleteAllItems();
     tree->BeginBuild();
-    DevTreeItem root = tree->InsertItem(nullptr, rootText, devimg::kRoot, 0);
+    CDevTreeBuild::Insert(tree, plan, showChannels, &GetChannelImage);
+    tree->EndBuild();
+}
 
+void CVMgrDevice::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText)
+{
+    Lock lock(m_lock);
     // Children by parent, each list in ascending id. A group is reached
     // only from -1 through known parents, so a parent cycle is never
     // entered and its groups are not shown.
-    std::map<int, std::vector<CVDevGroup*>> groupsByParent;
+    CDevTreeBuild::GroupsByParent groupsByParent;
     for (auto& [id, group] : m_groups) {
         if (group->GetId() == id && group->GetParentId() != id)
             groupsByParent[group->GetParentId()].push_back(group.get());
     }
-    std::map<int, std::vector<CVDvsDevice*>> devicesByGroup;
-    for (CVDvsDevice* device : InIdOrder())
-        devicesByGroup[device->GetGroupId()].push_back(device);
-
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
     // The live model orders every tree, private copies included; a device
     // it does not know counts as offline.
@@ -960,10 +963,5 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
         CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
         return liveDevice && liveDevice->GetOnline() != 0;
     };
-    CDevTreeBuild(tree, showChannels, expand, std::move(groupsByParent), std::move(devicesByGroup), online,
-                  &GetChannelImage)
-        .InsertChildren(root, -1);
-    tree->Expand(root);
-    tree->SelectItem(root);
-    tree->EndBuild();
+    CDevTreeBuild(groupsByParent, InIdOrder(), online).MakePlan(plan, rootText, expand);
 }
