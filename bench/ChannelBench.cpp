@@ -7,6 +7,8 @@
 //    (target: under 3 ms; at 100,000 under 12 ms);
 //  - 1,000 alarms pushed through the subscription in one second, all of
 //    them reaching the callback (target: no loss);
+//  - the monitoring list's running subscription filled with 1,024
+//    vehicles one at a time (target: under 10 ms for the 1,024);
 //  - for comparison, the simulator's side of the download and of the poll
 //    alone (the records it builds).
 // Each figure is printed beside the bytes moved. The download and the poll
@@ -268,6 +270,36 @@ void BM_AlarmsPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_AlarmsPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The monitoring list's subscription filled one vehicle at a time, as the
+// map's first load adds every online vehicle up to the list's 1,024: each
+// add hands the whole set over, so its cost must stay a copy of the set,
+// not a rebuild of it (the window's thread makes these calls).
+std::vector<double> g_subscribeFillMs;
+void BM_RunningSubscriptionFill(benchmark::State& state)
+{
+    CSimServer& server = Server();
+    constexpr int kMonitored = 1024;
+    std::vector<std::string> idNos;
+    for (int i = 0; i < kMonitored; ++i)
+        idNos.push_back(std::to_string(5000000 + (i * 7919) % kDevices)); // scattered over the fleet
+    for (auto _ : state) {
+        VADERID_HANDLE handle = nullptr;
+        VADERID_VROpenVehiRun(&handle);
+        VADERID_VRStartVRChan(handle);
+        server.Data().WaitForSubscribers(1, 5000);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kMonitored; ++i)
+            VADERID_VRAddDevice(handle, 100000 + (i * 7919) % kDevices, idNos[i].c_str());
+        g_subscribeFillMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        VADERID_VRCloseVehiRun(handle);
+        state.ResumeTiming();
+    }
+    state.counters["vehicles"] = kMonitored;
+}
+BENCHMARK(BM_RunningSubscriptionFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void PrintFigure(const char* what, std::vector<double> ms, double targetMs)
 {
     if (ms.empty())
@@ -294,6 +326,7 @@ int main(int argc, char** argv)
                     devices >= 100000 ? 60 : 20);
     for (const auto& [devices, ms] : g_pollMs)
         PrintFigure(("Status poll of " + std::to_string(devices) + " devices").c_str(), ms, devices >= 100000 ? 12 : 3);
+    PrintFigure("Monitoring subscription filled with 1,024 vehicles one by one", g_subscribeFillMs, 10);
     const auto growth = [](const char* what, std::map<int, std::vector<double>> figures) {
         if (figures[10000].empty() || figures[100000].empty())
             return;

@@ -2,7 +2,8 @@
 // channels each. Prints the time of merging a fresh download into a filled
 // model (target under 50 ms), of applying a status batch of 10,000 records
 // through the identity-number index (target under 10 ms) and, for
-// comparison, with the linear walk the index replaces, and the model's
+// comparison, with the linear walk the index replaces, the status bar's
+// counts of every device (target under 5 ms at 100,000), and the model's
 // heap memory (target under 40 MB).
 #include "bench/BenchSupport.h"
 #include "client/core/records/DeviceRecords.h"
@@ -57,7 +58,7 @@ std::string Idno(int i)
 }
 
 // A downloaded list, as the loader's temporary model holds it.
-void FillDownload(CVMgrDevice* model, int generation)
+void FillDownload(CVMgrDevice* model, int generation, int devices = kDevices)
 {
     for (int g = 0; g < kGroups; ++g) {
         _tagDeviceGroup group{};
@@ -66,7 +67,7 @@ void FillDownload(CVMgrDevice* model, int generation)
         snprintf(reinterpret_cast<char*>(&group) + rec::kGroupName, 32, "group %d", g);
         model->AddGroup(group);
     }
-    for (int i = 0; i < kDevices; ++i) {
+    for (int i = 0; i < devices; ++i) {
         _tagDeviceInfo info{};
         rec::Put<int32_t>(&info, rec::kDevId, i + 1);
         snprintf(reinterpret_cast<char*>(&info) + rec::kDevName, 32, "bus %d.%d", i, generation);
@@ -124,6 +125,21 @@ void BM_StatusBatchIndexed(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StatusBatchIndexed)->Unit(benchmark::kMillisecond);
+
+// The status bar's counts (online, offline and damaged, in maintenance,
+// alarming), made every ten seconds on the window's thread from every
+// device of the model. Target: under 5 ms at 100,000 devices.
+void BM_StatusBarCounts(benchmark::State& state)
+{
+    CVMgrDevice model;
+    FillDownload(&model, 0, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const CVMgrDevice::StateCounts counts = model.CountStates();
+        benchmark::DoNotOptimize(counts);
+    }
+    state.counters["devices"] = static_cast<double>(model.GetDeviceCount());
+}
+BENCHMARK(BM_StatusBarCounts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_StatusBatchLinearWalk(benchmark::State& state)
 {

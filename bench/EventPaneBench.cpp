@@ -21,6 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -216,6 +219,35 @@ void BM_AlarmsAtTheLimit(benchmark::State& state)
 }
 BENCHMARK(BM_AlarmsAtTheLimit)->Unit(benchmark::kMillisecond);
 
+// The map's first load adds the fleet's online vehicles to the monitoring
+// list, up to its 1,024 (one event of the window's thread): the list's rows,
+// the markers and the running subscription, from a fleet of 100,000.
+// Target: under 60 ms, so the window's longest gap stays under 100 ms.
+std::vector<double> g_addOnlineMs;
+void BM_MonitorOnlineAtMapLoad(benchmark::State& state)
+{
+    theUIConfig = CUIConfig();
+    theUIConfig.reallist_show_status = 1;
+    theApp.SetVehiCount(1024);
+    FillModel(static_cast<int>(state.range(0)));
+    CBenchMap map;
+    CEventModels models(CClientModel::Process(), ReadSessionSettings());
+    CDlgPaneEvent pane(CClientModel::Process(), models);
+    models.Monitors().SetMap(&map);
+    pane.Init();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pane.Models().AddOnlineToMonitor();
+        g_addOnlineMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        state.counters["rows"] = pane.MonitorList()->GetItemCount();
+        pane.Models().RemoveAllFromMonitor(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MonitorOnlineAtMapLoad)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,6 +257,12 @@ int main(int argc, char** argv)
     zuqbench::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_addOnlineMs.empty()) {
+        std::sort(g_addOnlineMs.begin(), g_addOnlineMs.end());
+        std::printf("Online vehicles of 100,000 added to monitoring at the map's load (min / median of %zu): %.1f / "
+                    "%.1f ms (target < 60 ms)\n",
+                    g_addOnlineMs.size(), g_addOnlineMs.front(), g_addOnlineMs[g_addOnlineMs.size() / 2]);
+    }
     CVehicleRunning::ReleaseInstance();
     CVMgrDevice::ReleaseInstance();
     return 0;

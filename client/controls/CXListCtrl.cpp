@@ -302,6 +302,10 @@ CXListCtrl::SortKind CXListCtrl::ClassifyText(const QString& text)
 CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CSortHeaderCtrl(this))
 {
     setHeader(m_header);
+    // The view leaves a header handed to it as its own sorting wants it
+    // (not clickable while the view does not sort): the list sorts itself on
+    // a click, so its titles take clicks.
+    m_header->setSectionsClickable(true);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);

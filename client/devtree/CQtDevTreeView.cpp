@@ -1,5 +1,6 @@
 #include "client/devtree/CQtDevTreeView.h"
 
+#include "client/model/CVMgrDevice.h"
 #include "client/model/DevTreeItems.h"
 
 #include <QItemSelectionModel>
@@ -14,15 +15,22 @@
 
 namespace {
 
-// An item of the device tree: its image numbers and item data are members,
-// read without a search through the item's roles (a tree of 10,000 devices
-// reads them hundreds of thousands of times a status batch). The roles
-// still read and write them for any other reader.
+// An item of the device tree: its text, image numbers and item data are
+// members, read without a search through the item's roles (a tree of 10,000
+// devices reads them hundreds of thousands of times a status batch; a build
+// of 100,000 compares every text in one walk, one block per item). The
+// roles still read and write them for any other reader.
 class CDevTreeItem final : public QTreeWidgetItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 0x5A;
 
-    CDevTreeItem(int image, intptr_t data) : QTreeWidgetItem(kType), m_image(image), m_selected(image), m_data(data) {}
+    CDevTreeItem(int image, intptr_t data) : QTreeWidgetItem(kType), m_image(image), m_selected(image), m_data(data)
+    {
+        // The text is a member, but the item counts one column, as an item
+        // with a text does: the widget's model tells of a change of its row
+        // from its first column to its last.
+        QTreeWidgetItem::setData(0, Qt::DisplayRole, QVariant());
+    }
     static CDevTreeItem* Of(QTreeWidgetItem* item)
     {
         return item && item->type() == kType ? static_cast<CDevTreeItem*>(item) : nullptr;
@@ -31,6 +39,8 @@ public:
     QVariant data(int column, int role) const override
     {
         if (column == 0) {
+            if ((role == Qt::DisplayRole || role == Qt::EditRole) && m_hasText)
+                return m_text;
             if (role == Qt::DecorationRole && m_shown >= 0)
                 return m_icons->at(m_shown);
             if (role == CQtDevTreeView::kImageRole)
@@ -47,7 +57,9 @@ public:
         if (column != 0 || (role != Qt::DisplayRole && role != Qt::EditRole && role < CQtDevTreeView::kImageRole) ||
             role > CQtDevTreeView::kDataRole)
             m_plain = false; // a role of its own: never taken back for another build
-        if (column == 0 && role == CQtDevTreeView::kImageRole)
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            SetText(value.toString());
+        else if (column == 0 && role == CQtDevTreeView::kImageRole)
             SetMember(&m_image, value.toInt());
         else if (column == 0 && role == CQtDevTreeView::kSelectedImageRole)
             SetMember(&m_selected, value.toInt());
@@ -64,6 +76,8 @@ public:
         auto* copy = new CDevTreeItem(m_image, m_data);
         copy->m_selected = m_selected;
         static_cast<QTreeWidgetItem&>(*copy) = *this;
+        copy->m_text = m_text;
+        copy->m_hasText = m_hasText;
         copy->m_icons = m_icons;
         copy->m_shown = m_shown;
         copy->m_place = m_place;
@@ -74,10 +88,23 @@ public:
         return copy;
     }
 
-    // Its children are built on demand and not yet there.
+    const QString& Text() const { return m_text; }
+    // Tells the widget when the text changes.
+    void SetText(const QString& text)
+    {
+        if (m_hasText && text == m_text)
+            return;
+        m_text = text;
+        m_hasText = true;
+        emitDataChanged();
+    }
+    // Its children are built on demand and not yet there (the indicator
+    // policy follows the flag; nothing else sets it).
     bool IsDeferred() const { return m_deferred; }
     void SetDeferred(bool deferred)
     {
+        if (deferred == m_deferred)
+            return;
         m_deferred = deferred;
         setChildIndicatorPolicy(deferred ? ShowIndicator : DontShowIndicatorWhenChildless);
     }
@@ -147,6 +174,8 @@ private:
         emitDataChanged();
     }
 
+    QString m_text;
+    bool m_hasText = false;
     int m_image;
     int m_selected;
     intptr_t m_data;
@@ -269,8 +298,8 @@ QTreeWidgetItem* CQtDevTreeView::TakeSpare(const std::string& text, int image, i
     auto* item = static_cast<CDevTreeItem*>(std::exchange(m_spares[at], nullptr));
     m_spareNext = at + 1;
     item->Renew(image);
-    if (!QAnyStringView::equal(item->text(0), QUtf8StringView(text)))
-        item->setText(0, ItemText(text));
+    if (!QAnyStringView::equal(item->Text(), QUtf8StringView(text)))
+        item->SetText(ItemText(text));
     return item;
 }
 
@@ -303,6 +332,147 @@ void CQtDevTreeView::EndBuild()
         item->setExpanded(true);
     if (QTreeWidgetItem* current = std::exchange(m_pendingCurrent, nullptr))
         m_tree->setCurrentItem(current);
+}
+
+namespace {
+
+constexpr int kAhead = 8;
+
+void PrefetchItem(const QTreeWidgetItem* item)
+{
+    const char* at = reinterpret_cast<const char*>(item);
+    for (size_t line = 0; line < sizeof(CDevTreeItem); line += 64)
+        __builtin_prefetch(at + line);
+}
+
+// The item a build would take back for a row of this kind and id (as
+// KeepSpares keeps and TakeSpare finds them), or the root a build makes.
+bool ShowsRow(const CDevTreeItem* own, const CDevTreePlan::Row& row)
+{
+    if (!own || !own->Plain() || own->Image() != own->SelectedImage() || own->Data() != row.id)
+        return false;
+    if (row.kind == CDevTreePlan::kRootRow)
+        return own->Image() == devimg::kRoot;
+    return own->Image() != devimg::kRoot && !IsChannelImage(own->Image()) &&
+           (own->Image() == devimg::kGroup) == (row.kind == CDevTreePlan::kGroupRow);
+}
+
+} // namespace
+
+bool CQtDevTreeView::RebuildInPlace(CVMgrDevice& model, const std::string& rootText)
+{
+    CDevTreeItem* root = m_tree->topLevelItemCount() == 1 ? CDevTreeItem::Of(m_tree->topLevelItem(0)) : nullptr;
+    if (!m_inPlaceAllowed || !m_filler || m_building || !root || !root->Plain())
+        return false;
+    model.MakeTreePlan(&m_plan, rootText);
+    const std::vector<CDevTreePlan::Row>& rows = m_plan.Rows();
+    if (rows.empty() || !ShowsRow(root, rows.front()))
+        return false;
+    ++m_generation;
+    ++m_placeEdits;
+    m_stepItem = nullptr;
+    m_stepIndex = -1;
+    // A selected channel's vehicle has its channels again, and the same
+    // channel is selected (or the root, when it has no such channel now).
+    QTreeWidgetItem* current = m_tree->currentItem();
+    QTreeWidgetItem* currentDevice = nullptr;
+    intptr_t currentChannel = -1;
+    if (current && current->parent() && devtree::IsChannelItem(this, current)) {
+        currentDevice = current->parent();
+        currentChannel = GetItemData(current);
+    }
+    // Device items with channel items built, whether their channels come
+    // again; groups (or the root) without children, whether they open.
+    std::vector<std::pair<CDevTreeItem*, bool>> withChannels;
+    std::vector<std::pair<CDevTreeItem*, bool>> childless;
+    std::vector<CDevTreeItem*> closeChildless;
+    bool changed = false;
+    {
+        // The view hears of no item's text or image (it repaints once).
+        const QSignalBlocker quiet(m_tree->model());
+        const auto show = [&](CDevTreeItem* own, const CDevTreePlan::Row& row) {
+            const std::string_view text = m_plan.Text(row);
+            if (!QAnyStringView::equal(own->Text(), QUtf8StringView(text))) {
+                own->SetText(QString::fromUtf8(text));
+                changed = true;
+            }
+            changed = own->SetImages(row.image, row.image) || changed;
+            ShowImage(own, row.image);
+            own->SetPlace(row.place);
+        };
+        m_rowItems.assign(rows.size(), nullptr);
+        m_rowItems[0] = root;
+        show(root, rows.front());
+        if (rows.front().next == 1)
+            childless.emplace_back(root, true);
+        m_parents.clear();
+        m_parents.emplace_back(root, 0);
+        while (!m_parents.empty()) {
+            const auto [parent, parentRow] = m_parents.back();
+            m_parents.pop_back();
+            const int count = parent->childCount();
+            int i = 0;
+            for (uint32_t at = parentRow + 1; at < rows[parentRow].next; at = rows[at].next, ++i) {
+                // At 100,000 vehicles each item is a miss to memory: the
+                // items two steps ahead are asked for, and the texts of
+                // those a step ahead (whose items came meanwhile), so that
+                // the misses overlap.
+                if (i + 2 * kAhead < count)
+                    PrefetchItem(parent->child(i + 2 * kAhead));
+                if (i + kAhead < count)
+                    if (const CDevTreeItem* ahead = CDevTreeItem::Of(parent->child(i + kAhead)))
+                        __builtin_prefetch(ahead->Text().constData());
+                const CDevTreePlan::Row& row = rows[at];
+                CDevTreeItem* own = i < count ? CDevTreeItem::Of(parent->child(i)) : nullptr;
+                if (!ShowsRow(own, row))
+                    return false;
+                m_rowItems[at] = own;
+                show(own, row);
+                if (row.kind == CDevTreePlan::kGroupRow) {
+                    if (row.next == at + 1)
+                        childless.emplace_back(own, m_plan.Expand());
+                    m_parents.emplace_back(own, at);
+                } else if (own->childCount() > 0) {
+                    withChannels.emplace_back(own, row.channelsDeferrable);
+                } else {
+                    own->SetDeferred(row.channelsDeferrable);
+                    // A vehicle without channels opens with none built.
+                    if (!row.channelsDeferrable && own->isExpanded())
+                        closeChildless.push_back(own);
+                }
+            }
+            if (i != count)
+                return false;
+        }
+    }
+    if (changed)
+        m_tree->viewport()->update();
+    // The channel items come again for an open vehicle and the selected
+    // channel's, with the names and state of now; the others' wait for the
+    // vehicle to open, as after a build.
+    for (const auto& [own, deferrable] : withChannels) {
+        const bool open = own->isExpanded();
+        qDeleteAll(own->takeChildren());
+        own->SetDeferred(deferrable);
+        if (open || own == currentDevice) {
+            BuildChildren(own);
+            own->setExpanded(open);
+        }
+    }
+    for (const auto& [own, open] : childless)
+        own->setExpanded(open);
+    for (CDevTreeItem* own : closeChildless)
+        own->setExpanded(false);
+    if (currentDevice) {
+        current = nullptr;
+        for (int i = 0; i < currentDevice->childCount() && !current; ++i) {
+            QTreeWidgetItem* channel = currentDevice->child(i);
+            if (devtree::IsChannelItem(this, channel) && GetItemData(channel) == currentChannel)
+                current = channel;
+        }
+    }
+    m_tree->setCurrentItem(current ? current : root);
+    return true;
 }
 
 void CQtDevTreeView::DeferChildren(DevTreeItem item)

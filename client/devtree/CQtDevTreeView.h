@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/model/CDevCtrl.h"
+#include "client/model/CDevTreePlan.h"
 
 #include <QIcon>
 #include <QList>
@@ -17,8 +18,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+class CVMgrDevice;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -69,6 +72,27 @@ public:
     // each one; the end adds them at once and then opens and selects.
     void BeginBuild() override;
     void EndBuild() override;
+    // A build of the model's tree that keeps the items: when the widget
+    // shows the rows the model's plan (CVMgrDevice::MakeTreePlan) lays out,
+    // in that order (the same root, groups and devices, each as the item a
+    // build would take back), each item is set to what a build would show
+    // (text, images, sort place, channel items deferred) where it differs,
+    // and what the operator sees is kept as a rebuild puts it back (the
+    // current item, the opened items with their channels built anew, the
+    // scroll position); the current item is the only one selected. Counts
+    // as the items deleted (Generation) and as an edit of the places.
+    // False, and the tree is to be built anew, when the rows differ (some
+    // items may then hold the texts and places the plan gives them, which a
+    // build sets again). Only with a child filler set (channels deferred).
+    bool RebuildInPlace(CVMgrDevice& model, const std::string& rootText);
+    // Off: RebuildInPlace always declines (every build makes the tree anew,
+    // the reference a build in place is held to).
+    void SetRebuildInPlace(bool allowed) { m_inPlaceAllowed = allowed; }
+    // The plan of the last build in place and the item of each of its rows:
+    // the tree's rows while nothing was inserted, moved or deleted since
+    // (its owner counts them in the same event).
+    const CDevTreePlan& ShownPlan() const { return m_plan; }
+    const std::vector<QTreeWidgetItem*>& ShownPlanItems() const { return m_rowItems; }
 
     // The order of a parent's children without the model: each item keeps
     // the place the model's last sort gave it (its kind and its rank by
@@ -159,6 +183,11 @@ private:
     std::unordered_map<int64_t, size_t> m_spareIndex;
     bool m_spareIndexMade = false;
     std::vector<QTreeWidgetItem*> m_spareOthers;
+    bool m_inPlaceAllowed = true;
+    // The last in-place build's plan, kept for its memory.
+    CDevTreePlan m_plan;
+    std::vector<std::pair<QTreeWidgetItem*, uint32_t>> m_parents; // the walk's, the same
+    std::vector<QTreeWidgetItem*> m_rowItems;
     static constexpr size_t kSharedTexts = 512;
     std::unordered_map<std::string, QString> m_texts;
 };

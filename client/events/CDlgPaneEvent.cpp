@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <tuple>
@@ -941,13 +942,22 @@ void CDlgPaneEvent::AddMessageRow(const _IDNAlarmInfo* record)
         return;
     const int limit = theUIConfig.UI_JiaXiao_BListInfoCount;
     if (limit > 0 && m_messages->GetItemCount() >= limit) {
-        while (m_messages->GetItemCount() > limit / 2)
-            m_messages->DeleteItem(m_messages->GetItemCount() - 1);
+        // The newest half stays, wherever a sort put the rows.
+        std::vector<std::pair<qulonglong, QTreeWidgetItem*>> rows;
+        for (int row = 0; row < m_messages->GetItemCount(); ++row) {
+            QTreeWidgetItem* item = m_messages->topLevelItem(row);
+            rows.emplace_back(item->data(0, kMessageArrivalRole).toULongLong(), item);
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t row = static_cast<size_t>(limit / 2); row < rows.size(); ++row)
+            delete rows[row].second;
     }
     const MessageRowTexts texts = MakeMessageRowTexts(*record, device->GetName());
     QStringList cells;
     for (const std::string& text : texts.cells)
         cells << Q(text);
     cells << QString() << QString();
-    m_messages->insertTopLevelItem(0, new QTreeWidgetItem(cells));
+    auto* item = new QTreeWidgetItem(cells);
+    item->setData(0, kMessageArrivalRole, ++m_messageArrivals);
+    m_messages->insertTopLevelItem(0, item);
 }

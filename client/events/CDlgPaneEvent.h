@@ -203,6 +203,8 @@ private:
 
     // The alarm row's own key (never 0), kept when its row data goes.
     static constexpr int kAlarmKeyRole = Qt::UserRole + 1;
+    // A message row's place in the order the messages came (the first 1).
+    static constexpr int kMessageArrivalRole = Qt::UserRole + 2;
     // While it lives the alarm list changes without moving the chosen
     // alarm; at its end the selection is back on it.
     struct AlarmSelectionKeeper {
@@ -281,6 +283,7 @@ private:
     CClockTimers m_timers;
     bool m_inited = false;
     bool m_messagePage = false;
+    qulonglong m_messageArrivals = 0; // the messages listed since the pane began
     IEventPaneHost* m_host = nullptr;
 
     AlarmColumns m_alarmCol;

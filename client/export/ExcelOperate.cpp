@@ -2,6 +2,8 @@
 
 #include "base/AppFolders.h"
 #include "client/export/CExcelRowFeed.h"
+#include "client/export/CSheetCheck.h"
+#include "client/export/CZipFollower.h"
 #include "client/export/ExcelPackage.h"
 #include "client/export/ExcelParts.h"
 #include "client/export/XlsRecords.h"
@@ -14,14 +16,17 @@
 #include <QStringEncoder>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <minizip/unzip.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -31,12 +36,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
+#include <future>
+#include <optional>
 #include <pugixml.hpp>
-#include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -45,6 +50,7 @@ using xlsxpkg::Attribute;
 using xlsxpkg::Child;
 using xlsxpkg::FindSheetParts;
 using xlsxpkg::IsNamed;
+using xlsxpkg::ParseCellRef;
 using xlsxpkg::ParseXml;
 using xlsxpkg::ParseXmlInPlace;
 using xlsxpkg::ZipReader;
@@ -138,15 +144,19 @@ CellTexts ExportTexts(const QString& text)
     return out;
 }
 
-// Starts writing the file's data out to its disk, without waiting: the
-// sync that must come before the rename then has less left to wait for.
-void StartSync(const char* path)
+// Flushes the file open as fd to its disk on a thread of its own: 0, or
+// why not.
+std::future<int> StartSync(int fd)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
+    auto sync = [fd] { return ::fsync(fd) == 0 ? 0 : errno; };
+    try {
+        return std::async(std::launch::async, sync);
+    } catch (const std::system_error&) {
+        // No thread to be had: here and now.
+        std::promise<int> done;
+        done.set_value(sync());
+        return done.get_future();
+    }
 }
 
 bool SyncFile(const char* path)
@@ -157,6 +167,42 @@ bool SyncFile(const char* path)
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// The writer's name for the part of its first (our only) sheet.
+constexpr const char* kWriterSheetPart = "xl/worksheets/sheet1.xml";
+
+// Room the writer's worksheet files take in their folder, each cell at a
+// generous guess: the rows go to one file and are copied into a second
+// while the package is packed.
+constexpr long long kWorksheetFileBytesPerCell = 2 * 512;
+
+// A folder in memory (tmpfs) for the writer's worksheet files, which are
+// written, read and dropped within the export and never need a disk: the
+// session's runtime folder, else /dev/shm, one the caller may write in and
+// with room for twice the guess. Empty (the writer's default, the system's
+// temporary folder) when there is none.
+std::string WorksheetFileFolder(long long cells)
+{
+    for (const char* folder : {static_cast<const char*>(std::getenv("XDG_RUNTIME_DIR")), "/dev/shm"}) {
+        struct statfs fs {};
+        if (!folder || folder[0] != '/' || ::statfs(folder, &fs) != 0 || fs.f_type != TMPFS_MAGIC ||
+            ::access(folder, W_OK | X_OK) != 0)
+            continue;
+        const long long room = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_bsize);
+        if (room / 2 >= cells * kWorksheetFileBytesPerCell)
+            return folder;
+    }
+    return {};
+}
+
+// True when fd and path are the same file.
+bool SameFile(int fd, const char* path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 // ---------------------------------------------------------------- reading
@@ -242,31 +288,6 @@ QString StringItemText(const pugi::xml_node& item)
     return UnescapeOoxml(text.c_str());
 }
 
-// "BC12" into column 55 and row 12; false for anything else.
-bool ParseCellRef(const char* ref, int& column, int& row)
-{
-    column = 0;
-    row = 0;
-    const char* p = ref;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
-        column = column * 26 + ((*p | 0x20) - 'a' + 1);
-        if (column > kMaxSheetColumns)
-            return false;
-        ++p;
-    }
-    if (*p == '$')
-        ++p;
-    if (p == ref || *p < '0' || *p > '9')
-        return false;
-    while (*p >= '0' && *p <= '9') {
-        row = row * 10 + (*p - '0');
-        if (row > kMaxSheetRows)
-            return false;
-        ++p;
-    }
-    return *p == 0 && row >= 1;
-}
-
 } // namespace
 
 bool ReadExcelSharedStrings(const std::string& xml, std::vector<QString>* strings)
@@ -340,247 +361,29 @@ bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& st
 
 namespace {
 
-bool ReadXlsx(const QByteArray& path, SheetData& sheet)
+// The active sheet of an .xlsx workbook whose parts unpack to maxPartBytes
+// at most: 0, kExcelUnreadable or kExcelTooLarge.
+int ReadXlsx(const QByteArray& path, long long maxPartBytes, SheetData& sheet)
 {
-    ZipReader zip(path);
+    ZipReader zip(path, maxPartBytes);
     if (!zip.IsOpen())
-        return false;
+        return kExcelUnreadable;
     std::string sheetName, stringsPart;
     if (!FindSheetParts(zip, &sheetName, &stringsPart))
-        return false;
+        return kExcelUnreadable;
 
     std::string bytes;
     std::vector<QString> strings;
     auto result = zip.Read(stringsPart, bytes);
-    if (result == ZipReader::Part::Bad)
-        return false;
     if (result == ZipReader::Part::Read && !ReadExcelSharedStrings(bytes, &strings))
-        return false;
+        return kExcelUnreadable;
+    if (result != ZipReader::Part::Missing && result != ZipReader::Part::Read)
+        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
 
-    if (zip.Read(sheetName, bytes) != ZipReader::Part::Read)
-        return false;
-    return ReadExcelSheetPart(bytes, strings, &sheet);
-}
-
-// ------------------------------------------------- checking a written book
-
-// The texts WriteList hands the writer, one a cell, row by row from sheet
-// row 1 and column A: each kept as a hash of its UTF-8 bytes, the form the
-// workbook stores it in (the format's _xHHHH_ escapes included).
-struct WrittenCells {
-    int rows = 0;
-    int columns = 0;
-    std::vector<uint64_t> hashes;
-};
-
-uint64_t TextHash(std::string_view text)
-{
-    return std::hash<std::string_view>{}(text);
-}
-
-// The text of a string item (<si> or <is>) as stored: its <t>, or the <t>
-// of each run.
-void AppendItemText(const pugi::xml_node& item, std::string& text)
-{
-    for (pugi::xml_node child : item.children()) {
-        if (IsNamed(child, "t")) {
-            text += child.child_value();
-        } else if (IsNamed(child, "r")) {
-            if (pugi::xml_node t = Child(child, "t"))
-                text += t.child_value();
-        }
-    }
-}
-
-// Checks a sheet part's cells against the texts written. The part is taken
-// piece by piece as it unpacks, and its rows a run of whole rows at a time
-// (a row ends at a "</row>" in the bytes: no text or attribute value holds
-// a "<"), so no document of the whole sheet is ever built; what is left of
-// the part without those rows is parsed as one document at the end, and
-// rows in it are checked the same way.
-class SheetCheck {
-public:
-    SheetCheck(const WrittenCells& written, const std::vector<uint64_t>& strings)
-        : m_written(written), m_strings(strings), m_seen(written.hashes.size())
-    {
-        for (uint64_t hash : written.hashes)
-            m_expected += hash != m_emptyHash;
-    }
-
-    bool Take(std::string& pending, bool last)
-    {
-        if (m_stage == Stage::Head) {
-            static constexpr std::string_view kOpen = "<sheetData>";
-            const size_t open = pending.find(kOpen);
-            if (open == std::string::npos) {
-                // Keep what may be the start of the tag.
-                const size_t keep = last ? 0 : std::min(pending.size(), kOpen.size() - 1);
-                m_rest.append(pending, 0, pending.size() - keep);
-                pending.erase(0, pending.size() - keep);
-                return true;
-            }
-            m_rest.append(pending, 0, open + kOpen.size());
-            pending.erase(0, open + kOpen.size());
-            m_stage = Stage::Rows;
-        }
-        if (m_stage == Stage::Rows) {
-            static constexpr std::string_view kRowEnd = "</row>";
-            const size_t close = pending.find("</sheetData>");
-            const size_t limit = close == std::string::npos ? pending.size() : close;
-            const size_t rowEnd =
-                limit < kRowEnd.size() ? std::string::npos : pending.rfind(kRowEnd, limit - kRowEnd.size());
-            if (rowEnd != std::string::npos) {
-                const size_t used = rowEnd + kRowEnd.size();
-                if (!TakeRows(pending.data(), used))
-                    return false;
-                pending.erase(0, used);
-            }
-            if (close == std::string::npos)
-                return !last;
-            m_stage = Stage::Tail;
-        }
-        m_rest += pending;
-        pending.clear();
-        return true;
-    }
-
-    // The part without the rows taken: a sound document whose rows (if any
-    // were left in it) are checked too; then every text written that is not
-    // empty was found.
-    bool Finish()
-    {
-        pugi::xml_document doc;
-        if (!ParseXmlInPlace(m_rest, doc))
-            return false;
-        pugi::xml_node root = doc.document_element();
-        if (!IsNamed(root, "worksheet"))
-            return false;
-        for (pugi::xml_node row : Child(root, "sheetData").children())
-            if (!CheckRow(row))
-                return false;
-        return m_found == m_expected;
-    }
-
-private:
-    bool TakeRows(char* bytes, size_t size)
-    {
-        if (!m_rows.load_buffer_inplace(bytes, size,
-                                        pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment))
-            return false;
-        for (pugi::xml_node row : m_rows.children())
-            if (!CheckRow(row))
-                return false;
-        return true;
-    }
-
-    // The names are the writer's own, without a namespace prefix: a book
-    // written otherwise is not the one written.
-    bool CheckRow(const pugi::xml_node& row)
-    {
-        if (row.type() != pugi::node_element || std::strcmp(row.name(), "row") != 0)
-            return true; // what a reader skips
-        const int stated = row.attribute("r").as_int();
-        m_row = stated >= 1 && stated <= kMaxSheetRows ? stated : m_row + 1;
-        int column = 0;
-        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
-            int refColumn = 0, refRow = 0;
-            pugi::xml_attribute ref = c.attribute("r");
-            if (ref && ParseCellRef(ref.value(), refColumn, refRow)) {
-                column = refColumn;
-                m_row = refRow;
-            } else {
-                ++column;
-            }
-            if (m_row > m_written.rows || column > m_written.columns)
-                return false;
-            const size_t at = size_t(m_row - 1) * size_t(m_written.columns) + size_t(column - 1);
-            const char* type = c.attribute("t").value();
-            uint64_t hash = m_emptyHash;
-            if (std::strcmp(type, "inlineStr") == 0) {
-                hash = ItemHash(c.child("is"));
-            } else if (std::strcmp(type, "s") == 0) {
-                char* end = nullptr;
-                const char* value = c.child_value("v");
-                const long index = std::strtol(value, &end, 10);
-                if (end == value || *end != 0 || index < 0 || index >= long(m_strings.size()))
-                    return false;
-                hash = m_strings[size_t(index)];
-            } else {
-                hash = TextHash(c.child_value("v"));
-            }
-            if (m_seen[at] || hash != m_written.hashes[at])
-                return false;
-            m_seen[at] = 1;
-            m_found += hash != m_emptyHash;
-        }
-        return true;
-    }
-
-    // A string item of one <t> (as the writer makes them) hashed where it
-    // lies; one of runs put together first.
-    uint64_t ItemHash(const pugi::xml_node& item)
-    {
-        pugi::xml_node first = item.first_child();
-        if (first && !first.next_sibling() && IsNamed(first, "t"))
-            return TextHash(first.child_value());
-        m_text.clear();
-        AppendItemText(item, m_text);
-        return TextHash(m_text);
-    }
-
-    enum class Stage { Head, Rows, Tail };
-    const WrittenCells& m_written;
-    const std::vector<uint64_t>& m_strings;
-    const uint64_t m_emptyHash = TextHash({});
-    std::vector<char> m_seen;
-    size_t m_expected = 0;
-    size_t m_found = 0;
-    int m_row = 0;
-    Stage m_stage = Stage::Head;
-    std::string m_rest; // the part without the rows taken
-    std::string m_text;
-    pugi::xml_document m_rows;
-};
-
-// The workbook at path is whole and its active sheet holds exactly the
-// cells written: every part unpacks with its checksum and every XML part
-// parses; every cell of the sheet is one written, at its place, with the
-// text written, and every text written that is not empty is there.
-bool WorkbookHoldsCells(const QByteArray& path, const WrittenCells& written)
-{
-    ZipReader zip(path);
-    if (!zip.IsOpen())
-        return false;
-    std::string sheetPart, stringsPart;
-    if (!FindSheetParts(zip, &sheetPart, &stringsPart))
-        return false;
-
-    std::string bytes;
-    std::vector<uint64_t> strings;
-    const auto stringsRead = zip.Read(stringsPart, bytes);
-    if (stringsRead == ZipReader::Part::Bad)
-        return false;
-    if (stringsRead == ZipReader::Part::Read) {
-        pugi::xml_document sst;
-        if (!ParseXmlInPlace(bytes, sst))
-            return false;
-        std::string text;
-        for (pugi::xml_node si : sst.document_element().children()) {
-            if (!IsNamed(si, "si"))
-                continue;
-            text.clear();
-            AppendItemText(si, text);
-            strings.push_back(TextHash(text));
-        }
-    }
-
-    SheetCheck check(written, strings);
-    if (zip.ReadPieces(sheetPart, bytes, [&](std::string& pending, bool last) { return check.Take(pending, last); }) !=
-            ZipReader::Part::Read ||
-        !check.Finish())
-        return false;
-    // The parts not read yet: whole, and each XML part parses.
-    return zip.EveryPartReads(zip.PartsRead());
+    result = zip.Read(sheetName, bytes);
+    if (result != ZipReader::Part::Read)
+        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
+    return ReadExcelSheetPart(bytes, strings, &sheet) ? 0 : kExcelUnreadable;
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -781,25 +584,28 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
     QFileInfo target(path);
     QByteArray folder = LocalPath(target.absolutePath());
     QByteArray temp = folder + "/." + LocalPath(target.fileName()) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
     struct TempRemover {
         QByteArray name;
+        int fd;
         bool keep = false;
         ~TempRemover()
         {
+            ::close(fd);
             if (!keep)
                 ::unlink(name.constData());
         }
-    } remover{temp};
+    } remover{temp, fd};
 
     // Rows go to the writer in order and straight out to its part, each
     // text inline in its cell: no table of shared strings to search per
     // cell, no cell kept until the end.
+    std::string worksheetFolder = WorksheetFileFolder(static_cast<long long>(list->rowCount() + 1) * columns);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = worksheetFolder.empty() ? nullptr : worksheetFolder.data();
     lxw_workbook* workbook = workbook_new_opt(temp.constData(), &options);
     if (!workbook)
         return fail(QStringLiteral("cannot create the workbook"));
@@ -832,38 +638,62 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         CExcelRowFeed feed(sheet, columns);
         bool going = true;
         for (int row = 0; row < sheetRows && going; ++row) {
+            long long rowBytes = 0;
             for (int column = 0; column < columns; ++column) {
                 const QString cell = texts(row, column);
                 text.resize(size_t(toUtf8.requiredSpace(cell.size())));
                 const char* end = toUtf8.appendToBuffer(text.data(), cell);
                 const std::string_view utf8(text.data(), size_t(end - text.data()));
                 cells.hashes.push_back(TextHash(utf8));
+                rowBytes += static_cast<long long>(utf8.size());
                 feed.AddCell(utf8);
             }
+            cells.textBytes += rowBytes;
+            cells.largestRowBytes = std::max(cells.largestRowBytes, rowBytes);
             going = feed.EndRow();
         }
         written = feed.Finish();
     }
-    lxw_error closed = workbook_close(workbook);
-    if (written == LXW_NO_ERROR)
-        written = closed;
-    if (written != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(written)));
-
-    StartSync(temp.constData());
-
     // The writer does not check every write of its parts (a full disk or a
     // file-size limit can leave a part cut inside a sound package): the
     // workbook is checked, every part and every cell, before it replaces
-    // anything.
-    if (!WorkbookHoldsCells(temp, cells))
+    // anything. The sheet part is checked while the writer packs the
+    // package, read from the file as it grows; the rest once it is closed.
+    const std::vector<uint64_t> noSharedStrings;
+    std::optional<CSheetCheck> sheetCheck;
+    std::optional<CZipFollower> follower;
+    if (written == LXW_NO_ERROR) {
+        sheetCheck.emplace(cells, noSharedStrings);
+        // The part may be larger than an import takes: it is bounded by the
+        // cells written, and followed a piece at a time.
+        follower.emplace(remover.fd, kWriterSheetPart, WrittenPartBound(cells),
+                         [&sheetCheck](std::string& pending, bool last) { return sheetCheck->Take(pending, last); });
+    }
+    lxw_error closed = workbook_close(workbook);
+    if (written == LXW_NO_ERROR)
+        written = closed;
+    // The file goes out to its disk while its check ends; both are done
+    // before it replaces anything. (A future of std::async waits for its
+    // thread when it goes, before the file is closed.)
+    std::future<int> synced;
+    if (written == LXW_NO_ERROR)
+        synced = StartSync(remover.fd);
+    xlsxpkg::PartSeen seen;
+    const bool sheetChecked = follower && follower->Finish(&seen) && sheetCheck->Finish();
+    if (written != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(written)));
+
+    const bool followedThisFile = sheetChecked && SameFile(remover.fd, temp.constData());
+    if (!WorkbookHoldsCells(temp, cells, followedThisFile ? &seen : nullptr))
         return fail(QStringLiteral("the workbook was not written whole (disk full?)"));
 
     // Readable like any file the operator saves, then in place at once.
     struct stat old {};
     mode_t mode = ::stat(LocalPath(path).constData(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::chmod(temp.constData(), mode) != 0 || !SyncFile(temp.constData()))
+    if (::fchmod(remover.fd, mode) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (const int syncError = synced.get())
+        return fail(QString::fromLocal8Bit(std::strerror(syncError)));
     if (::rename(temp.constData(), LocalPath(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     remover.keep = true;
@@ -888,21 +718,21 @@ int ExcelOperate::ReadWorkbook(const QString& path, ExcelRowCallback callback, v
             return kExcelUnreadable;
     }
     SheetData sheet;
-    bool read = false;
+    int read = kExcelUnreadable;
     if (std::memcmp(magic, "PK\x03\x04", 4) == 0) {
-        read = ReadXlsx(local, sheet);
+        read = ReadXlsx(local, m_importPartBytes, sheet);
     } else if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0) {
         // Compound documents: .xls workbooks (an encrypted .xlsx is one too,
         // and fails here).
-        if (QFileInfo(path).size() > kExcelMaxPartBytes)
-            return kExcelUnreadable;
+        if (QFileInfo(path).size() > m_importPartBytes)
+            return kExcelTooLarge;
         const XlsRun run = ReadXls(local, sheet);
         if (run == XlsRun::kNoProgram)
             return kExcelNoReader;
-        read = run == XlsRun::kRead;
+        read = run == XlsRun::kRead ? 0 : kExcelUnreadable;
     }
-    if (!read)
-        return kExcelUnreadable;
+    if (read != 0)
+        return read;
     return DeliverRows(sheet, callback, user, argument);
 }
 

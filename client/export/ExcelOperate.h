@@ -33,9 +33,11 @@ enum ExcelWriteResult {
 
 // Results of ExcelOperate::ReadWorkbook: the file cannot be read; an .xls
 // file, and the program that reads those (ExcelReaderProgramPath) is
-// missing.
+// missing; a sheet (or an .xls file) larger than an import takes
+// (kExcelMaxPartBytes unpacked), which a large export can make.
 constexpr int kExcelUnreadable = 4;
 constexpr int kExcelNoReader = 5;
+constexpr int kExcelTooLarge = 6;
 
 // Where the client looks for its .xls reading program: beside the running
 // executable. Empty when the executable's folder is unknown.
@@ -43,6 +45,10 @@ std::string ExcelReaderProgramPath();
 
 class ExcelOperate {
 public:
+    // importPartBytes: the most a part of a file read (or an .xls file)
+    // may unpack to; tests make it small. What WriteList writes and checks
+    // is bounded by what it writes, not by this.
+    explicit ExcelOperate(long long importPartBytes = kExcelMaxPartBytes) : m_importPartBytes(importPartBytes) {}
     virtual ~ExcelOperate() = default;
 
     // Always true: nothing is checked before an import.
@@ -68,10 +74,14 @@ public:
     // callback (when given) for sheet rows 2 to the last used row, with the
     // columns from A to the last used one (the first 32). Texts as stored,
     // numbers in their shortest exact form, TRUE/FALSE, a formula's cached
-    // value. The whole sheet is read before the first call: a damaged,
-    // encrypted or oversized file gives kExcelUnreadable and no call, an
-    // .xls file without the reading program kExcelNoReader. 0 when read.
+    // value. The whole sheet is read before the first call: a damaged or
+    // encrypted file gives kExcelUnreadable and no call, a part above the
+    // import's limit kExcelTooLarge, an .xls file without the reading
+    // program kExcelNoReader. 0 when read.
     int ReadWorkbook(const QString& path, ExcelRowCallback callback, void* user, int argument);
+
+private:
+    long long m_importPartBytes;
 };
 
 // The sheet name of a list's title: blanks as "_", the characters a sheet

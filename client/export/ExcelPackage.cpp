@@ -63,6 +63,30 @@ bool EndsWith(const char* text, const char* tail)
     return a >= b && std::strcmp(text + a - b, tail) == 0;
 }
 
+bool ParseCellRef(const char* ref, int& column, int& row)
+{
+    column = 0;
+    row = 0;
+    const char* p = ref;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) {
+        column = column * 26 + ((*p | 0x20) - 'a' + 1);
+        if (column > kSheetMaxColumns)
+            return false;
+        ++p;
+    }
+    if (*p == '$')
+        ++p;
+    if (p == ref || *p < '0' || *p > '9')
+        return false;
+    while (*p >= '0' && *p <= '9') {
+        row = row * 10 + (*p - '0');
+        if (row > kSheetMaxRows)
+            return false;
+        ++p;
+    }
+    return *p == 0 && row >= 1;
+}
+
 namespace {
 
 // Resolves a relationship target against the folder of the part that names

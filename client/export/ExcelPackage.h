@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/export/ExcelLimits.h"
+#include "client/export/XlsRecords.h"
 
 #include <QByteArray>
 
@@ -35,9 +36,34 @@ bool ParseXml(const std::string& bytes, pugi::xml_document& doc);
 bool ParseXmlInPlace(std::string& bytes, pugi::xml_document& doc);
 bool EndsWith(const char* text, const char* tail);
 
+// Sheet limits of the format.
+constexpr int kSheetMaxRows = kXlsMaxSheetRows;
+constexpr int kSheetMaxColumns = 16384;
+
+// "BC12" into column 55 and row 12; false for anything else.
+bool ParseCellRef(const char* ref, int& column, int& row);
+
+// Where a deflated part lies in a package and what it unpacks to, as a
+// reader of the file while it was written found it.
+struct PartSeen {
+    std::string name;
+    unsigned long long dataOffset = 0; // its deflated bytes, from the file's start
+    unsigned long long packedBytes = 0;
+    unsigned long long bytes = 0; // unpacked
+    unsigned long crc = 0;
+};
+
+// Reads the parts of a package. maxPartBytes bounds what a part unpacks to:
+// the import passes kExcelMaxPartBytes, the check of a workbook just
+// written the bound of what its writer can make of the cells (a part read
+// piece by piece is never held whole). A part read whole (Read) is held in
+// memory, so it is bounded by kExcelMaxPartBytes as well.
 class ZipReader {
 public:
-    explicit ZipReader(const QByteArray& path) : m_zip(unzOpen64(path.constData())) {}
+    ZipReader(const QByteArray& path, long long maxPartBytes)
+        : m_zip(unzOpen64(path.constData())), m_maxPartBytes(maxPartBytes)
+    {
+    }
     ~ZipReader()
     {
         if (m_zip)
@@ -48,10 +74,10 @@ public:
 
     bool IsOpen() const { return m_zip != nullptr; }
 
-    enum class Part { Read, Missing, Bad };
+    enum class Part { Read, Missing, Bad, TooLarge };
 
-    // Unpacks one part: Missing when there is none, Bad when it is
-    // encrypted, above the size limit or damaged.
+    // Unpacks one part: Missing when there is none, TooLarge when it
+    // unpacks to more than the limit, Bad when it is encrypted or damaged.
     Part Read(const std::string& name, std::string& bytes)
     {
         bytes.clear();
@@ -67,19 +93,23 @@ public:
     Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
     {
         pending.clear();
+        const long long limit = whole ? std::min(m_maxPartBytes, kExcelMaxPartBytes) : m_maxPartBytes;
         if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
             return Part::Missing;
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return Part::Bad;
-        if ((info.flag & 1) != 0 || info.uncompressed_size > static_cast<ZPOS64_T>(kExcelMaxPartBytes))
+        if ((info.flag & 1) != 0)
             return Part::Bad;
+        if (info.uncompressed_size > static_cast<ZPOS64_T>(limit))
+            return Part::TooLarge;
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return Part::Bad;
         constexpr size_t kPiece = 65536;
         if (whole)
             pending.reserve(size_t(info.uncompressed_size) + kPiece);
         bool ok = true;
+        bool tooLarge = false;
         long long total = 0;
         for (;;) {
             const size_t at = pending.size();
@@ -91,8 +121,9 @@ public:
                 break;
             }
             total += n;
-            if (total > kExcelMaxPartBytes) {
+            if (total > limit) {
                 ok = false; // the stated size was a lie
+                tooLarge = true;
                 break;
             }
             if (!take(pending, n == 0)) {
@@ -106,7 +137,32 @@ public:
             ok = false;
         if (ok)
             m_read.insert(name);
-        return ok ? Part::Read : Part::Bad;
+        return ok ? Part::Read : tooLarge ? Part::TooLarge : Part::Bad;
+    }
+
+    // The package's directory and the part's local header agree with what
+    // was seen of the part (its place, sizes and checksum, deflated, not
+    // encrypted, not above the size limit): the part reads as it was seen.
+    // It counts among the parts read.
+    bool HoldsAsSeen(const PartSeen& seen)
+    {
+        if (unzLocateFile(m_zip, seen.name.c_str(), 2) != UNZ_OK)
+            return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if ((info.flag & 1) != 0 || info.compression_method != Z_DEFLATED || info.crc != seen.crc ||
+            info.compressed_size != seen.packedBytes || info.uncompressed_size != seen.bytes ||
+            info.uncompressed_size > static_cast<ZPOS64_T>(m_maxPartBytes))
+            return false;
+        // Opening the part checks its local header against the directory.
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return false;
+        const bool placed = unzGetCurrentFileZStreamPos64(m_zip) == seen.dataOffset;
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK || !placed)
+            return false;
+        m_read.insert(seen.name);
+        return true;
     }
 
     // The parts Read unpacked whole, checksums included.
@@ -138,6 +194,7 @@ public:
 
 private:
     unzFile m_zip;
+    long long m_maxPartBytes;
     std::set<std::string> m_read;
 };
 

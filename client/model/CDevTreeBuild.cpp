@@ -7,76 +7,153 @@
 #include "client/model/CVDvsDevice.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
 
-CDevTreeBuild::CDevTreeBuild(IDevTreeView* tree, bool showChannels, bool expand, GroupsByParent groupsByParent,
-                             DevicesByGroup devicesByGroup, OnlineQuery online, ChannelImage channelImage)
-    : m_tree(tree), m_showChannels(showChannels), m_expand(expand), m_groupsByParent(std::move(groupsByParent)),
-      m_devicesByGroup(std::move(devicesByGroup)), m_online(std::move(online)), m_channelImage(channelImage)
+namespace {
+
+// At 100,000 vehicles each record (and each fact of one, in a group's order)
+// read is a miss to memory: what lies this many places ahead is asked for
+// while the one in hand is read, so the misses overlap, not follow one
+// another (the walk costs what the fleet's size does, not more).
+constexpr size_t kAhead = 8;
+
+// The parts of a device record a row reads: its id and name, its channel
+// count, group and online flag.
+void PrefetchDevice(const CVDvsDevice* device)
+{
+    const char* info = reinterpret_cast<const char*>(&device->GetInfo());
+    __builtin_prefetch(info + rec::kDevId);
+    __builtin_prefetch(info + rec::kDevName + rec::kTextBytes - 1);
+    __builtin_prefetch(info + rec::kDevChnCount);
+    __builtin_prefetch(info + rec::kDevOnline + sizeof(int32_t) - 1);
+}
+
+} // namespace
+
+CDevTreeBuild::CDevTreeBuild(const GroupsByParent& groupsByParent, const std::vector<CVDvsDevice*>& devices,
+                             OnlineQuery online)
+    : m_groupsByParent(groupsByParent), m_devices(devices), m_online(std::move(online))
 {
 }
 
-DevTreeItem CDevTreeBuild::InsertDeviceItem(DevTreeItem parent, CVDvsDevice* device)
+void CDevTreeBuild::MakePlan(CDevTreePlan* plan, const std::string& rootText, bool expand)
 {
-    std::string text = device->GetName();
-    if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic != 0)
-        text += device->GetNetFlowText();
-    DevTreeItem item = m_tree->InsertItem(
-        parent, text, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline, device->GetId());
-    if (!m_showChannels)
-        return item;
-    if (device->GetChannelCount() > 0 && m_tree->DefersChildren()) {
-        m_tree->DeferChildren(item);
-        return item;
+    plan->Clear(expand);
+    ReadDevices(plan);
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    rows.reserve(1 + m_devices.size() + m_groupsByParent.size());
+    rows.push_back({CDevTreePlan::kRootRow,
+                    false,
+                    0,
+                    devimg::kRoot,
+                    0,
+                    plan->AddText(rootText),
+                    static_cast<uint32_t>(rootText.size()),
+                    {},
+                    nullptr});
+    PlanChildren(plan, -1);
+    rows[0].next = static_cast<uint32_t>(rows.size());
+}
+
+// One walk over the devices in the model's order: what each row shows;
+// then the devices of each group put together (in id order, as they came).
+void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
+{
+    const bool withNetFlow = theUIConfig.UI_StatisticControl_DevNetFlowStatistic != 0;
+    std::vector<CDevTreePlan::DeviceFacts>& all = plan->m_facts;
+    std::string& texts = plan->m_deviceTexts;
+    all.clear();
+    all.reserve(m_devices.size());
+    texts.clear();
+    m_wideNames.clear();
+    auto& ranges = plan->m_groupRange;
+    ranges.clear();
+    std::vector<int>& groupOf = plan->m_groupOf;
+    groupOf.clear();
+    groupOf.reserve(m_devices.size());
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        if (i + kAhead < m_devices.size())
+            PrefetchDevice(m_devices[i + kAhead]);
+        CVDvsDevice* device = m_devices[i];
+        CDevTreePlan::DeviceFacts facts{device->GetId(), static_cast<uint32_t>(texts.size()), 0, 0, 0};
+        facts.flags = static_cast<uint8_t>((device->GetOnline() ? CDevTreePlan::kShownOnline : 0) |
+                                           (m_online(device) ? CDevTreePlan::kOnlineInOrder : 0) |
+                                           (device->GetChannelCount() > 0 ? CDevTreePlan::kHasChannels : 0));
+        const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
+        size_t size = raw.size();
+        if (devtree::IsAsciiName(raw)) {
+            texts.append(raw); // as GetName gives it
+        } else {
+            const std::string name = device->GetName();
+            texts.append(name);
+            size = name.size();
+            facts.flags |= CDevTreePlan::kWideName;
+            m_wideNames.emplace(static_cast<uint32_t>(i), Utf8ToUtf16(name));
+        }
+        facts.nameSize = static_cast<uint8_t>(size); // a name of 32 legacy bytes has at most 96 in UTF-8
+        if (withNetFlow) {
+            const std::string flow = device->GetNetFlowText();
+            texts.append(flow);
+            size += flow.size();
+        }
+        facts.textSize = static_cast<uint16_t>(size);
+        const int group = device->GetGroupId();
+        ++ranges[group].second;
+        groupOf.push_back(group);
+        all.push_back(facts);
     }
-    InsertChannelItems(m_tree, item, device, m_channelImage);
-    return item;
+    uint32_t at = 0;
+    for (auto& [group, range] : ranges) {
+        range.first = at;
+        at += range.second;
+        range.second = range.first; // the next place to fill
+    }
+    plan->m_byGroup.resize(all.size());
+    for (uint32_t i = 0; i < all.size(); ++i)
+        plan->m_byGroup[ranges[groupOf[i]].second++] = i;
 }
 
-void CDevTreeBuild::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device,
-                                       ChannelImage channelImage)
+void CDevTreeBuild::PlanChildren(CDevTreePlan* plan, int parentId)
 {
-    for (int c = 0; c < device->GetChannelCount(); ++c)
-        tree->InsertItem(item, device->GetChannelName(c), channelImage(device->GetId(), c), c);
-}
-
-void CDevTreeBuild::InsertChildren(DevTreeItem parent, int parentId)
-{
-    // The children are put in tree order before they are inserted, from the
-    // groups and devices in hand: no item is looked up by id and no parent is
-    // reordered afterwards (a reorder of the root walks every item below
-    // it). The keys are those SortChildren makes, in the order it met them
-    // (groups, then devices, each in ascending id), so the stable sort gives
-    // the order it would.
+    // The children are put in tree order before their rows are made. The
+    // keys are those CVMgrDevice::SortChildren makes, in the order it met
+    // them (groups, then devices, each in ascending id), so the stable sort
+    // gives the order it would.
     struct Child {
         devtree::SortKey key;
         CVDevGroup* group;
-        CVDvsDevice* device;
+        uint32_t device; // the index of its facts
     };
     std::vector<Child> children;
     const auto groups = m_groupsByParent.find(parentId);
-    const auto devices = m_devicesByGroup.find(parentId);
-    children.reserve((groups != m_groupsByParent.end() ? groups->second.size() : 0) +
-                     (devices != m_devicesByGroup.end() ? devices->second.size() : 0));
+    const auto devices = plan->m_groupRange.find(parentId);
+    const uint32_t first = devices != plan->m_groupRange.end() ? devices->second.first : 0;
+    const uint32_t end = devices != plan->m_groupRange.end() ? devices->second.second : 0;
+    children.reserve((groups != m_groupsByParent.end() ? groups->second.size() : 0) + (end - first));
     if (groups != m_groupsByParent.end()) {
         for (CVDevGroup* group : groups->second)
             children.push_back(
-                {{nullptr, 0, group->GetId(), false, {}, {}, std::string(group->GetNameRaw())}, group, nullptr});
+                {{nullptr, 0, group->GetId(), false, {}, {}, std::string(group->GetNameRaw())}, group, 0});
     }
-    if (devices != m_devicesByGroup.end()) {
-        for (CVDvsDevice* device : devices->second) {
-            Child child{{nullptr, 1, device->GetId(), false, {}, {}, {}}, nullptr, device};
-            child.key.online = m_online(device);
-            const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
-            if (devtree::IsAsciiName(raw))
-                child.key.asciiName = raw;
-            else
-                child.key.deviceName = Utf8ToUtf16(device->GetName());
-            children.push_back(std::move(child));
-        }
+    const std::vector<CDevTreePlan::DeviceFacts>& all = plan->m_facts;
+    const std::vector<uint32_t>& byGroup = plan->m_byGroup;
+    const std::string_view texts = plan->m_deviceTexts;
+    for (uint32_t i = first; i < end; ++i) {
+        // The facts two steps ahead, the name of those a step ahead (whose
+        // facts came meanwhile).
+        if (i + 2 * kAhead < end)
+            __builtin_prefetch(&all[byGroup[i + 2 * kAhead]]);
+        if (i + kAhead < end)
+            __builtin_prefetch(texts.data() + all[byGroup[i + kAhead]].textAt);
+        const CDevTreePlan::DeviceFacts& facts = all[byGroup[i]];
+        Child child{
+            {nullptr, 1, facts.id, (facts.flags & CDevTreePlan::kOnlineInOrder) != 0, {}, {}, {}}, nullptr, byGroup[i]};
+        if (facts.flags & CDevTreePlan::kWideName)
+            child.key.deviceName = m_wideNames.at(byGroup[i]);
+        else
+            child.key.asciiName = texts.substr(facts.textAt, facts.nameSize);
+        children.push_back(std::move(child));
     }
     // Usually in order already (devices numbered in name order): then not
     // sorted; else their places are sorted, not the keys themselves.
@@ -88,29 +165,93 @@ void CDevTreeBuild::InsertChildren(DevTreeItem parent, int parentId)
         order[i] = static_cast<uint32_t>(i);
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
+    // The rows, and their texts, in tree order: a walk over the tree reads
+    // them one after the other.
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    std::vector<uint32_t> childRows;
+    childRows.reserve(order.size());
     for (const uint32_t at : order) {
-        Child& child = children[at];
+        const Child& child = children[at];
+        const auto row = static_cast<uint32_t>(rows.size());
+        childRows.push_back(row);
         if (child.group) {
-            CVDevGroup* group = child.group;
-            child.key.item =
-                m_tree->InsertItem(parent, devtree::GroupItemText(group->GetName()), devimg::kGroup, group->GetId());
-            InsertChildren(child.key.item, group->GetId());
-            if (m_expand)
-                m_tree->Expand(child.key.item);
+            const std::string text = devtree::GroupItemText(child.group->GetName());
+            rows.push_back({CDevTreePlan::kGroupRow,
+                            false,
+                            child.group->GetId(),
+                            devimg::kGroup,
+                            0,
+                            plan->AddText(text),
+                            static_cast<uint32_t>(text.size()),
+                            {},
+                            nullptr});
+            PlanChildren(plan, child.group->GetId());
+            rows[row].next = static_cast<uint32_t>(rows.size());
         } else {
-            child.key.item = InsertDeviceItem(parent, child.device);
+            const CDevTreePlan::DeviceFacts& facts = all[child.device];
+            rows.push_back({CDevTreePlan::kDeviceRow,
+                            (facts.flags & CDevTreePlan::kHasChannels) != 0,
+                            facts.id,
+                            (facts.flags & CDevTreePlan::kShownOnline) ? devimg::kDeviceOnline : devimg::kDeviceOffline,
+                            row + 1,
+                            plan->AddText(texts.substr(facts.textAt, facts.textSize)),
+                            facts.textSize,
+                            {},
+                            m_devices[child.device]});
         }
     }
-    if (m_tree->KeepsSortPlaces()) {
-        std::vector<devtree::SortKey> keys;
-        keys.reserve(children.size());
-        for (const uint32_t at : order)
-            keys.push_back(std::move(children[at].key));
-        std::vector<int> ranks;
-        devtree::RankSortedKeys(keys, &ranks);
-        for (size_t i = 0; i < keys.size(); ++i)
-            m_tree->SetSortPlace(keys[i].item, {keys[i].kind, ranks[i], keys[i].online});
+    std::vector<devtree::SortKey> keys;
+    keys.reserve(children.size());
+    for (const uint32_t at : order)
+        keys.push_back(std::move(children[at].key));
+    std::vector<int> ranks;
+    devtree::RankSortedKeys(keys, &ranks);
+    for (size_t i = 0; i < keys.size(); ++i)
+        rows[childRows[i]].place = {keys[i].kind, ranks[i], keys[i].online};
+}
+
+void CDevTreeBuild::Insert(IDevTreeView* tree, const CDevTreePlan& plan, bool showChannels, ChannelImage channelImage)
+{
+    if (plan.Rows().empty())
+        return;
+    const CDevTreePlan::Row& root = plan.Rows().front();
+    DevTreeItem item = tree->InsertItem(nullptr, std::string(plan.Text(root)), root.image, root.id);
+    InsertChildren(tree, plan, 0, item, showChannels, channelImage);
+    tree->Expand(item);
+    tree->SelectItem(item);
+}
+
+void CDevTreeBuild::InsertChildren(IDevTreeView* tree, const CDevTreePlan& plan, uint32_t parentRow, DevTreeItem parent,
+                                   bool showChannels, ChannelImage channelImage)
+{
+    const std::vector<CDevTreePlan::Row>& rows = plan.Rows();
+    std::vector<std::pair<DevTreeItem, uint32_t>> children;
+    for (uint32_t at = parentRow + 1; at < rows[parentRow].next; at = rows[at].next) {
+        const CDevTreePlan::Row& row = rows[at];
+        DevTreeItem item = tree->InsertItem(parent, std::string(plan.Text(row)), row.image, row.id);
+        children.emplace_back(item, at);
+        if (row.kind == CDevTreePlan::kGroupRow) {
+            InsertChildren(tree, plan, at, item, showChannels, channelImage);
+            if (plan.Expand())
+                tree->Expand(item);
+        } else if (showChannels) {
+            if (row.channelsDeferrable && tree->DefersChildren())
+                tree->DeferChildren(item);
+            else
+                InsertChannelItems(tree, item, row.device, channelImage);
+        }
     }
-    if (m_expand)
-        m_tree->Expand(parent);
+    if (tree->KeepsSortPlaces()) {
+        for (const auto& [item, at] : children)
+            tree->SetSortPlace(item, rows[at].place);
+    }
+    if (plan.Expand())
+        tree->Expand(parent);
+}
+
+void CDevTreeBuild::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device,
+                                       ChannelImage channelImage)
+{
+    for (int c = 0; c < device->GetChannelCount(); ++c)
+        tree->InsertItem(item, device->GetChannelName(c), channelImage(device->GetId(), c), c);
 }

@@ -129,7 +129,10 @@ private:
     _IDNVehicleRunning m_status;
     SYSTEMTIME m_statusTime;
     _tagVehicleOnline m_service;
-    _tagDeviceInfo m_info;
+    // On a cache line of its own start: the fields a tree build reads of
+    // each device (id and name; channel count, group and online flag) lie
+    // in two lines, which a build of 100,000 vehicles reads from memory.
+    alignas(64) _tagDeviceInfo m_info;
     std::string m_lastMsgText;
     std::vector<uint8_t> m_lastMessageBlock;
     std::vector<_IDNAlarmInfo*> m_alarms;

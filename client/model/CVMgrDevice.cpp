@@ -291,13 +291,28 @@ int CVMgrDevice::GetGroupWithChildren(int groupId, _tagDeviceGroup* record, Grou
 
 // ---- Counters -----------------------------------------------------------------
 
+template <class Visit>
+void CVMgrDevice::ForEachDevice(Visit visit)
+{
+    // A count of 100,000 devices runs on the window's thread every few
+    // seconds: the devices are read as a stream, not node by node of the
+    // list's tree, and each one's memory is asked for before it is read.
+    const std::vector<CVDvsDevice*>& devices = InIdOrder();
+    constexpr size_t kAhead = 8;
+    const size_t count = devices.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            devices[i + kAhead]->PrefetchLiveState();
+        visit(*devices[i]);
+    }
+}
+
 template <class Pred>
 int CVMgrDevice::CountIf(Pred pred)
 {
     Lock lock(m_lock);
     int n = 0;
-    for (auto& [id, device] : m_devices)
-        n += pred(*device) ? 1 : 0;
+    ForEachDevice([&](const CVDvsDevice& device) { n += pred(device) ? 1 : 0; });
     return n;
 }
 
@@ -325,14 +340,13 @@ CVMgrDevice::StateCounts CVMgrDevice::CountStates()
 {
     Lock lock(m_lock);
     StateCounts counts;
-    for (auto& [id, device] : m_devices) {
-        const CVDvsDevice& d = *device;
+    ForEachDevice([&](const CVDvsDevice& d) {
         const bool maintenance = d.IsInMaintenance();
         counts.onlineInService += d.GetOnline() != 0 && !maintenance ? 1 : 0;
         counts.offlineDamaged += d.IsOfflineDamaged() && !maintenance ? 1 : 0;
         counts.inMaintenance += maintenance ? 1 : 0;
         counts.alarming += d.HasShownAlarm() ? 1 : 0;
-    }
+    });
     return counts;
 }
 
@@ -954,22 +968,25 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
     if (!tree)
         return;
     Lock lock(m_lock);
+    CDevTreePlan plan;
+    MakeTreePlan(&plan, rootText);
     tree->DeleteAllItems();
     tree->BeginBuild();
-    DevTreeItem root = tree->InsertItem(nullptr, rootText, devimg::kRoot, 0);
+    CDevTreeBuild::Insert(tree, plan, showChannels, &GetChannelImage);
+    tree->EndBuild();
+}
 
+void CVMgrDevice::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText)
+{
+    Lock lock(m_lock);
     // Children by parent, each list in ascending id. A group is reached
     // only from -1 through known parents, so a parent cycle is never
     // entered and its groups are not shown.
-    std::map<int, std::vector<CVDevGroup*>> groupsByParent;
+    CDevTreeBuild::GroupsByParent groupsByParent;
     for (auto& [id, group] : m_groups) {
         if (group->GetId() == id && group->GetParentId() != id)
             groupsByParent[group->GetParentId()].push_back(group.get());
     }
-    std::map<int, std::vector<CVDvsDevice*>> devicesByGroup;
-    for (CVDvsDevice* device : InIdOrder())
-        devicesByGroup[device->GetGroupId()].push_back(device);
-
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
     // The live model orders every tree, private copies included; a device
     // it does not know counts as offline.
@@ -978,10 +995,5 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
         CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
         return liveDevice && liveDevice->GetOnline() != 0;
     };
-    CDevTreeBuild(tree, showChannels, expand, std::move(groupsByParent), std::move(devicesByGroup), online,
-                  &GetChannelImage)
-        .InsertChildren(root, -1);
-    tree->Expand(root);
-    tree->SelectItem(root);
-    tree->EndBuild();
+    CDevTreeBuild(groupsByParent, InIdOrder(), online).MakePlan(plan, rootText, expand);
 }

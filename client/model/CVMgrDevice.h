@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/model/CDevCtrl.h"
+#include "client/model/CDevTreePlan.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/DevTreeItems.h"
@@ -271,6 +272,9 @@ public:
 
     // ---- Trees ------------------------------------------------------------
     void BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels);
+    // What such a build makes of the groups and devices as they are now
+    // (a view that shows the plan's rows already sets only what differs).
+    void MakeTreePlan(CDevTreePlan* plan, const std::string& rootText);
     void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort);
     // Inserts the channel items of a device item whose channels the view
     // deferred: those of the device its data names, as they are now.
@@ -311,6 +315,11 @@ private:
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>
     int CountIf(Pred pred);
+    // Calls visit for every device, in ascending id, walking the id-ordered
+    // vector and asking for each device's memory a few devices ahead (under
+    // the model lock).
+    template <class Visit>
+    void ForEachDevice(Visit visit);
 
     CMutexLock m_lock;
     std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;

@@ -29,14 +29,49 @@ void CDevGroupCounts::CountOnline(CDevItemIndex::Slot& slot, bool online)
     }
 }
 
-void CDevGroupCounts::Update(bool all, const std::function<void()>& beforeCountAll)
+void CDevGroupCounts::Update(bool all, const std::function<void()>& beforeCountAll, bool fromPlan)
 {
     if (all || m_countAll || m_generation != m_view->Generation()) {
         if (beforeCountAll)
             beforeCountAll();
-        CountAll();
+        if (fromPlan)
+            CountPlanned();
+        else
+            CountAll();
     }
     Show();
+}
+
+// The count of all from the plan's rows, in tree order as the walk of
+// CountAll meets the items: the rows and their items are read one after
+// the other, no item of the tree is visited.
+void CDevGroupCounts::CountPlanned()
+{
+    m_countAll = false;
+    m_groups.clear();
+    m_generation = m_view->Generation();
+    const std::vector<CDevTreePlan::Row>& rows = m_view->ShownPlan().Rows();
+    const std::vector<QTreeWidgetItem*>& items = m_view->ShownPlanItems();
+    m_index->BeginRebuild();
+    // The groups the walk is inside: their index and where their rows end.
+    m_open.clear();
+    for (uint32_t at = 0; at < rows.size() && at < items.size(); ++at) {
+        while (!m_open.empty() && at >= m_open.back().second)
+            m_open.pop_back();
+        const CDevTreePlan::Row& row = rows[at];
+        const int parent = m_open.empty() ? -1 : m_open.back().first;
+        if (row.kind == CDevTreePlan::kDeviceRow && parent >= 0) {
+            const bool on = row.image == devimg::kDeviceOnline;
+            Group& group = m_groups[static_cast<size_t>(parent)];
+            ++group.total;
+            group.online += on ? 1 : 0;
+            m_index->Add(row.id, items[at], parent, on);
+        } else if (row.kind != CDevTreePlan::kDeviceRow) {
+            m_open.emplace_back(static_cast<int>(m_groups.size()), row.next);
+            m_groups.push_back({items[at], parent, 0, 0, -1, -1, false});
+        }
+    }
+    m_index->EndRebuild();
 }
 
 void CDevGroupCounts::CountAll()

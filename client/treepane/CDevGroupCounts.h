@@ -88,11 +88,15 @@ public:
     // all: every count made again from the device items; else the counts
     // as the online changes since the last count left them (all made again
     // when the tree was built anew since). beforeCountAll runs before a
-    // count of all drops the groups (their indices).
-    void Update(bool all, const std::function<void()>& beforeCountAll = {});
+    // count of all drops the groups (their indices). fromPlan: the count of
+    // all is made from the rows of the view's build in place of this event
+    // (CQtDevTreeView::ShownPlan), which the tree shows, not by a walk of
+    // its items.
+    void Update(bool all, const std::function<void()>& beforeCountAll = {}, bool fromPlan = false);
 
 private:
     void CountAll();
+    void CountPlanned();
     void Show();
 
     QTreeWidget* m_tree;
@@ -105,4 +109,5 @@ private:
     bool m_countAll = false; // a change the kept counts cannot follow
     // The online ids the counts are made from, kept for its memory.
     COnlineIds m_onlineIds;
+    std::vector<std::pair<int, uint32_t>> m_open; // CountPlanned's, the same
 };

@@ -26,7 +26,13 @@ CDevTreeState::ItemKey CDevTreeState::KeyOf(QTreeWidgetItem* item) const
 
 void CDevTreeState::Save()
 {
+    Save(true);
+}
+
+void CDevTreeState::Save(bool items)
+{
     m_valid = false;
+    m_itemsSaved = items;
     m_current = ItemKey{};
     m_expanded.clear();
     m_devicesSaved = false;
@@ -34,6 +40,10 @@ void CDevTreeState::Save()
     if (m_tree->topLevelItemCount() == 0)
         return;
     m_valid = true;
+    if (QScrollBar* bar = m_tree->verticalScrollBar())
+        m_scroll = bar->value();
+    if (!items)
+        return;
     m_current = KeyOf(m_tree->currentItem());
     std::vector<QTreeWidgetItem*> stack;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
@@ -49,14 +59,21 @@ void CDevTreeState::Save()
         for (int i = 0; i < item->childCount(); ++i)
             stack.push_back(item->child(i));
     }
-    if (QScrollBar* bar = m_tree->verticalScrollBar())
-        m_scroll = bar->value();
+}
+
+void CDevTreeState::SaveScroll()
+{
+    Save(false);
 }
 
 void CDevTreeState::Restore()
 {
     if (!m_valid)
         return;
+    if (!m_itemsSaved) {
+        m_restoreScroll = m_scroll;
+        return;
+    }
     QTreeWidgetItem* current = nullptr;
     std::vector<QTreeWidgetItem*> stack;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)

@@ -35,6 +35,8 @@ public:
 
     // Takes what the tree shows now (nothing of an empty tree).
     void Save();
+    // Takes the scroll position alone, of a tree that keeps its items.
+    void SaveScroll();
     // Gives the rebuilt tree the saved selection and open items (building
     // the channel items of an open vehicle, or of the selected channel's);
     // the scroll position waits in ScrollToRestore until the tree is laid
@@ -46,10 +48,12 @@ public:
 
 private:
     ItemKey KeyOf(QTreeWidgetItem* item) const;
+    void Save(bool items);
 
     QTreeWidget* m_tree;
     CQtDevTreeView* m_view;
     bool m_valid = false;
+    bool m_itemsSaved = false; // else the scroll position alone
     ItemKey m_current;
     std::map<ItemKey, bool> m_expanded;
     bool m_devicesSaved = false; // a vehicle's item among m_expanded

@@ -487,14 +487,15 @@ void CDlgPaneDev::EndBatch()
 
 // Before a count of all drops the counted groups, the groups waiting for
 // their sort are kept by their items.
-void CDlgPaneDev::UpdateGroupCounts(bool all)
+void CDlgPaneDev::UpdateGroupCounts(bool all, bool fromPlan)
 {
-    m_counts->Update(all, [this] {
+    const auto keepDirtyGroups = [this] {
         if (m_dirtyGeneration == m_view->Generation() && m_counts->Generation() == m_dirtyGeneration)
             for (int index : m_dirtyGroups)
                 m_dirtyParents.insert(m_counts->At(index).item);
         m_dirtyGroups.clear();
-    });
+    };
+    m_counts->Update(all, keepDirtyGroups, fromPlan);
 }
 
 int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
@@ -639,20 +640,28 @@ void CDlgPaneDev::Refresh()
 {
     CVMgrDevice* model = &m_model.devices;
     m_update->Stop(); // built whole here
+    bool inPlace = false;
     m_tree->setUpdatesEnabled(false);
     {
         // A new list rebuilds the tree: the selection, the opened items and
         // the scroll position of the items still there stay as they were.
-        m_treeState->Save();
+        // A tree that shows the list's rows already keeps its items.
         const QSignalBlocker blocker(m_tree);
         m_builtRevision = model->GetListRevision();
-        model->RebuildViews();
+        m_treeState->SaveScroll();
+        inPlace = m_view->RebuildInPlace(*model, GetLangText(kRootTextId));
+        if (inPlace) {
+            model->RebuildViewsExcept(m_view.get());
+        } else {
+            m_treeState->Save();
+            model->RebuildViews();
+        }
         // The items the index kept are gone or reused: it finds none until
         // the count of all below makes it anew, in the walk that counts.
         m_index.Clear();
         m_treeState->Restore();
     }
-    UpdateGroupCounts();
+    UpdateGroupCounts(true, inPlace);
     m_tree->setUpdatesEnabled(true);
     if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_treeState->ScrollToRestore() >= 0) {
         m_tree->doItemsLayout();

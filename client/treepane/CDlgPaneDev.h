@@ -187,7 +187,9 @@ private:
     // The group counts made again (CDevGroupCounts::Update), the groups
     // waiting for their sort kept by their items over a count of all (which
     // makes the device items' index anew in the same walk).
-    void UpdateGroupCounts(bool all = true);
+    // fromPlan: the tree was built in place in this event (counted from the
+    // view's plan).
+    void UpdateGroupCounts(bool all = true, bool fromPlan = false);
     // Puts the children of a parent in tree order after online changes:
     // by the places the items keep, or by the model when one has none.
     void SortParent(QTreeWidgetItem* parent);

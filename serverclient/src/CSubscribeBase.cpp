@@ -7,6 +7,7 @@
 #include "protocol/StatusPackets.h"
 #include "serverclient/src/CIDirLogin.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,30 +129,35 @@ void CIVRVehiRun::OnSubscribeData(uintptr_t record, uintptr_t length, uintptr_t)
     function(&widened, user);
 }
 
-void CIVRVehiRun::HandOverMap()
-{
-    std::vector<uint8_t> entries;
-    for (const auto& [id, idNo] : m_devices)
-        AppendEntry(&entries, idNo.c_str());
-    HandOver(entries, static_cast<int>(m_devices.size()));
-}
-
 int CIVRVehiRun::AddDevice(int deviceId, const char* idNo)
 {
     CAutoLock lock(&m_lock);
-    if (m_devices.count(deviceId))
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), deviceId);
+    if (at != m_ids.end() && *at == deviceId)
         return 1;
-    m_devices[deviceId] = idNo ? std::string(idNo, strnlen(idNo, 31)) : std::string();
-    HandOverMap();
+    // The entries stay in the ids' order, so the set handed over is the
+    // one block kept here: adding a thousand vehicles one by one copies a
+    // block each time, and builds none.
+    const size_t index = static_cast<size_t>(at - m_ids.begin());
+    m_ids.insert(at, deviceId);
+    std::vector<uint8_t> entry;
+    AppendEntry(&entry, idNo);
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index * entry.size()), entry.begin(), entry.end());
+    HandOver(m_entries, static_cast<int>(m_ids.size()));
     return 0;
 }
 
 int CIVRVehiRun::DelDevice(int deviceId)
 {
     CAutoLock lock(&m_lock);
-    if (!m_devices.erase(deviceId))
+    const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), deviceId);
+    if (at == m_ids.end() || *at != deviceId)
         return 1;
-    HandOverMap();
+    const size_t entryBytes = m_entries.size() / m_ids.size();
+    const auto from = m_entries.begin() + static_cast<std::ptrdiff_t>(size_t(at - m_ids.begin()) * entryBytes);
+    m_entries.erase(from, from + static_cast<std::ptrdiff_t>(entryBytes));
+    m_ids.erase(at);
+    HandOver(m_entries, static_cast<int>(m_ids.size()));
     return 0;
 }
 

@@ -20,8 +20,6 @@
 #include "serverclient/include/VaderId.h"
 
 #include <cstdint>
-#include <map>
-#include <string>
 #include <vector>
 
 class CSubscribeBase {
@@ -74,11 +72,10 @@ public:
     int DelDevice(int deviceId);
 
 private:
-    void HandOverMap();
-
     void* m_user = nullptr;
     RunningCallback m_function = nullptr;
-    std::map<int, std::string> m_devices; // device id to id-no, ascending
+    std::vector<int> m_ids;         // the devices, ascending
+    std::vector<uint8_t> m_entries; // their entries as handed over, in the same order
 };
 
 class CIVRVehiTransparent : public CSubscribeBase {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,36 @@ TEST(Subscriptions, ADeviceSetGivenJustAfterAnEmptyStartIsSubscribed)
     EXPECT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10001", 60000, CSimDataService::kRunningSubscription));
     EXPECT_EQ(sim.Server().ExecuteControl("running 10001"), "ok 1");
     EXPECT_TRUE(WaitUntil([&] { return events.Count() == 1; }));
+    VADERID_VRCloseVehiRun(run);
+}
+
+TEST(Subscriptions, DevicesAddedAndRemovedOutOfOrderLeaveExactlyTheRestSubscribed)
+{
+    // Added in no order and removed from the front, the middle and the
+    // end: the set the server holds is the rest, each id-no with its own
+    // device.
+    CSimFixture sim(TestCompany(7));
+    PushEvents events;
+    VADERID_HANDLE run = nullptr;
+    VADERID_VROpenVehiRun(&run);
+    VADERID_VRSetRunningCB(run, &events, OnRunning);
+    ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
+    const std::vector<std::pair<int, std::string>> added = {{40, "10004"}, {10, "10001"}, {70, "10007"}, {20, "10002"},
+                                                            {60, "10006"}, {30, "10003"}, {50, "10005"}};
+    for (const auto& [id, idNo] : added)
+        EXPECT_EQ(VADERID_VRAddDevice(run, id, idNo.c_str()), 0);
+    EXPECT_EQ(VADERID_VRAddDevice(run, 30, "10003"), 1);
+    for (int id : {10, 40, 70})
+        EXPECT_EQ(VADERID_VRDelDevice(run, id), 0);
+    EXPECT_EQ(VADERID_VRDelDevice(run, 40), 1);
+    EXPECT_EQ(VADERID_VRAddDevice(run, 40, "10004"), 0); // back again
+    const std::map<std::string, bool> subscribed = {{"10001", false}, {"10002", true}, {"10003", true}, {"10004", true},
+                                                    {"10005", true},  {"10006", true}, {"10007", false}};
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10004", 60000, CSimDataService::kRunningSubscription));
+    ASSERT_TRUE(WaitUntil([&] { return sim.Server().ExecuteControl("running 10007") == "ok 0"; }));
+    for (const auto& [idNo, expected] : subscribed)
+        EXPECT_EQ(sim.Server().ExecuteControl("running " + idNo), expected ? "ok 1" : "ok 0") << idNo;
+    ASSERT_TRUE(WaitUntil([&] { return events.Count() == 5; }));
     VADERID_VRCloseVehiRun(run);
 }
 

@@ -296,6 +296,53 @@ TEST(XListCtrl, HeaderClicksToggleDirection)
     EXPECT_EQ(Qt::AscendingOrder, list.GetSortHeader()->sortIndicatorOrder());
 }
 
+// The operator's click on a column title, as the mouse gives it to the
+// header: the first click on a column sorts it ascending, the next one on the
+// same column the other way, a click on another column that one ascending;
+// the row data goes with its row.
+TEST(XListCtrl, MouseClicksOnAColumnTitleSortTheRows)
+{
+    CXListCtrl list;
+    for (const char* title : {"value", "name", "data", "state"})
+        list.InsertColumn(list.GetColumnCount(), title);
+    list.SetHiddenColumns(2, 3);
+    const QStringList values{"2", "10", "1", "3"};
+    const QStringList names{"b", "d", "a", "c"};
+    for (int r = 0; r < 4; ++r)
+        list.InsertRow(r, {values[r], names[r]}, 100 + r);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    CSortHeaderCtrl* header = list.GetSortHeader();
+    auto click = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    auto data = [&] {
+        std::vector<int> out;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            out.push_back(list.GetRowData(r));
+        return out;
+    };
+
+    click(0);
+    EXPECT_EQ(QStringList({"1", "2", "3", "10"}), Column(list));
+    EXPECT_EQ(std::vector<int>({102, 100, 103, 101}), data());
+    EXPECT_TRUE(list.IsSortAscending());
+    EXPECT_EQ(Qt::AscendingOrder, header->sortIndicatorOrder());
+    click(0);
+    EXPECT_EQ(QStringList({"10", "3", "2", "1"}), Column(list));
+    EXPECT_FALSE(list.IsSortAscending());
+    EXPECT_EQ(Qt::DescendingOrder, header->sortIndicatorOrder());
+    click(1);
+    EXPECT_EQ(QStringList({"1", "2", "3", "10"}), Column(list)); // names a, b, c, d
+    EXPECT_EQ(1, list.GetSortColumn());
+    EXPECT_TRUE(list.IsSortAscending());
+    EXPECT_EQ(1, header->sortIndicatorSection());
+    EXPECT_EQ(Qt::AscendingOrder, header->sortIndicatorOrder());
+}
+
 TEST(XListCtrl, RowStatesColourTheText)
 {
     CXListCtrl list;

@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,23 @@ protected:
     QString AlarmState(int row)
     {
         return Pane().AlarmList()->GetItemText(row, Pane().AlarmList()->GetColumnCount() - 1);
+    }
+    // The operator's mouse click on the title of a list's column (the pane
+    // shown on the list's page).
+    void ClickTitle(int page, CXListCtrl* list, const QString& title)
+    {
+        Pane().SetCurrentPage(page);
+        Pane().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Pane()));
+        int column = 0;
+        while (column < list->GetColumnCount() && list->headerItem()->text(column) != title)
+            ++column;
+        ASSERT_LT(column, list->GetColumnCount()) << title.toStdString();
+        CSortHeaderCtrl* header = list->GetSortHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        ASSERT_TRUE(header->viewport()->rect().contains(at)) << title.toStdString();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     void Running(int id, uint32_t status1, int speed, int lng = 114200000)
     {
@@ -600,6 +618,49 @@ TEST_F(EventPaneTest, AnInvalidPositionKeepsOrClearsThePositionCells)
     }
 }
 
+// The operator sorts the lists by a click on a title: the lists' models take
+// the new order, so a vehicle's record reaches its own row and the row the
+// alarm limit drops goes from the list and its model alike.
+TEST_F(EventPaneTest, ClicksOnTitlesSortTheListsAndTheirModelsFollow)
+{
+    for (int id = 1; id <= 3; ++id)
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
+    CXListCtrl* monitor = Pane().MonitorList();
+    auto vehicles = [](CXListCtrl* list) {
+        QStringList names;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            names << list->GetItemText(row, 1);
+        return names;
+    };
+    ASSERT_EQ(QStringList({"Bus 1", "Bus 2", "Bus 3"}), vehicles(monitor));
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, "T20006");
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, "T20006");
+    ASSERT_EQ(QStringList({"Bus 3", "Bus 2", "Bus 1"}), vehicles(monitor));
+    EXPECT_EQ(3, Pane().Models().GetMonitorRowDeviceId(0));
+    EXPECT_EQ(1, Pane().Models().GetMonitorRowDeviceId(2));
+    Running(1, 1, 456);
+    const int speed = Pane().MonitorSpeedColumn();
+    EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(456)), monitor->GetItemText(2, speed));
+    EXPECT_EQ("", monitor->GetItemText(0, speed));
+
+    theUIConfig.alarmlist_show_rowcount_max = 3;
+    SettingsChanged();
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(id, 2)));
+    CXListCtrl* alarms = Pane().AlarmList();
+    ASSERT_EQ(QStringList({"Bus 3", "Bus 2", "Bus 1"}), vehicles(alarms)); // the newest on top
+    ClickTitle(CDlgPaneEvent::kPageAlarm, alarms, "T20006");
+    ASSERT_EQ(QStringList({"Bus 1", "Bus 2", "Bus 3"}), vehicles(alarms));
+    // At the limit the bottom row of the sorted rows goes, in the list and
+    // in its model alike.
+    ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(4, 2)));
+    EXPECT_EQ(QStringList({"Bus 4", "Bus 1", "Bus 2"}), vehicles(alarms));
+    const CAlarmList& rows = Pane().Models().Alarms();
+    ASSERT_EQ(3, rows.Count());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(alarms->GetItemText(row, 1), QString("Bus %1").arg(rows.At(row).deviceId)) << row;
+}
+
 TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)
 {
     CFakeClock clock(1000);
@@ -970,6 +1031,32 @@ TEST_F(EventPaneTest, MessagesRepeatAndTrim)
     // Another device's or an unknown device's record changes nothing here.
     Pane().AddMessageRow(message(9999, 1, 1, 1).get());
     EXPECT_EQ(6, list->GetItemCount());
+}
+
+// The operator sorted the messages oldest first: the trim still keeps the
+// newest half.
+TEST_F(EventPaneTest, MessagesTrimTheOldestWhateverTheListsOrder)
+{
+    theUIConfig.UI_JiaXiao_Open = 1;
+    theUIConfig.UI_JiaXiao_BListInfoCount = 10;
+    auto add = [this](int n) {
+        std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1 + n % 3, 112));
+        record->subValue = 1;
+        rec::Put<int32_t>(record.get(), 140, n);
+        rec::Put<int32_t>(record.get(), 148, n); // shown in the fifth column
+        Pane().AddMessageRow(record.get());
+    };
+    CXListCtrl* list = Pane().MessageList();
+    for (int n = 1; n <= 10; ++n)
+        add(n);
+    ASSERT_EQ(10, list->GetItemCount());
+    ClickTitle(CDlgPaneEvent::kPageMessages, list, "T80242");
+    ASSERT_EQ("1", list->GetItemText(0, 4));
+    add(11);
+    QStringList left;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        left << list->GetItemText(row, 4);
+    EXPECT_EQ(QStringList({"11", "6", "7", "8", "9", "10"}), left);
 }
 
 // ---- Pictures of every page in both languages ---------------------------------------

@@ -93,7 +93,7 @@ void ReadFile(const uint8_t* data, size_t size)
     file.close();
     Calls calls;
     const int result = ExcelOperate().ReadWorkbook(path, CountRow, &calls, 0);
-    if (result != 0 && (result != kExcelUnreadable || calls.count != 0))
+    if (result != 0 && ((result != kExcelUnreadable && result != kExcelTooLarge) || calls.count != 0))
         abort();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -403,7 +404,7 @@ TEST_F(ExcelTest, UnreadableFilesGiveFourAndNoCall)
     }
 }
 
-TEST_F(ExcelTest, AnOversizedPartGivesFour)
+TEST_F(ExcelTest, AnOversizedPartIsSaidToBeTooLarge)
 {
     auto parts = MinimalWorkbook(RowsXml(3, 2));
     parts.push_back({"xl/media/huge.bin", std::string(size_t(kExcelMaxPartBytes) + 1, ' ')});
@@ -412,8 +413,80 @@ TEST_F(ExcelTest, AnOversizedPartGivesFour)
     std::string path = folder + "/huge.xlsx";
     ASSERT_TRUE(WritePackage(path, parts));
     auto [result, calls] = ReadAll(Q(path));
-    EXPECT_EQ(result, kExcelUnreadable);
+    EXPECT_EQ(result, kExcelTooLarge);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ExcelTest, TheImportRefusesEachPartAboveItsLimitAsTooLarge)
+{
+    // An import whose limit is the size of the sheet part: a part one byte
+    // above it, sheet or shared strings, is too large; the sheet at it reads.
+    const std::string sheetData = RowsXml(40, 3) + "<row r=\"41\"><c r=\"A41\" t=\"s\"><v>0</v></c></row>";
+    const auto parts = MinimalWorkbook(sheetData, {"<t>shared</t>"});
+    const long long sheetBytes = static_cast<long long>(parts[0].second.size());
+    const long long stringsBytes = static_cast<long long>(parts.back().second.size());
+    ASSERT_GT(sheetBytes, stringsBytes);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> parts;
+        long long limit;
+        int result;
+    };
+    auto bigStrings = parts;
+    bigStrings.back().second.insert(bigStrings.back().second.size() - 6, std::string(size_t(sheetBytes), ' '));
+    const Case cases[] = {
+        {"the sheet at the limit", parts, sheetBytes, 0},
+        {"the sheet above it", parts, sheetBytes - 1, kExcelTooLarge},
+        {"the shared strings above it", bigStrings, sheetBytes, kExcelTooLarge},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/limit.xlsx";
+        ASSERT_TRUE(WritePackage(path, c.parts));
+        std::vector<ReadCall> calls;
+        EXPECT_EQ(ExcelOperate(c.limit).ReadWorkbook(Q(path), RecordRow, &calls, 0), c.result) << c.what;
+        EXPECT_EQ(calls.size(), c.result == 0 ? 40u : 0u) << c.what;
+    }
+    // An .xls file above the limit is not handed to its reading program.
+    const qint64 xlsBytes = QFileInfo(ZUQ_EXCEL_TEST_DATA "/sample.xls").size();
+    std::vector<ReadCall> calls;
+    EXPECT_EQ(ExcelOperate(xlsBytes - 1).ReadWorkbook(ZUQ_EXCEL_TEST_DATA "/sample.xls", RecordRow, &calls, 0),
+              kExcelTooLarge);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(ExcelOperate(xlsBytes).ReadWorkbook(ZUQ_EXCEL_TEST_DATA "/sample.xls", RecordRow, &calls, 0), 0);
+    EXPECT_EQ(calls.size(), 4u);
+}
+
+TEST_F(ExcelTest, AnExportWhoseSheetIsLargerThanAnImportTakesIsWrittenAndCheckedWhole)
+{
+    // The import's limit made small (256 KiB) so the sheet part passes it
+    // many times over without writing what the real one takes: the export
+    // writes and checks the whole part all the same (its bound is what it
+    // wrote), and an import of the file says it is too large.
+    constexpr long long kSmallImport = 256 * 1024;
+    std::vector<QStringList> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows.push_back({QString("vehicle %1").arg(i * 7919 % 100003),
+                        QString("2026-12-15 00:%1:%2 alarm & <note>")
+                            .arg(i % 60, 2, 10, QChar('0'))
+                            .arg(i % 59, 2, 10, QChar('0')),
+                        QString::number(i), "", ""});
+    CTextTableModel list({"Vehicle", "Time", "No.", "x", "y"}, rows);
+    const std::string path = folder + "/large.xlsx";
+    WriteFileBytes(path, "the old file");
+    ExcelOperate excel(kSmallImport);
+    QString error;
+    ASSERT_EQ(excel.WriteList(&list, "S", Q(path), &error), kExcelWritten) << error.toStdString();
+    const std::string sheet = ReadPart(path, "xl/worksheets/sheet1.xml");
+    ASSERT_GT(static_cast<long long>(sheet.size()), 3 * kSmallImport) << "the sheet is not above the import's limit";
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    std::vector<ReadCall> calls;
+    EXPECT_EQ(excel.ImportExcel(Q(path), RecordRow, &calls, 0), kExcelTooLarge);
+    EXPECT_TRUE(calls.empty());
+    auto [result, all] = ReadAll(Q(path));
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(all.size(), rows.size());
+    EXPECT_EQ(all.back().cells.mid(0, 3), rows.back().mid(0, 3));
 }
 
 TEST_F(ExcelTest, BriefFuzzOfTheReader)

@@ -521,6 +521,20 @@ TEST_F(DeviceModelTest, CountersAndCopies)
     EXPECT_EQ(m_model->CountGroupDevices(10), 2) << "only the group itself, not its subgroups";
     EXPECT_EQ(m_model->CountGroupDevices(-1), 4);
     EXPECT_EQ(m_model->CountGroupOnline(-1), 2) << "online flag exactly 1";
+    {
+        // A device added below the others' ids after the counts above is
+        // counted too (the walk's ordered copy of the list is made again).
+        _tagDeviceInfo info = m_model->FindDevice(1)->GetInfo();
+        rec::Put<int32_t>(&info, rec::kDevId, 0);
+        m_model->AddDevice(info);
+        EXPECT_EQ(m_model->CountStates().onlineInService, 3);
+        EXPECT_EQ(m_model->CountGroupDevices(10), 3);
+        m_model->MergeFrom(list.model); // back to the four
+        EXPECT_EQ(m_model->CountStates().onlineInService, 2);
+        EXPECT_EQ(m_model->CountGroupDevices(-1), 4);
+        m_model->FindDevice(2)->SetServiceRecord(damaged);
+        m_model->FindDevice(3)->SetMaintenance(true);
+    }
 
     CVMgrDevice::DeviceInfoMap online;
     m_model->GetOnlineDevices(&online);

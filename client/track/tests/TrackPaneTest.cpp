@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -481,6 +482,88 @@ TEST_F(TrackPanes, ImportUploadsOneRowAfterTheOtherAndRefusesBadRows)
     EXPECT_EQ(0, empty.ImportFile(MakeWorkbook(s_dir->path() + "/title.xlsx", {})));
     EXPECT_EQ(0, empty.List()->GetItemCount());
     EXPECT_FALSE(empty.UploadStarted());
+}
+
+// A workbook whose sheet is larger than an import takes (its package says
+// so of the part, which is not read) is refused as too large, with the
+// limit in the message; a damaged one as unreadable.
+TEST_F(TrackPanes, ImportOfAFileTooLargeSaysSo)
+{
+    const QString path = MakeWorkbook(s_dir->path() + "/large.xlsx", {{"114.01", "22.51", "Large"}});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The sheet's entry in the package's directory: its unpacked size.
+    const QByteArray name = "xl/worksheets/sheet1.xml";
+    qsizetype at = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    while (at >= 0 && bytes.mid(at + 46, name.size()) != name)
+        at = bytes.indexOf(QByteArray("PK\x01\x02", 4), at + 1);
+    ASSERT_GE(at, 0);
+    const quint32 stated = quint32(kExcelMaxPartBytes + 1);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 24 + i] = char(stated >> (8 * i));
+    const QString large = s_dir->path() + "/stated_large.xlsx";
+    const QString damaged = s_dir->path() + "/damaged.xlsx";
+    for (const auto& [target, content] : {std::pair{large, bytes}, std::pair{damaged, bytes.left(bytes.size() / 2)}}) {
+        QFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+    }
+
+    CDlgLoadUserPoint dialog;
+    m_boxes.openFile = large;
+    dialog.OnImport();
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ((LangText(80513).arg(64) + " " + large).toStdString(), m_boxes.texts.back().toStdString());
+    EXPECT_TRUE(m_boxes.texts.back().contains("64 MB"));
+    EXPECT_EQ(0, dialog.List()->GetItemCount());
+    m_boxes.openFile = damaged;
+    dialog.OnImport();
+    EXPECT_EQ((LangText(80512) + " " + damaged).toStdString(), m_boxes.texts.back().toStdString());
+}
+
+// The operator sorts the list by its names while the first row uploads:
+// the rows still go up one each, in the order they were read, and each
+// outcome lands on its own row.
+TEST_F(TrackPanes, ImportSortedWhileUploadingUploadsEveryRowOnceAndMarksItsOwnRow)
+{
+    s_sim->ExecuteControl("marks slow 200");
+    CDlgLoadUserPoint dialog;
+    dialog.resize(600, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString path = MakeWorkbook(s_dir->path() + "/sorted.xlsx", {{"114.04", "22.54", "Sorted C"},
+                                                                       {"114.0", "abc", "Sorted D"},
+                                                                       {"114.05", "22.55", "Sorted A"},
+                                                                       {"114.06", "22.56", "Sorted B"}});
+    ASSERT_EQ(0, dialog.ImportFile(path));
+    ASSERT_TRUE(dialog.IsUploading());
+    CXListCtrl* list = dialog.List();
+    CSortHeaderCtrl* header = list->GetSortHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) / 2, header->height() / 2));
+    ASSERT_EQ(QStringList({"Sorted A", "Sorted B", "Sorted C", "Sorted D"}), [&] {
+        QStringList names;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            names << list->GetItemText(row, 3);
+        return names;
+    }());
+    ASSERT_TRUE(PumpUntil([&] { return dialog.AnsweredRows() == 3 && !dialog.IsUploading(); }));
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        const QString outcome = list->GetItemText(row, 4);
+        if (list->GetItemText(row, 3) == "Sorted D")
+            EXPECT_TRUE(outcome.startsWith(LangText(80525))) << outcome.toStdString();
+        else
+            EXPECT_EQ(LangText(80540), outcome) << list->GetItemText(row, 3).toStdString();
+    }
+    const std::string marks = s_sim->ExecuteControl("marks list");
+    for (const char* name : {" Sorted A", " Sorted B", " Sorted C", " Sorted D"}) {
+        int sent = 0;
+        for (size_t at = marks.find(name); at != std::string::npos; at = marks.find(name, at + 1))
+            ++sent;
+        EXPECT_EQ(std::strcmp(name, " Sorted D") == 0 ? 0 : 1, sent) << name << " in " << marks;
+    }
 }
 
 // The map viewer's address services: the first source answers with the

@@ -21,6 +21,14 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// A row's place in the order the rows were read (and are uploaded in),
+// kept in the row: the operator may sort the list while it uploads.
+constexpr int kReadOrderRole = Qt::UserRole;
+
+} // namespace
+
 CDlgLoadUserPoint::CDlgLoadUserPoint(QWidget* parent)
     : QDialog(parent), m_list(new CXListCtrl(this)), m_type(new QComboBox(this)), m_sample(new CLogoStatic(this))
 {
@@ -92,6 +100,8 @@ void CDlgLoadUserPoint::OnImport()
     const int result = ImportFile(path);
     if (result == kExcelNoReader)
         ShowMessage(LangText(91500) + QStringLiteral(" ") + QString::fromStdString(ExcelReaderProgramPath()), this);
+    else if (result == kExcelTooLarge)
+        ShowMessage(LangText(80513).arg(kExcelMaxPartBytes / (1024 * 1024)) + QStringLiteral(" ") + path, this);
     else if (result != 0)
         ShowMessage(LangText(80512) + QStringLiteral(" ") + path, this);
 }
@@ -103,6 +113,7 @@ int CDlgLoadUserPoint::ImportFile(const QString& path)
     ExcelOperate reader;
     const int result = reader.ImportExcel(path, &CDlgLoadUserPoint::RowCallback, this, 0);
     m_row = 0;
+    m_rowOfRead.clear();
     m_answered = 0;
     UploadNext();
     return result;
@@ -113,20 +124,45 @@ void CDlgLoadUserPoint::RowCallback(int, int rowIndex, QString* cells, void* use
     auto* dialog = static_cast<CDlgLoadUserPoint*>(user);
     const int row = dialog->m_list->GetItemCount();
     dialog->m_list->InsertItem(row, QString::number(rowIndex + 1));
+    dialog->m_list->topLevelItem(row)->setData(0, kReadOrderRole, row);
     dialog->m_list->SetItemText(row, 1, cells[1]);
     dialog->m_list->SetItemText(row, 2, cells[2]);
     dialog->m_list->SetItemText(row, 3, cells[4]);
 }
 
+int CDlgLoadUserPoint::UploadRow() const
+{
+    const int count = m_list->GetItemCount();
+    auto holds = [this, count](int row) {
+        return row >= 0 && row < count && m_list->topLevelItem(row)->data(0, kReadOrderRole).toInt() == m_row;
+    };
+    // Unsorted, the row is at its place; sorted, where the rows were found
+    // after the last sort (found again after another).
+    if (holds(m_row))
+        return m_row;
+    const size_t read = static_cast<size_t>(m_row);
+    if (m_row >= 0 && read < m_rowOfRead.size() && holds(m_rowOfRead[read]))
+        return m_rowOfRead[read];
+    m_rowOfRead.assign(static_cast<size_t>(count), -1);
+    for (int row = 0; row < count; ++row) {
+        const int at = m_list->topLevelItem(row)->data(0, kReadOrderRole).toInt();
+        if (at >= 0 && at < count)
+            m_rowOfRead[static_cast<size_t>(at)] = row;
+    }
+    return m_row >= 0 && read < m_rowOfRead.size() ? m_rowOfRead[read] : -1;
+}
+
 void CDlgLoadUserPoint::UploadNext()
 {
     // Rows that cannot be sent get their reason and the next row goes on.
+    int row = -1;
     while (m_row < m_list->GetItemCount()) {
+        row = UploadRow();
         bool lngOk = false, latOk = false;
-        const QString lngText = m_list->GetItemText(m_row, 1).trimmed();
-        const QString latText = m_list->GetItemText(m_row, 2).trimmed();
+        const QString lngText = m_list->GetItemText(row, 1).trimmed();
+        const QString latText = m_list->GetItemText(row, 2).trimmed();
         const double lng = lngText.toDouble(&lngOk), lat = latText.toDouble(&latOk);
-        const QString name = m_list->GetItemText(m_row, 3).trimmed();
+        const QString name = m_list->GetItemText(row, 3).trimmed();
         int refusal = 0;
         if (!lngOk || !std::isfinite(lng) || std::fabs(lng) > 180)
             refusal = 20008;
@@ -136,7 +172,7 @@ void CDlgLoadUserPoint::UploadNext()
             refusal = 80277;
         if (!refusal)
             break;
-        m_list->SetItemText(m_row, 4, LangText(80525) + QStringLiteral(": ") + LangText(refusal));
+        m_list->SetItemText(row, 4, LangText(80525) + QStringLiteral(": ") + LangText(refusal));
         ++m_row;
     }
     if (m_row >= m_list->GetItemCount())
@@ -146,9 +182,9 @@ void CDlgLoadUserPoint::UploadNext()
     mapmark::SetColour(&m_record, ColourRed(m_colour), ColourGreen(m_colour), ColourBlue(m_colour));
     mapmark::SetType(&m_record, m_type->currentData().toInt());
     mapmark::SetKind(&m_record, mapmark::kKindPoint);
-    mapmark::SetLongitudes(&m_record, m_list->GetItemText(m_row, 1).trimmed().toStdString());
-    mapmark::SetLatitudes(&m_record, m_list->GetItemText(m_row, 2).trimmed().toStdString());
-    mapmark::SetName(&m_record, m_list->GetItemText(m_row, 3).trimmed().toStdString());
+    mapmark::SetLongitudes(&m_record, m_list->GetItemText(row, 1).trimmed().toStdString());
+    mapmark::SetLatitudes(&m_record, m_list->GetItemText(row, 2).trimmed().toStdString());
+    mapmark::SetName(&m_record, m_list->GetItemText(row, 3).trimmed().toStdString());
     auto context = std::make_unique<Context>(Context{this, ++m_number});
     CTcpRequestHandle handle;
     const int result =
@@ -173,7 +209,7 @@ void CDlgLoadUserPoint::OnReply(int code, int number)
 {
     if (number != m_number)
         return;
-    m_list->SetItemText(m_row, 4, code == 3 ? LangText(80540) : QString::fromStdString(GetErrorCodeText(code)));
+    m_list->SetItemText(UploadRow(), 4, code == 3 ? LangText(80540) : QString::fromStdString(GetErrorCodeText(code)));
     ReleaseUpload();
     ++m_answered;
     ++m_row;

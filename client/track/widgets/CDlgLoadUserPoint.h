@@ -1,7 +1,8 @@
 // The point import: reads the rows of a spreadsheet (.xls or .xlsx: column
 // B longitude, C latitude, E name, from the second row on), lists them and
-// uploads one point mark per row, strictly one after the other, writing
-// each row's outcome into the list. A row whose position is no number
+// uploads one point mark per row, strictly one after the other in the order
+// the rows were read (whatever order the operator sorts the list in),
+// writing each row's outcome into its row. A row whose position is no number
 // within +-180 / +-90, or whose name is empty, is not sent: its outcome
 // says why and the next row goes on.
 //
@@ -53,6 +54,9 @@ private:
     static void RowCallback(int rowCount, int rowIndex, QString* cells, void* user, int argument);
     static void UploadCallback(int kind, const void* recordOrCode, void* user);
     void UploadNext();
+    // The list's row of the row read m_row-th (the one uploading); -1 when
+    // the list holds none.
+    int UploadRow() const;
     void OnReply(int code, int number);
     void ReleaseUpload();
 
@@ -60,7 +64,10 @@ private:
     QComboBox* m_type;
     CLogoStatic* m_sample;
     COLORREF m_colour = 255;
+    // The upload's row, counted in the order the rows were read.
     int m_row = 0;
+    // The list's row of each row read, as last found (UploadRow).
+    mutable std::vector<int> m_rowOfRead;
     int m_answered = 0;
     CTcpRequestHandle m_upload;
     bool m_started = false;

@@ -302,4 +302,170 @@ TEST_F(DevTreePaneOrderTest, GroupsChangedAlikeKeepTheOrderOfAFullSort)
     }
 }
 
+// A refresh of a tree that shows the list's rows keeps its items and sets
+// only what differs; a tree that does not is built anew. Either way the
+// pane shows what a pane that always builds anew shows after the same
+// operator's acts and the same change of the list: the items (text, images,
+// item data, channels deferred or built, opened, selected, current), the
+// counts, the index of the device items, and, after a status batch that
+// follows, the order (the sort places and the edit count stay honest).
+TEST_F(DevTreePaneOrderTest, ARefreshInPlaceShowsWhatABuildAnewShows)
+{
+    CVMgrDevice* model = CVMgrDevice::GetInstance();
+    // Three groups, vehicles in each and below the root, some without
+    // channels; the operator opens vehicle 7, opens and closes vehicle 8
+    // and makes a channel of vehicle 9 current (closed).
+    const auto load = [](CVMgrDevice& devices) {
+        devices.ClearAll();
+        devices.AddGroup(::MakeGroup(1, "North", -1));
+        devices.AddGroup(::MakeGroup(2, "South", -1));
+        devices.AddGroup(::MakeGroup(3, "Depot", 1));
+        for (int d = 1; d <= 24; ++d) {
+            const std::string name = "Bus " + std::to_string(100 + d);
+            devices.AddDevice(
+                ::MakeDevice(d, name, std::to_string(d), d % 4 == 0 ? -1 : 1 + d % 3, d % 3 ? 1 : 0, d % 5 ? 4 : 0));
+        }
+    };
+    const auto device = [](CVMgrDevice& devices, int id) { return devices.FindDevice(id)->GetInfo(); };
+    const auto rename = [&](CVMgrDevice& devices, int id, const std::string& name) {
+        _tagDeviceInfo info = device(devices, id);
+        std::memset(info.name, 0, sizeof(info.name));
+        std::memcpy(info.name, name.data(), name.size());
+        devices.AddDevice(info);
+    };
+    const auto channels = [&](CVMgrDevice& devices, int id, int count, const char* name) {
+        _tagDeviceInfo info = device(devices, id);
+        info.channelCount = static_cast<uint8_t>(count);
+        for (int c = 0; c < count; ++c)
+            std::snprintf(info.channelNames[c], sizeof(info.channelNames[c]), "%s%d", name, c + 1);
+        devices.AddDevice(info);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(CVMgrDevice&)> change;
+        std::function<void(CDlgPaneDev&)> shown; // on the pane, before the refresh
+        bool inPlace;                            // the items are kept
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CVMgrDevice&) {}, {}, true},
+        {"a vehicle renamed where its order stays", [&](CVMgrDevice& d) { rename(d, 10, "Bus 110b"); }, {}, true},
+        {"images of an alarm and of a status shown", [](CVMgrDevice&) {},
+         [](CDlgPaneDev& pane) {
+             pane.TreeView()->SetItemImage(pane.FindDeviceItem(11), 5, 5);
+             pane.TreeView()->SetItemImage(pane.FindDeviceItem(2), 16, 16);
+         },
+         true},
+        {"the opened vehicle's channels renamed, one more",
+         [&](CVMgrDevice& d) { channels(d, 7, 5, "cam"); },
+         {},
+         true},
+        {"the current channel's vehicle lost that channel", [&](CVMgrDevice& d) { channels(d, 9, 2, "CH"); }, {}, true},
+        {"a vehicle's channels gone", [&](CVMgrDevice& d) { channels(d, 7, 0, "CH"); }, {}, true},
+        {"a group renamed", [](CVMgrDevice& d) { d.AddGroup(::MakeGroup(2, "Southwest", -1)); }, {}, true},
+        {"online flags changed unseen",
+         [](CVMgrDevice& d) {
+             for (int id : {1, 2, 5, 14})
+                 d.FindDevice(id)->SetOnline(!d.FindDevice(id)->GetOnline());
+         },
+         {},
+         false},
+        {"a vehicle renamed to its group's front", [&](CVMgrDevice& d) { rename(d, 17, "Aaa"); }, {}, false},
+        {"a vehicle moved to another group",
+         [&](CVMgrDevice& d) {
+             _tagDeviceInfo info = device(d, 10);
+             info.groupId = 3;
+             d.AddDevice(info);
+         },
+         {},
+         false},
+        {"a vehicle added", [](CVMgrDevice& d) { d.AddDevice(::MakeDevice(40, "Bus 140", "40", 1, 1, 4)); }, {}, false},
+    };
+    // Each item, depth first: what it shows and how it stands.
+    const auto shown = [](CDlgPaneDev& pane) {
+        std::vector<std::string> rows;
+        CQtDevTreeView* view = pane.TreeView();
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+            rows.push_back(
+                std::to_string(depth) + " " + item->text(0).toStdString() + " image " +
+                std::to_string(view->GetItemImage(item)) + "/" + std::to_string(view->GetItemSelectedImage(item)) +
+                " data " + std::to_string(view->GetItemData(item)) +
+                (view->HasDeferredChildren(item) ? " deferred" : "") + (item->isExpanded() ? " open" : "") +
+                (item->isSelected() ? " selected" : "") + (pane.Tree()->currentItem() == item ? " current" : "") +
+                " children " + std::to_string(item->childCount()));
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), depth + 1);
+        };
+        for (int i = 0; i < pane.Tree()->topLevelItemCount(); ++i)
+            walk(pane.Tree()->topLevelItem(i), 0);
+        return rows;
+    };
+    // Where the index finds each vehicle's item: its row below its parent.
+    const auto indexed = [](CDlgPaneDev& pane, CVMgrDevice& devices) {
+        std::vector<std::string> found;
+        for (int id = 1; id <= 40; ++id) {
+            QTreeWidgetItem* item = pane.FindDeviceItem(id);
+            found.push_back(!item ? "none"
+                                  : item->parent()->text(0).toStdString() + " row " +
+                                        std::to_string(item->parent()->indexOfChild(item)));
+            EXPECT_EQ(item != nullptr, devices.FindDevice(id) != nullptr) << id;
+        }
+        return found;
+    };
+    // What the operator opened and selected.
+    const auto act = [](CDlgPaneDev& pane) {
+        QTreeWidgetItem* opened = pane.FindDeviceItem(7);
+        opened->parent()->setExpanded(true);
+        opened->setExpanded(true);
+        pane.FindDeviceItem(8)->setExpanded(true);
+        pane.FindDeviceItem(8)->setExpanded(false);
+        pane.Tree()->setCurrentItem(pane.FindDeviceItem(9)->child(2));
+    };
+    const CClientModel process = CClientModel::Process();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pane.reset();
+        load(*model);
+        CVMgrDevice reference;
+        load(reference);
+        const CClientModel referenceModel{
+            reference,         process.records, process.mapMarks, process.channelGroups, process.alarmShields,
+            process.addresses, process.running, process.userInfo, process.students};
+        auto built = std::make_unique<CDlgPaneDev>(nullptr, referenceModel, nullptr);
+        built->TreeView()->SetRebuildInPlace(false);
+        built->Init();
+        m_pane = std::make_unique<CDlgPaneDev>(nullptr, process, nullptr);
+        m_pane->Init();
+        for (CDlgPaneDev* pane : {m_pane.get(), built.get()}) {
+            act(*pane);
+            if (c.shown)
+                c.shown(*pane);
+        }
+        // A build anew makes a new root (the old one goes at its end).
+        QTreeWidgetItem* kept = m_pane->Tree()->topLevelItem(0);
+        c.change(*model);
+        c.change(reference);
+        m_pane->Refresh();
+        built->Refresh();
+        EXPECT_EQ(c.inPlace, m_pane->Tree()->topLevelItem(0) == kept);
+        EXPECT_EQ(shown(*built), shown(*m_pane));
+        EXPECT_EQ(FullCounts(), ShownCounts());
+        EXPECT_EQ(indexed(*built, reference), indexed(*m_pane, *model));
+        // A status batch after it: both keep the order a full sort makes.
+        for (CDlgPaneDev* pane : {m_pane.get(), built.get()}) {
+            CVMgrDevice& devices = pane == m_pane.get() ? *model : reference;
+            pane->OnStatusBatchBegin();
+            for (int id : {3, 6, 7, 13, 22}) {
+                CVDvsDevice* vehicle = devices.FindDevice(id);
+                vehicle->SetOnline(vehicle->GetOnline() ? 0 : 1);
+                pane->OnDeviceOnline(vehicle, vehicle->GetOnline() != 0, nullptr);
+            }
+            pane->OnStatusBatchEnd();
+        }
+        EXPECT_EQ(shown(*built), shown(*m_pane));
+        EXPECT_EQ(FullCounts(), ShownCounts());
+        m_pane.reset();
+        built.reset();
+    }
+}
+
 } // namespace
