@@ -461,15 +461,12 @@ void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make
     }
 }
 
-// Both inputs name the same devices in the same order (the list a re-login
-// downloads is nearly always the one held): the two arrays in id order are
-// walked in step, pairs by place, no node of either map read. The records
-// of the devices a few places ahead are asked from memory while the ones
-// before them are compared: at 100,000 devices the records (1.3 KB each,
-// wherever the allocator put their objects) are 260 MB read once, and the
-// walk is as fast as memory delivers them, not one wait per object. Returns
-// false at the first pair whose ids differ: the pairs before it are merged,
-// and the caller merges by id (the same rule, so those compare equal then).
+// The input names the model's devices (a re-login's list nearly always
+// does): the two arrays in id order are walked in step, no map node read,
+// the records two places ahead asked from memory meanwhile (at 100,000
+// devices, 260 MB read as fast as memory delivers, wherever the objects
+// lie). False at the first pair of different ids: the pairs before it are
+// merged, and the caller merges by id (those then compare equal).
 template <class Same, class Take>
 bool MergeInStep(const std::vector<CVDvsDevice*>& input, const std::vector<CVDvsDevice*>& held, Same same, Take take)
 {
