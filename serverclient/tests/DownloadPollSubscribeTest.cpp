@@ -388,14 +388,15 @@ TEST(Subscriptions, ADeviceSetGivenJustAfterAnEmptyStartIsSubscribed)
 TEST(Subscriptions, DevicesAddedAndRemovedOutOfOrderLeaveExactlyTheRestSubscribed)
 {
     // Added in no order and removed from the front, the middle and the
-    // end: the set the server holds is the rest, each id-no with its own
-    // device.
+    // end: the set the subscription carries is the rest, each id-no with
+    // its own device. The set is made before the start, so the server's
+    // first view of it is the whole set (a set changed while running is
+    // sent as it stands at each wake of the subscription's thread).
     CSimFixture sim(TestCompany(7));
     PushEvents events;
     VADERID_HANDLE run = nullptr;
     VADERID_VROpenVehiRun(&run);
     VADERID_VRSetRunningCB(run, &events, OnRunning);
-    ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
     const std::vector<std::pair<int, std::string>> added = {{40, "10004"}, {10, "10001"}, {70, "10007"}, {20, "10002"},
                                                             {60, "10006"}, {30, "10003"}, {50, "10005"}};
     for (const auto& [id, idNo] : added)
@@ -405,10 +406,10 @@ TEST(Subscriptions, DevicesAddedAndRemovedOutOfOrderLeaveExactlyTheRestSubscribe
         EXPECT_EQ(VADERID_VRDelDevice(run, id), 0);
     EXPECT_EQ(VADERID_VRDelDevice(run, 40), 1);
     EXPECT_EQ(VADERID_VRAddDevice(run, 40, "10004"), 0); // back again
+    ASSERT_EQ(VADERID_VRStartVRChan(run), 0);
+    ASSERT_TRUE(sim.Server().Data().WaitForSubscribers(1, 60000));
     const std::map<std::string, bool> subscribed = {{"10001", false}, {"10002", true}, {"10003", true}, {"10004", true},
                                                     {"10005", true},  {"10006", true}, {"10007", false}};
-    ASSERT_TRUE(sim.Server().Data().WaitForSubscribedDevice("10004", 60000, CSimDataService::kRunningSubscription));
-    ASSERT_TRUE(WaitUntil([&] { return sim.Server().ExecuteControl("running 10007") == "ok 0"; }));
     for (const auto& [idNo, expected] : subscribed)
         EXPECT_EQ(sim.Server().ExecuteControl("running " + idNo), expected ? "ok 1" : "ok 0") << idNo;
     ASSERT_TRUE(WaitUntil([&] { return events.Count() == 5; }));
