@@ -33,12 +33,13 @@ CSubscribeBase::~CSubscribeBase()
     ABX_DestroySubscribe(m_handle);
 }
 
-void CSubscribeBase::AppendEntry(std::vector<uint8_t>* entries, const char* idNo)
+void CSubscribeBase::InsertEntry(std::vector<uint8_t>* entries, size_t index, const char* idNo)
 {
-    const size_t at = entries->size();
-    entries->resize(at + kEntryBytes, 0); // id-no[32] (at most 31 bytes), u32 0
+    // id-no[32] (at most 31 bytes), u32 0
+    const auto at =
+        entries->insert(entries->begin() + static_cast<std::ptrdiff_t>(index * kEntryBytes), kEntryBytes, 0);
     if (idNo)
-        memcpy(entries->data() + at, idNo, strnlen(idNo, 31));
+        memcpy(&*at, idNo, strnlen(idNo, 31));
 }
 
 void CSubscribeBase::HandOver(const std::vector<uint8_t>& entries, int count)
@@ -57,7 +58,7 @@ void CSubscribeBase::SetDevices(const char* idNos, int count)
     // by entry it moved to a larger block seventeen times).
     entries.reserve(size_t(n) * kEntryBytes);
     for (int i = 0; i < n; ++i)
-        AppendEntry(&entries, idNos + size_t(i) * 32);
+        InsertEntry(&entries, size_t(i), idNos + size_t(i) * 32);
     HandOver(entries, n);
 }
 
@@ -140,9 +141,7 @@ int CIVRVehiRun::AddDevice(int deviceId, const char* idNo)
     // block each time, and builds none.
     const size_t index = static_cast<size_t>(at - m_ids.begin());
     m_ids.insert(at, deviceId);
-    std::vector<uint8_t> entry;
-    AppendEntry(&entry, idNo);
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index * entry.size()), entry.begin(), entry.end());
+    InsertEntry(&m_entries, index, idNo);
     HandOver(m_entries, static_cast<int>(m_ids.size()));
     return 0;
 }
@@ -153,9 +152,8 @@ int CIVRVehiRun::DelDevice(int deviceId)
     const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), deviceId);
     if (at == m_ids.end() || *at != deviceId)
         return 1;
-    const size_t entryBytes = m_entries.size() / m_ids.size();
-    const auto from = m_entries.begin() + static_cast<std::ptrdiff_t>(size_t(at - m_ids.begin()) * entryBytes);
-    m_entries.erase(from, from + static_cast<std::ptrdiff_t>(entryBytes));
+    const auto from = m_entries.begin() + static_cast<std::ptrdiff_t>(size_t(at - m_ids.begin()) * kEntryBytes);
+    m_entries.erase(from, from + static_cast<std::ptrdiff_t>(kEntryBytes));
     m_ids.erase(at);
     HandOver(m_entries, static_cast<int>(m_ids.size()));
     return 0;

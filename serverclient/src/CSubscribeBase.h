@@ -40,7 +40,8 @@ public:
 protected:
     // Hands entries of 36 bytes to the subscription library.
     void HandOver(const std::vector<uint8_t>& entries, int count);
-    static void AppendEntry(std::vector<uint8_t>* entries, const char* idNo);
+    // Inserts the entry of idNo at entry index (index == count: appends).
+    static void InsertEntry(std::vector<uint8_t>* entries, size_t index, const char* idNo);
 
     CMutexLock m_lock;
     void* m_handle = nullptr; // the subscription library's handle
