@@ -24,10 +24,13 @@
 // with the fleet, not faster). The end prints the min / median (and the
 // max of the build) of the iterations, wall-clock and processor time (this
 // thread's, which the machine's load does not stretch as it does the wall
-// clock), and each figure at 100,000 over its figure at 10,000.
+// clock), and each figure at 100,000 over its figure at 10,000, beside the
+// growth of a plain copy of the bytes the build and the batch read or write
+// of each device (the machine's floor for a walk of that much memory).
 #include "bench/BenchSupport.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/AllocatorSizes.h"
+#include "client/model/CDevTreePlan.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -35,11 +38,13 @@
 #include "client/treepane/CDlgPaneDev.h"
 
 #include <QApplication>
+#include <QTreeWidgetItem>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -179,16 +184,16 @@ void PrintFigures(const char* what, Figures f, double targetMs, bool withMax = f
 // The figure at 100,000 over the one at 10,000, by the medians of the
 // processor time (what the machine's load stretches least) and of the wall
 // clock.
-void PrintGrowth(const char* what, const std::map<int, Figures>& figures)
+void PrintGrowth(const char* what, const std::map<int, Figures>& figures, bool withTarget = true)
 {
     const auto small = figures.find(10000);
     const auto large = figures.find(100000);
     if (small == figures.end() || large == figures.end() || Median(small->second.cpuMs) <= 0 ||
         Median(small->second.ms) <= 0)
         return;
-    std::printf("%s at 100,000 over 10,000: %.1fx processor, %.1fx wall clock (target <= 11x)\n", what,
+    std::printf("%s at 100,000 over 10,000: %.1fx processor, %.1fx wall clock%s\n", what,
                 Median(large->second.cpuMs) / Median(small->second.cpuMs),
-                Median(large->second.ms) / Median(small->second.ms));
+                Median(large->second.ms) / Median(small->second.ms), withTarget ? " (target <= 11x)" : "");
 }
 
 // One fleet at a time: the fixture of another size replaces it (the
@@ -309,6 +314,57 @@ void BM_ReloginChangedList(benchmark::State& state)
 }
 BENCHMARK(BM_ReloginChangedList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The machine's floor for a walk of a fleet's memory: a plain copy of as
+// many bytes as the build (or the batch) reads or writes of each device,
+// the cheapest way there is to touch them. At 10,000 those bytes lie in the
+// processor's caches, at 100,000 in memory: the copy's own growth from
+// 10,000 to 100,000 is what no walk of that memory can grow less than, and
+// is printed beside the figures' growth.
+size_t BuildBytesPerDevice()
+{
+    const size_t name = std::strlen("Bus 00000");
+    return 2 * 64                                      // the two lines of the record a row reads
+           + 16 + 2 * sizeof(uint32_t) + 2 * name      // its facts, group and place, in the plan's texts
+           + sizeof(CDevTreePlan::Row) + sizeof(void*) // its row, the row's item
+           + sizeof(QTreeWidgetItem) + 32 + 48;        // the tree item, its members and its text
+}
+
+size_t BatchBytesPerDevice()
+{
+    return sizeof(_IDNVehicleRunning)           // the batch's record
+           + sizeof(_IDNVehicleRunning) + 16 + 64 // the status stored, its time, the online flag's line
+           + sizeof(QTreeWidgetItem) + 32;        // the tree item its image changes on
+}
+
+std::map<int, Figures> g_buildFloor, g_batchFloor;
+
+void CopyFloor(benchmark::State& state, size_t bytesPerDevice, std::map<int, Figures>* figures)
+{
+    const int devices = static_cast<int>(state.range(0));
+    const size_t bytes = static_cast<size_t>(devices) * bytesPerDevice;
+    std::vector<char> from(bytes, 1);
+    std::vector<char> to(bytes, 0);
+    for (auto _ : state) {
+        CTimed timed(&(*figures)[devices]);
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_BuildMemoryFloor(benchmark::State& state)
+{
+    CopyFloor(state, BuildBytesPerDevice(), &g_buildFloor);
+}
+BENCHMARK(BM_BuildMemoryFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_BatchMemoryFloor(benchmark::State& state)
+{
+    CopyFloor(state, BatchBytesPerDevice(), &g_batchFloor);
+}
+BENCHMARK(BM_BatchMemoryFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -347,7 +403,15 @@ int main(int argc, char** argv)
             g_changedWhole[devices], devices >= 100000 ? 1000 : 100);
     }
     PrintGrowth("Tree built", g_build);
+    PrintGrowth(("A plain copy of the " + std::to_string(BuildBytesPerDevice()) +
+                 " bytes a build reads or writes of each device (the machine's floor for the tree's growth)")
+                    .c_str(),
+                g_buildFloor, false);
     PrintGrowth("Status batch", g_batch);
+    PrintGrowth(("A plain copy of the " + std::to_string(BatchBytesPerDevice()) +
+                 " bytes a batch reads or writes of each device (the machine's floor for the batch's growth)")
+                    .c_str(),
+                g_batchFloor, false);
     PrintGrowth("Re-login's list held", g_sameList);
     g_fixture.reset();
     CVMgrDevice::ReleaseInstance();
