@@ -10,7 +10,9 @@
 //  - the monitoring list's running subscription filled with 1,024
 //    vehicles one at a time (target: under 10 ms for the 1,024);
 //  - for comparison, the simulator's side of the download and of the poll
-//    alone (the records it builds).
+//    alone (the records it builds), and the machine's floor for the
+//    download's growth from 10,000 to 100,000: a plain copy of the bytes
+//    it moves.
 // Each figure is printed beside the bytes moved. The download and the poll
 // also give the processor time of the whole process (client and simulator
 // threads), which does not grow with the machine's load as the wall-clock
@@ -95,6 +97,9 @@ double SinceMs(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The bytes of a device record on the wire.
+constexpr size_t kRecordBytes = 1308;
+
 void BM_DeviceListDownload(benchmark::State& state)
 {
     const int devices = static_cast<int>(state.range(0));
@@ -107,7 +112,7 @@ void BM_DeviceListDownload(benchmark::State& state)
             state.SkipWithError("download failed");
         g_downloadMs[devices].push_back(SinceMs(start));
     }
-    const double bytes = 8.0 + devices / 50 * 112.0 + devices * 1308.0;
+    const double bytes = 8.0 + devices / 50 * 112.0 + static_cast<double>(devices) * kRecordBytes;
     state.SetBytesProcessed(static_cast<int64_t>(bytes * state.iterations()));
     state.counters["records"] = records;
     state.counters["MB_moved"] = bytes / 1e6;
@@ -120,6 +125,29 @@ BENCHMARK(BM_DeviceListDownload)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->MinTime(2.0);
+
+// The machine's floor for the download's growth: a plain copy of the bytes
+// it moves of each device (its record), the cheapest way there is to touch
+// them. At 10,000 they lie in the processor's caches, at 100,000 in memory;
+// the copy's own growth is printed beside the download's.
+std::map<int, std::vector<double>> g_downloadFloorMs;
+
+void BM_DownloadMemoryFloor(benchmark::State& state)
+{
+    const int devices = static_cast<int>(state.range(0));
+    const size_t bytes = static_cast<size_t>(devices) * kRecordBytes;
+    std::vector<char> from(bytes, 1);
+    std::vector<char> to(bytes, 0);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        g_downloadFloorMs[devices].push_back(SinceMs(start));
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_DownloadMemoryFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The simulator's side alone: the device records of a download and the
 // status rows of a poll, as it builds its answers.
@@ -327,17 +355,19 @@ int main(int argc, char** argv)
     for (const auto& [devices, ms] : g_pollMs)
         PrintFigure(("Status poll of " + std::to_string(devices) + " devices").c_str(), ms, devices >= 100000 ? 12 : 3);
     PrintFigure("Monitoring subscription filled with 1,024 vehicles one by one", g_subscribeFillMs, 10);
-    const auto growth = [](const char* what, std::map<int, std::vector<double>> figures) {
+    const auto growth = [](const char* what, std::map<int, std::vector<double>> figures, bool withTarget = true) {
         if (figures[10000].empty() || figures[100000].empty())
             return;
         std::sort(figures[10000].begin(), figures[10000].end());
         std::sort(figures[100000].begin(), figures[100000].end());
         const double small = figures[10000][figures[10000].size() / 2];
         if (small > 0)
-            std::printf("%s at 100,000 over 10,000: %.1fx (target <= 11x)\n", what,
-                        figures[100000][figures[100000].size() / 2] / small);
+            std::printf("%s at 100,000 over 10,000: %.1fx%s\n", what,
+                        figures[100000][figures[100000].size() / 2] / small, withTarget ? " (target <= 11x)" : "");
     };
     growth("Device-list download", g_downloadMs);
+    growth("A plain copy of the 1308 bytes a download moves of each device (the machine's floor for its growth)",
+           g_downloadFloorMs, false);
     growth("Status poll", g_pollMs);
     if (!g_threadStartMs.empty()) {
         // A poll waits for threads to be run about four times (the status

@@ -20,7 +20,12 @@
 //    frames the decoders refused; target none dropped;
 //  - arrival to picture: from a frame's arrival in the client to the
 //    first paint of its picture, median (target under 40 ms) and 99th
-//    percentile.
+//    percentile;
+//  - the machine's own longest stall while measuring (a thread that only
+//    sleeps 5 ms at a time), and, when a picture was passed over, how long
+//    its cell went without a paint before: a cell paints the newest
+//    picture, so one is passed over only when a paint comes more than a
+//    picture's time (40 ms) late.
 // ZUQ_BENCH_WINDOWED_VEHICLES changes the fleet's size. Without Xvfb the
 // benchmark says so and passes, so that ./bench.sh runs on a machine
 // without one.
@@ -161,8 +166,15 @@ public:
         }
         if (number == 0 || number == m_shownNumber)
             return;
-        if (m_shownNumber != 0 && number > m_shownNumber + 1)
+        if (m_shownNumber != 0 && number > m_shownNumber + 1) {
             m_skipped += number - m_shownNumber - 1;
+            // How long the surface went without a paint before it: a
+            // picture is passed over only when a paint comes later than
+            // the next picture (40 ms at 25 a second).
+            if (m_counting)
+                m_longestSkipWaitMs = std::max(m_longestSkipWaitMs, now - m_lastPaintMs);
+        }
+        m_lastPaintMs = now;
         m_shownNumber = number;
         ++m_shown;
         if (m_counting && arrivedAt > 0)
@@ -181,6 +193,7 @@ public:
         return counts;
     }
     void SetCounting(bool counting) { m_counting = counting; }
+    double LongestSkipWaitMs() const { return m_longestSkipWaitMs; }
     const std::vector<double>& LatencyMs() const { return m_latencyMs; }
 
 private:
@@ -203,6 +216,7 @@ private:
     // User-interface thread only.
     uint32_t m_shownNumber = 0;
     uint64_t m_shown = 0, m_skipped = 0;
+    double m_lastPaintMs = 0, m_longestSkipWaitMs = 0;
     bool m_counting = false;
     std::vector<double> m_latencyMs;
 };
@@ -239,6 +253,11 @@ struct Figures {
     CCellProbe::Counts counts;
     std::vector<double> latencyMs;
     std::vector<std::pair<long long, std::string>> threads;
+    // The machine's own longest stall while measuring and its stalls over
+    // 20 ms (no thread of any program ran then), and the longest a cell
+    // went without a paint before one that passed a picture over.
+    double machineLongestMs = 0, longestSkipWaitMs = 0;
+    int machineOver20 = 0;
 };
 
 // The operator: finds the logged-in main window, shows the video only,
@@ -333,6 +352,7 @@ private:
             m_displayBefore = ProcessTicks(m_display.server->Pid());
             m_measureStart = now;
             m_countsBefore = Sum();
+            m_floor = std::make_unique<CMachineFloor>();
             StartWindow(now);
             return;
         case Phase::Measure:
@@ -393,12 +413,19 @@ private:
                                   tick / ((now - m_measureStart) / 1000);
         m_figures->threads = BusiestThreads(getpid(), m_threadsBefore, ThreadTicks(getpid()));
         m_figures->seconds = m_seconds;
+        if (m_floor) {
+            m_floor->Stop();
+            m_figures->machineLongestMs = m_floor->LongestGap();
+            m_figures->machineOver20 = m_floor->GapsOver20();
+            m_floor.reset();
+        }
         const CCellProbe::Counts after = Sum();
         m_figures->counts = {after.arrived - m_countsBefore.arrived, after.decoded - m_countsBefore.decoded,
                              after.shown - m_countsBefore.shown, after.skipped - m_countsBefore.skipped,
                              after.refused - m_countsBefore.refused};
         for (auto& probe : m_probes) {
             probe->SetCounting(false);
+            m_figures->longestSkipWaitMs = std::max(m_figures->longestSkipWaitMs, probe->LongestSkipWaitMs());
             m_figures->latencyMs.insert(m_figures->latencyMs.end(), probe->LatencyMs().begin(),
                                         probe->LatencyMs().end());
         }
@@ -418,6 +445,7 @@ private:
     CCellProbe::Counts m_countsBefore;
     std::map<std::string, std::pair<std::string, long long>> m_threadsBefore;
     long long m_displayBefore = 0;
+    std::unique_ptr<CMachineFloor> m_floor; // while measuring
     std::string m_failure;
 };
 
@@ -487,6 +515,12 @@ void BM_LiveWindowed(benchmark::State& state)
                static_cast<unsigned long long>(c.arrived), static_cast<unsigned long long>(c.decoded),
                static_cast<unsigned long long>(c.shown), static_cast<unsigned long long>(c.skipped),
                static_cast<unsigned long long>(c.refused));
+        if (c.skipped > 0)
+            printf("  a picture was passed over only after its cell went %.0f ms without a paint\n",
+                   figures.longestSkipWaitMs);
+        printf("  the machine's own longest stall while measuring: %.0f ms (%d over 20 ms; no thread of any program "
+               "runs then)\n",
+               figures.machineLongestMs, figures.machineOver20);
         printf("  arrival to picture: median %.1f ms (target < 40 ms), 99th percentile %.1f ms, over %zu pictures\n",
                Percentile(figures.latencyMs, 0.5), Percentile(figures.latencyMs, 0.99), figures.latencyMs.size());
         fflush(stdout);
