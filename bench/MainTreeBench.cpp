@@ -331,7 +331,7 @@ size_t BuildBytesPerDevice()
 
 size_t BatchBytesPerDevice()
 {
-    return sizeof(_IDNVehicleRunning)           // the batch's record
+    return sizeof(_IDNVehicleRunning)             // the batch's record
            + sizeof(_IDNVehicleRunning) + 16 + 64 // the status stored, its time, the online flag's line
            + sizeof(QTreeWidgetItem) + 32;        // the tree item its image changes on
 }
