@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace zuqbench {
@@ -36,11 +37,31 @@ bool HasColourFlag(int argc, char** argv)
     return false;
 }
 
+// The caller's colour flag: "false" and "no" turn colour off, "auto" (or
+// no value) leaves it to the terminal, any other value turns it on.
+bool ColourOfFlag(int argc, char** argv)
+{
+    bool colour = isatty(STDOUT_FILENO) != 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i] || std::strncmp(argv[i], "--benchmark_color", 17) != 0)
+            continue;
+        const char* value = argv[i] + 17;
+        if (*value == '=')
+            ++value;
+        const std::string text(value);
+        colour = text.empty() || text == "auto" ? isatty(STDOUT_FILENO) != 0 : text != "false" && text != "no";
+    }
+    return colour;
+}
+
+bool g_colour = false;
+
 } // namespace
 
 void Initialize(int* argc, char** argv)
 {
     g_passOn = qInstallMessageHandler(FilterMessage);
+    g_colour = argv && *argc >= 1 && ColourOfFlag(*argc, argv);
     if (!argv || *argc < 1 || HasColourFlag(*argc, argv) || isatty(STDOUT_FILENO)) {
         benchmark::Initialize(argc, argv);
         return;
@@ -57,6 +78,11 @@ void Initialize(int* argc, char** argv)
         argv[i] = args[static_cast<size_t>(i)];
     argv[count] = nullptr;
     *argc = count;
+}
+
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions()
+{
+    return g_colour ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular;
 }
 
 } // namespace zuqbench

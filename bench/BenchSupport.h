@@ -17,6 +17,11 @@ namespace zuqbench {
 //    left out; every other message is passed on as before.
 void Initialize(int* argc, char** argv);
 
+// The options of a console reporter of a program's own, as Initialize
+// decided them: a reporter made by the program is not told of the colour
+// flag, and would colour its lines even when piped.
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions();
+
 } // namespace zuqbench
 
 // BENCHMARK_MAIN() with the start above.

@@ -234,6 +234,7 @@ BENCHMARK(BM_TrackQuery30000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRea
 // Collects the figures of each run to print the comparison at the end.
 class CFigures : public benchmark::ConsoleReporter {
 public:
+    CFigures() : ConsoleReporter(zuqbench::ConsoleOptions()) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);

@@ -95,6 +95,7 @@ BENCHMARK(BM_Memcpy)->Arg(1024)->Arg(64 * 1024);
 // Keeps every run's items per second so the ratios can be printed at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+    CRatioReporter() : ConsoleReporter(zuqbench::ConsoleOptions()) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -384,6 +384,7 @@ BENCHMARK(BM_Decode<CAENCAdpcm, CADECAdpcm>)->Name("BM_DecodeAdpcm")->Unit(bench
 // Keeps each run's rates so the ratios can be printed at the end.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+    CRatioReporter() : ConsoleReporter(zuqbench::ConsoleOptions()) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
