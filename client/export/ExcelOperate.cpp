@@ -6,6 +6,7 @@
 #include "client/export/CZipFollower.h"
 #include "client/export/ExcelPackage.h"
 #include "client/export/ExcelParts.h"
+#include "client/export/PackLevel.h"
 #include "client/export/XlsRecords.h"
 
 #include <QAbstractItemModel>
@@ -669,7 +670,14 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         follower.emplace(remover.fd, kWriterSheetPart, WrittenPartBound(cells),
                          [&sheetCheck](std::string& pending, bool last) { return sheetCheck->Take(pending, last); });
     }
-    lxw_error closed = workbook_close(workbook);
+    // The parts are packed at deflate's fastest level: at the writer's
+    // default the packing took most of an export of 10,000 rows; the file
+    // is a third larger, and as any reader expects.
+    lxw_error closed = LXW_NO_ERROR;
+    {
+        const CPackLevel fastest(Z_BEST_SPEED);
+        closed = workbook_close(workbook);
+    }
     if (written == LXW_NO_ERROR)
         written = closed;
     // The file goes out to its disk while its check ends; both are done

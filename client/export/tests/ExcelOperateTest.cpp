@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -170,6 +171,52 @@ TEST_F(ExcelTest, TheHeaderRowAndTheSheetNameAreWritten)
         ASSERT_TRUE(read) << reader << " cannot read the workbook";
         EXPECT_EQ(rows, expected) << reader;
     }
+}
+
+// The deflate options a zip's central directory gives for each deflated
+// part (bits 1 and 2 of its flags: 0 normal, 1 maximum, 2 fast, 3 the
+// fastest), by the part's name; empty when the directory cannot be read.
+std::map<std::string, int> DeflateOptions(const std::string& path)
+{
+    QFile file(Q(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray zip = file.readAll();
+    const auto u16 = [&zip](qsizetype at) { return uint8_t(zip[at]) | uint8_t(zip[at + 1]) << 8; };
+    const auto u32 = [&u16](qsizetype at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return {};
+    std::map<std::string, int> options;
+    qsizetype at = u32(end + 16);
+    for (int entry = 0; entry < u16(end + 10); ++entry) {
+        if (at + 46 > zip.size() || u32(at) != 0x02014b50)
+            return {};
+        const int nameSize = u16(at + 28);
+        if (u16(at + 10) == 8)
+            options[zip.mid(at + 46, nameSize).toStdString()] = u16(at + 8) >> 1 & 3;
+        at += 46 + nameSize + u16(at + 30) + u16(at + 32);
+    }
+    return options;
+}
+
+TEST_F(ExcelTest, AnExportIsPackedAtTheFastestLevelAndOtherZipsKeepTheirs)
+{
+    CTextTableModel list({"Plate", "Speed", "Relation", "Status"}, {{"A1", "60", "rel", "st"}});
+    const std::string path = folder + "/fast.xlsx";
+    ASSERT_EQ(ExcelOperate().WriteList(&list, "Sheet", Q(path)), kExcelWritten);
+    const std::map<std::string, int> exported = DeflateOptions(path);
+    ASSERT_TRUE(exported.count("xl/worksheets/sheet1.xml"));
+    for (const auto& [part, option] : exported)
+        EXPECT_EQ(option, 3) << part;
+    // A zip this thread writes afterwards through minizip, at level 6, keeps
+    // it: the export's level held only for its own packing.
+    const std::string other = folder + "/other.zip";
+    ASSERT_TRUE(WritePackage(other, MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")));
+    const std::map<std::string, int> kept = DeflateOptions(other);
+    ASSERT_FALSE(kept.empty());
+    for (const auto& [part, option] : kept)
+        EXPECT_EQ(option, 0) << part;
 }
 
 TEST_F(ExcelTest, NothingToWriteMakesNoFile)
