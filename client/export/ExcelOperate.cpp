@@ -671,8 +671,9 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
                          [&sheetCheck](std::string& pending, bool last) { return sheetCheck->Take(pending, last); });
     }
     // The parts are packed at deflate's fastest level: at the writer's
-    // default the packing took most of an export of 10,000 rows; the file
-    // is a third larger, and as any reader expects.
+    // default the packing took most of an export of 10,000 rows. The file
+    // is about half again as large (a sheet of 10,000 rows of 13 columns:
+    // 0.85 MB against 0.58 MB), and opens in any reader as before.
     lxw_error closed = LXW_NO_ERROR;
     {
         const CPackLevel fastest(Z_BEST_SPEED);
