@@ -23,9 +23,10 @@ OpenPart NextOpenPart()
 
 // Every part minizip packs is opened here (libxlsxwriter calls this one;
 // minizip's shorter forms call it too): the part is deflated at the level
-// a CPackLevel of this thread set, or at the caller's. Visible to the
-// dynamic linker (the program's symbols are hidden otherwise), which then
-// finds it before minizip's.
+// a CPackLevel of this thread set, or at the caller's. Every program that
+// links this library exports it through a dynamic list (PackLevel.dynlist),
+// so the dynamic linker finds it before minizip's; the build checks both
+// that the writer imports it and that the program exports it.
 extern "C" __attribute__((visibility("default"))) int
 zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi, const void* extrafieldLocal,
                         uInt sizeExtrafieldLocal, const void* extrafieldGlobal, uInt sizeExtrafieldGlobal,
