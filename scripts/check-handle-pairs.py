@@ -7,13 +7,15 @@ the one family of serverclient/include/VaderIdHandles.h: an owner stops and
 closes its handle when it goes or is reset, so no caller pairs an open with
 its close (and no early return or destructor forgets one). A call of a
 VADERID_ function whose name says Stop or Close anywhere else is such a
-pair written by hand. VADERID_MCStopWork (the end of the library's command
-manager, no handle) is not one.
+pair written by hand, as is a command request given back with
+VADERID_MCReleaseHandle (or its TCP form) outside an owner.
+VADERID_MCStopWork (the end of the library's command manager, no handle)
+is not one.
 
 Usage: check-handle-pairs.py [SOURCE_ROOT]   (default: the checkout this
 script lives in). Prints each call (file:line); exits 1 when there is one.
-check-handle-pairs.py --self-test: the check finds a stop and a close
-planted in a small tree of its own and passes the same tree with them in
+check-handle-pairs.py --self-test: the check finds a stop, a close and
+the releases of a request planted in a small tree of its own and passes the same tree with them in
 the library, in a test, in a comment and as the owners' end functions.
 """
 import os
@@ -23,7 +25,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sourcetree  # noqa: E402
 
-CALL = re.compile(r"\b(VADERID_\w*(?:Stop|Close)\w*)\s*\(")
+# Every call of the interface that gives a handle back: a session's or a
+# query's stop and close, and a command request's release.
+CALL = re.compile(r"\b(VADERID_\w*(?:Stop|Close|ReleaseHandle)\w*)\s*\(")
 NOT_A_HANDLE = {"VADERID_MCStopWork"}
 # The library itself, which implements the calls and its owners.
 LIBRARY = "serverclient/"
@@ -50,12 +54,12 @@ def hand_pairs(root):
 def check(root):
     found = hand_pairs(root)
     if found:
-        print(f"{len(found)} handle(s) of the server client library stopped or closed by hand (own the handle with "
+        print(f"{len(found)} handle(s) of the server client library stopped, closed or released by hand (own the handle with "
               "one of serverclient/include/VaderIdHandles.h, or add an owner there):")
         for line in found:
             print("  " + line)
         return 1
-    print("No handle of the server client library is stopped or closed by hand.")
+    print("No handle of the server client library is stopped, closed or released by hand.")
     return 0
 
 
@@ -78,7 +82,9 @@ def self_test():
         "client/a/tests/CPageTest.cpp": "TEST(Page, Closes) { VADERID_CloseX(h); }\n",
     }
     ok = run(clean) == []
-    for text in ("void CPage::Stop() { VADERID_StopX(m_handle); }\n", "  VADERID_DEVCloseMapTabDown (h);\n"):
+    for text in ("void CPage::Stop() { VADERID_StopX(m_handle); }\n", "  VADERID_DEVCloseMapTabDown (h);\n",
+                 "CPage::~CPage() { VADERID_MCReleaseHandle(m_request); }\n",
+                 "void Done() { VADERID_MCTCPReleaseHandle(m_upload); }\n"):
         tree = dict(clean)
         tree["client/a/CPage.cpp"] = text
         if len(run(tree)) != 1:

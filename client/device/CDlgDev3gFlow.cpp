@@ -76,7 +76,7 @@ CDlg3gFlowManualAdjust::CDlg3gFlowManualAdjust(QWidget* parent) : QDialog(parent
 CDlg3gFlowManualAdjust::~CDlg3gFlowManualAdjust()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 QString CDlg3gFlowManualAdjust::Text() const
@@ -95,10 +95,11 @@ void CDlg3gFlowManualAdjust::OnOk()
         // Pending: stop waiting, nothing is sent.
         m_ok->setText(T(68033));
         m_edit->setEnabled(true);
-        ReleaseRequest(&m_handle);
+        m_handle.Reset();
         return;
     }
-    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, &m_handle);
+    const int code =
+        VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, m_handle.Receive());
     if (code != 0) {
         ShowLangMessage(68032, this);
         return;
@@ -115,7 +116,7 @@ bool CDlg3gFlowManualAdjust::event(QEvent* event)
     if (message->Message() != WM_MC_ADJUST_REPLY)
         return true;
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     m_edit->setEnabled(true);
     m_success = reply && reply->errorCode == 0;
     ShowLangMessage(m_success ? 68031 : 68032, this);
@@ -178,9 +179,9 @@ CDlgDev3gConfig::CDlgDev3gConfig(QWidget* parent) : QDialog(parent), m_live(this
 CDlgDev3gConfig::~CDlgDev3gConfig()
 {
     m_live.Release();
-    ReleaseRequest(&m_read);
-    ReleaseRequest(&m_set);
-    ReleaseRequest(&m_clear);
+    m_read.Reset();
+    m_set.Reset();
+    m_clear.Reset();
 }
 
 QLineEdit* CDlgDev3gConfig::Field(int control) const
@@ -217,8 +218,8 @@ void CDlgDev3gConfig::OnInitDialog()
 void CDlgDev3gConfig::OnRefresh()
 {
     EnableSettings(false);
-    ReleaseRequest(&m_read);
-    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ReadCB, &m_read);
+    m_read.Reset();
+    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ReadCB, m_read.Receive());
     m_status->setText(code == 0 ? T(68024) : T(68023) + CodeText(code));
 }
 
@@ -253,8 +254,8 @@ void CDlgDev3gConfig::OnConfigure()
     m_block[5] = Field(1009)->text().toUInt();
     EnableSettings(false);
     m_ok->setText(T(60012));
-    ReleaseRequest(&m_set);
-    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this, &SetCB, &m_set);
+    m_set.Reset();
+    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this, &SetCB, m_set.Receive());
     if (code != 0) {
         m_ok->setText(T(60007));
         EnableSettings(true);
@@ -265,8 +266,8 @@ void CDlgDev3gConfig::OnConfigure()
 void CDlgDev3gConfig::OnClear()
 {
     EnableSettings(false);
-    ReleaseRequest(&m_clear);
-    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ClearCB, &m_clear) != 0)
+    m_clear.Reset();
+    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ClearCB, m_clear.Receive()) != 0)
         EnableSettings(true);
 }
 
@@ -290,7 +291,7 @@ bool CDlgDev3gConfig::event(QEvent* event)
     const int code = reply ? reply->errorCode : 23;
     switch (message->Message()) {
     case WM_MC_REPLY: {
-        ReleaseRequest(&m_read);
+        m_read.Reset();
         FlowRecord record;
         if (code != 0 || !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &record)) {
             m_status->setText(T(68023) + CodeText(code != 0 ? code : 9));
@@ -302,13 +303,13 @@ bool CDlgDev3gConfig::event(QEvent* event)
         break;
     }
     case WM_MC_SET_REPLY:
-        ReleaseRequest(&m_set);
+        m_set.Reset();
         m_ok->setText(T(60007));
         EnableSettings(true);
         m_status->setText(code == 0 ? T(68025) : T(68026) + CodeText(code));
         break;
     case WM_MC_CLEAR_REPLY:
-        ReleaseRequest(&m_clear);
+        m_clear.Reset();
         EnableSettings(true);
         break;
     default:
@@ -345,27 +346,26 @@ struct CDlgDev3gFlowStatistic::ReadWindow {
     // On the library's thread, the reply already posted to the dialog.
     void Answered(CDevGet3gInfo* request)
     {
-        void* handle;
+        CCommandRequestHandle handle;
         {
             std::lock_guard<std::mutex> guard(lock);
             handle = request->TakeHandle();
             --inFlight;
             SendMore();
         }
-        // The answer came: nothing more will; a closing dialog that took
-        // the handle first gives it back itself.
-        if (handle)
-            VADERID_MCReleaseHandle(handle);
+        // The answer came: nothing more will, and the handle goes back here,
+        // outside the lock; a closing dialog that took it first gives it
+        // back itself.
     }
     // Stops the sends; the handles still held, for the caller to give back.
-    std::vector<void*> Close()
+    std::vector<CCommandRequestHandle> Close()
     {
         std::lock_guard<std::mutex> guard(lock);
         closed = true;
-        std::vector<void*> handles;
+        std::vector<CCommandRequestHandle> handles;
         for (CDevGet3gInfo* request : reads)
-            if (void* handle = request->TakeHandle())
-                handles.push_back(handle);
+            if (CCommandRequestHandle handle = request->TakeHandle())
+                handles.push_back(std::move(handle));
         return handles;
     }
 };
@@ -407,8 +407,7 @@ CDlgDev3gFlowStatistic::~CDlgDev3gFlowStatistic()
 {
     // A reply being delivered holds its command until it returns: once
     // every handle is back no answer reaches the window or the requests.
-    for (void* handle : m_window->Close())
-        VADERID_MCReleaseHandle(handle);
+    m_window->Close(); // the handles it returns are given back here, outside its lock
     m_known.clear();
     m_requests.clear();
 }

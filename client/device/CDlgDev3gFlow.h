@@ -39,7 +39,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     QLineEdit* m_edit;
     QPushButton* m_ok;
     CLiveTargetScope m_live;
@@ -77,7 +77,7 @@ private:
     void EnableSettings(bool on);
     void ShowRecord(const FlowRecord& record);
 
-    VADERID_HANDLE m_read = nullptr, m_set = nullptr, m_clear = nullptr;
+    CCommandRequestHandle m_read, m_set, m_clear;
     uint32_t m_block[6] = {};
     int m_today = 0, m_monthDays = 0;
     QComboBox* m_monitor;

@@ -168,8 +168,8 @@ CDlgDevChnMotionDetectConfig::CDlgDevChnMotionDetectConfig(const CClientModel& m
 CDlgDevChnMotionDetectConfig::~CDlgDevChnMotionDetectConfig()
 {
     m_live.Release();
-    ReleaseRequest(&m_read);
-    ReleaseRequest(&m_set);
+    m_read.Reset();
+    m_set.Reset();
     if (m_snapshot)
         m_snapshot->Stop();
     m_snapshot.reset();
@@ -213,8 +213,8 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
     m_status->setText(T(67010));
     if (!device)
         return;
-    ReleaseRequest(&m_read);
-    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, &m_read);
+    m_read.Reset();
+    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, m_read.Receive());
     if (code != 0)
         m_status->setText(T(10525) + CodeText(code));
 }
@@ -254,7 +254,7 @@ void CDlgDevChnMotionDetectConfig::OnClear()
 void CDlgDevChnMotionDetectConfig::OnSave()
 {
     if (m_set) {
-        ReleaseRequest(&m_set);
+        m_set.Reset();
         EnableControls(true);
         m_ok->setText(T(60007));
         m_status->setText(T(67011));
@@ -273,7 +273,8 @@ void CDlgDevChnMotionDetectConfig::OnSave()
                          &m_params);
     uint8_t record[kMotionBytes];
     WriteMotionParams(m_params, record);
-    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, &m_set);
+    const int code =
+        VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, m_set.Receive());
     if (code != 0) {
         m_status->setText(T(10525) + CodeText(code));
         return;
@@ -305,7 +306,7 @@ bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
         return true;
     }
     case WM_MC_REPLY: {
-        ReleaseRequest(&m_read);
+        m_read.Reset();
         m_ok->setText(T(60007));
         MotionParams params;
         const int code = reply ? reply->errorCode : 23;
@@ -327,7 +328,7 @@ bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
         return true;
     }
     case WM_MC_SET_REPLY: {
-        ReleaseRequest(&m_set);
+        m_set.Reset();
         m_ok->setText(T(60007));
         const int code = reply ? reply->errorCode : 23;
         if (code == 0) {

@@ -79,8 +79,8 @@ private:
     int m_deviceId = -1;
     int m_channel = -1;
     MotionParams m_params;
-    VADERID_HANDLE m_read = nullptr;
-    VADERID_HANDLE m_set = nullptr;
+    CCommandRequestHandle m_read;
+    CCommandRequestHandle m_set;
     std::unique_ptr<IChannelSnapshot> m_snapshot;
     bool m_paramsRead = false;
     bool m_pictureIn = false;

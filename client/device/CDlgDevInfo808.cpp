@@ -94,7 +94,7 @@ CDlgDevInfo808::CDlgDevInfo808(const CClientModel& model, QWidget* parent)
 CDlgDevInfo808::~CDlgDevInfo808()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 QLineEdit* CDlgDevInfo808::FieldOf(const char* name) const
@@ -127,12 +127,13 @@ void CDlgDevInfo808::ShowDevice(int deviceId)
 
 void CDlgDevInfo808::OnRefresh()
 {
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     for (const char* name :
          {"termType", "maker", "model", "terminalId", "iccid", "hardware", "firmware", "gnss", "comm"})
         FieldOf(name)->clear();
     CJT808Record record(jt808::kQueryAttributes);
-    const int code = VADERID_MCConfigData_808(m_idno.c_str(), record.MutableData(), this, &OnReplyCB, &m_handle);
+    const int code =
+        VADERID_MCConfigData_808(m_idno.c_str(), record.MutableData(), this, &OnReplyCB, m_handle.Receive());
     m_status->setText(code == 0 ? T(39803) : T(39805) + CodeText(code));
 }
 
@@ -153,7 +154,7 @@ bool CDlgDevInfo808::event(QEvent* event)
 
 void CDlgDevInfo808::OnReply(const _IDNMngCmdMsg* message)
 {
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     const CommandReply reply = ReadCommandReply(message);
     if (reply.idno != m_idno)
         return;
@@ -211,7 +212,7 @@ CDlgJt808DriverIndentity::CDlgJt808DriverIndentity(const CClientModel& model, QW
 CDlgJt808DriverIndentity::~CDlgJt808DriverIndentity()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 QLineEdit* CDlgJt808DriverIndentity::FieldOf(const char* name) const
@@ -231,10 +232,10 @@ void CDlgJt808DriverIndentity::OnInitDialog()
     CVDvsDevice* device = DeviceById(m_model.devices, m_deviceId);
     if (!device)
         return;
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     CJT808Record record(jt808::kQueryDriver);
     const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
-                                              &DriverConfigResultCB, &m_handle);
+                                              &DriverConfigResultCB, m_handle.Receive());
     if (code != 0)
         ShowMessage(CodeText(code), this);
 }
@@ -246,7 +247,7 @@ bool CDlgJt808DriverIndentity::event(QEvent* event)
         return QDialog::event(event);
     if (message->Message() != WM_JT808_CONFIG_RESULT)
         return true;
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
     if (reply.code != 0) {
         ShowMessage(CodeText(reply.code), this);

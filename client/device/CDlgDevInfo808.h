@@ -42,7 +42,7 @@ private:
     void OnReply(const _IDNMngCmdMsg* message);
 
     CClientModel m_model;
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     QLabel* m_status;
     CLiveTargetScope m_live;
 };
@@ -64,7 +64,7 @@ protected:
 private:
     CClientModel m_model;
     int m_deviceId = 0;
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     CLiveTargetScope m_live;
 };
 

@@ -96,9 +96,9 @@ void CDlgJT808Param::OnInitDialog()
     if (!device)
         return;
     CJT808Record record(jt808::kQueryParams);
-    ReleaseRequest(&m_queryHandle);
-    const int code =
-        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnParamReadCB, &m_queryHandle);
+    m_queryHandle.Reset();
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnParamReadCB,
+                                              m_queryHandle.Receive());
     // Refused at once: as a failed reply.
     if (code != 0)
         OnParamRead(code, nullptr);
@@ -125,7 +125,7 @@ bool CDlgJT808Param::event(QEvent* event)
 
 void CDlgJT808Param::OnParamRead(int code, const _tagJT808ConfigData* record)
 {
-    ReleaseRequest(&m_queryHandle);
+    m_queryHandle.Reset();
     if (code != 0) {
         ShowCodeText(code, this);
         CloseLater();
@@ -215,17 +215,17 @@ void CDlgJT808Param::OnSet()
     CJT808Record record;
     if (!BuildSetParams(block.data(), block.size(), &record))
         return;
-    ReleaseRequest(&m_setHandle);
+    m_setHandle.Reset();
     SetPagesEnabled(false);
     const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
-                                              &CDlgJT808ParamMultiDevice_OnConfigResultCB, &m_setHandle);
+                                              &CDlgJT808ParamMultiDevice_OnConfigResultCB, m_setHandle.Receive());
     if (code != 0)
         OnConfigResult(code);
 }
 
 void CDlgJT808Param::OnConfigResult(int code)
 {
-    ReleaseRequest(&m_setHandle);
+    m_setHandle.Reset();
     SetPagesEnabled(true);
     if (code != 0) {
         ShowCodeText(code, this);
@@ -293,8 +293,8 @@ void CDlgJT808Param::Cleanup()
     if (m_cleaned)
         return;
     m_cleaned = true;
-    ReleaseRequest(&m_queryHandle);
-    ReleaseRequest(&m_setHandle);
+    m_queryHandle.Reset();
+    m_setHandle.Reset();
     SetPagesEnabled(true);
     // The pages were made for this dialog; it releases them.
     if (m_pageWnd)

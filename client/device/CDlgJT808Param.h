@@ -65,8 +65,8 @@ private:
     void Cleanup();
 
     CClientModel m_model;
-    VADERID_HANDLE m_queryHandle = nullptr;
-    VADERID_HANDLE m_setHandle = nullptr;
+    CCommandRequestHandle m_queryHandle;
+    CCommandRequestHandle m_setHandle;
     QWidget* m_pageWnd = nullptr;
     // The block the terminal reported (its own items are kept on a load).
     std::vector<uint8_t> m_terminalBlock;

@@ -146,7 +146,7 @@ void CDlgJT808ParamMultiDevice::RunFinished()
 CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
@@ -196,10 +196,10 @@ bool CDlgJT808ParamMultiDevice::IsRunning() const
 
 int CDlgJT808ParamMultiDevice::SendTo(const std::string& idno)
 {
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     _tagJT808ConfigData record = m_record;
     return VADERID_MCConfigData_808(idno.c_str(), &record, this, &CDlgJT808ParamMultiDevice_OnConfigResultCB,
-                                    &m_handle);
+                                    m_handle.Receive());
 }
 
 void CDlgJT808ParamMultiDevice::OnConfigure()
@@ -250,7 +250,7 @@ bool CDlgJT808ParamMultiDevice::event(QEvent* event)
         return QDialog::event(event);
     if (message->Message() == WM_JT808_CONFIG_RESULT) {
         const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        ReleaseRequest(&m_handle);
+        m_handle.Reset();
         m_run->OnReply(reply.code);
     } else if (message->Message() == WM_DEVICES_SELECTED) {
         AddRows();
@@ -261,6 +261,6 @@ bool CDlgJT808ParamMultiDevice::event(QEvent* event)
 void CDlgJT808ParamMultiDevice::reject()
 {
     m_run->Stop();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     QDialog::reject();
 }

@@ -71,7 +71,7 @@ private:
 
     CClientModel m_model;
     std::list<int> m_devIds;
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     QTreeWidget* m_list;
     QLabel* m_status;
     _tagJT808ConfigData m_record{};

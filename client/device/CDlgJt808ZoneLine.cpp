@@ -83,7 +83,7 @@ CZoneRunDialog::CZoneRunDialog(const CClientModel& model, QWidget* parent)
 CZoneRunDialog::~CZoneRunDialog()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 int CZoneRunDialog::Shape() const
@@ -93,7 +93,7 @@ int CZoneRunDialog::Shape() const
 
 void CZoneRunDialog::reject()
 {
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     m_running = false;
     QDialog::reject();
 }
@@ -182,9 +182,9 @@ void CZoneRunDialog::Step()
             continue;
         }
         CJT808Record& record = m_records[m_perDevice ? 0 : m_step];
-        ReleaseRequest(&m_handle);
+        m_handle.Reset();
         const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
-                                                  &OnConfigResultCB, &m_handle);
+                                                  &OnConfigResultCB, m_handle.Receive());
         if (code == 0)
             return; // the reply carries on
         AddResult(ResultLine(Q(device->GetName()), m_step, code));
@@ -206,7 +206,7 @@ bool CZoneRunDialog::event(QEvent* event)
         return QDialog::event(event);
     if (message->Message() != WM_JT808_CONFIG_RESULT || !m_running)
         return true;
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
     CVDvsDevice* device = m_model.devices.FindDevice(m_rows->DeviceOfRow(m_devIndex));
     AddResult(ResultLine(device ? Q(device->GetName()) : Q(reply.idno), m_step, reply.code));

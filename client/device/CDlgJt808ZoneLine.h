@@ -81,7 +81,7 @@ private:
     int m_devIndex = 0;
     int m_step = 0;
     bool m_running = false;
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     std::function<std::vector<int>()> m_picker;
     CLiveTargetScope m_live;
 };

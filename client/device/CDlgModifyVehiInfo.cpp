@@ -69,7 +69,7 @@ CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* paren
 CDlgModifyVehiInfo::~CDlgModifyVehiInfo()
 {
     m_live.Release();
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
 }
 
 QLineEdit* CDlgModifyVehiInfo::Edit(int control) const
@@ -106,7 +106,7 @@ void CDlgModifyVehiInfo::OnSend()
     if (m_handle) {
         if (AskLangOkCancel(80163, this) != IDOK)
             return;
-        ReleaseRequest(&m_handle);
+        m_handle.Reset();
         m_status->setText(T(80165));
         SetEditing(true);
         return;
@@ -129,7 +129,7 @@ void CDlgModifyVehiInfo::OnSend()
         SetVehicleField(&record, f.offset, stored);
     }
     m_ids[0] = static_cast<uint32_t>(m_pDevice->GetId());
-    const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, this, &OnSetInfoCB, &m_handle);
+    const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, this, &OnSetInfoCB, m_handle.Receive());
     if (code != 0) {
         m_status->setText(CodeText(code));
         return;
@@ -151,7 +151,7 @@ bool CDlgModifyVehiInfo::event(QEvent* event)
     if (message->Message() != WM_DEVINFO_SET_RESULT)
         return true;
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-    ReleaseRequest(&m_handle);
+    m_handle.Reset();
     SetEditing(true);
     if (!reply)
         return true;

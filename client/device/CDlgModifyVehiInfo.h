@@ -26,7 +26,7 @@ public:
     int DoModal();
     void OnInitDialog();
     void OnSend();
-    bool IsPending() const { return m_handle != nullptr; }
+    bool IsPending() const { return static_cast<bool>(m_handle); }
     QLineEdit* Edit(int control) const;
     QLabel* Status() const { return m_status; }
     // Called for every device whose record changed (the tree's text).
@@ -41,7 +41,7 @@ private:
     void SetEditing(bool on);
 
     CClientModel m_model;
-    VADERID_HANDLE m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     uint32_t m_ids[1] = {};
     QLabel* m_status;
     QPushButton* m_send;

@@ -13,11 +13,3 @@ void PostSessionMessage(int type, int value, void* user, UINT number)
 {
     PostToLiveTarget(user, number, static_cast<WPARAM>(type), static_cast<LPARAM>(value));
 }
-
-void ReleaseRequest(VADERID_HANDLE* handle)
-{
-    if (*handle) {
-        VADERID_MCReleaseHandle(*handle);
-        *handle = nullptr;
-    }
-}

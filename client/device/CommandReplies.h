@@ -10,6 +10,7 @@
 
 #include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 // Posts (message handle, 0) as number to the dialog of user.
 void PostCommandReply(_IDNMngCmdMsg* message, void* user, UINT number);
@@ -19,6 +20,3 @@ void PostSessionMessage(int type, int value, void* user, UINT number);
 // Registers a dialog as live target for its lifetime (unregistered first in
 // the destructor of its owner's member).
 using CLiveTargetScope = CLiveTarget;
-
-// Gives a pending request handle back and empties it.
-void ReleaseRequest(VADERID_HANDLE* handle);

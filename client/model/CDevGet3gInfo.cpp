@@ -29,15 +29,12 @@ int CDevGet3gInfo::Send()
     if (!m_device)
         return 1;
     Release();
-    return VADERID_MCReadNetFlowStatistics(m_idno.c_str(), this, &CDevGet3gInfo::OnReplyCB, &m_handle);
+    return VADERID_MCReadNetFlowStatistics(m_idno.c_str(), this, &CDevGet3gInfo::OnReplyCB, m_handle.Receive());
 }
 
 void CDevGet3gInfo::Release()
 {
-    if (!m_handle)
-        return;
-    VADERID_MCReleaseHandle(m_handle);
-    m_handle = nullptr;
+    m_handle.Reset();
 }
 
 void CDevGet3gInfo::OnReplyCB(_IDNMngCmdMsg* message, void* user)

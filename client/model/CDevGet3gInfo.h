@@ -5,9 +5,11 @@
 #pragma once
 
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <functional>
 #include <string>
+#include <utility>
 
 class CVDvsDevice;
 class QObject;
@@ -35,20 +37,16 @@ public:
     // Gives the request handle back.
     void Release();
     CVDvsDevice* GetDevice() const { return m_device; }
-    void* GetHandle() const { return m_handle; }
-    // The handle, now the caller's to give back; null when none is held.
-    void* TakeHandle()
-    {
-        void* handle = m_handle;
-        m_handle = nullptr;
-        return handle;
-    }
+    void* GetHandle() const { return m_handle.Get(); }
+    // The handle, now the caller's: given back when the caller's owner goes
+    // (empty when none is held).
+    CCommandRequestHandle TakeHandle() { return std::move(m_handle); }
 
     static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
     void PostReply(_IDNMngCmdMsg* message);
 
 private:
-    void* m_handle = nullptr;
+    CCommandRequestHandle m_handle;
     CVDvsDevice* m_device = nullptr;
     QObject* m_owner = nullptr;
     std::string m_idno;
