@@ -4,9 +4,27 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace RecContainer;
+
+namespace {
+
+std::atomic<CRecContainerWriter::SyncFunction> g_sync{nullptr};
+
+int SyncFile(int fd)
+{
+    const CRecContainerWriter::SyncFunction sync = g_sync.load();
+    return sync ? sync(fd) : fsync(fd);
+}
+
+} // namespace
+
+CRecContainerWriter::SyncFunction CRecContainerWriter::SetSyncFunction(SyncFunction sync)
+{
+    return g_sync.exchange(sync);
+}
 
 CRecContainerWriter::~CRecContainerWriter()
 {
@@ -110,7 +128,7 @@ bool CRecContainerWriter::Close()
              WriteAt(kHdrIndexOffset, index, sizeof index);
     }
     if (ok && m_syncOnClose)
-        ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+        ok = std::fflush(m_file) == 0 && SyncFile(fileno(m_file)) == 0;
     if (std::fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;

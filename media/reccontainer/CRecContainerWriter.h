@@ -44,6 +44,12 @@ public:
     // (fsync), so a file renamed or reported after its close survives a
     // power cut whole. Off by default: test and scratch files skip the wait.
     void SetSyncOnClose(bool sync) { m_syncOnClose = sync; }
+    // The call that puts a file's bytes on the disk at Close: fsync, unless
+    // a test or a benchmark puts in one of its own (a slow disk, a sync that
+    // waits for a signal). Process-wide, any thread; null restores fsync.
+    // Returns the one before. 0 for success, as fsync.
+    using SyncFunction = int (*)(int fd);
+    static SyncFunction SetSyncFunction(SyncFunction sync);
 
     bool IsOpen() const { return m_file != nullptr; }
     uint32_t FrameCount() const { return static_cast<uint32_t>(m_index.size()); }
