@@ -177,9 +177,12 @@ void BM_Record64Channels(benchmark::State& state)
         const size_t frames = size_t(kStreamSeconds) * kFps * kChannels;
         for (CRecChan* channel : channels)
             channel->Release();
-        manager->Stop(); // drains every channel and closes its file
+        const auto stopStart = std::chrono::steady_clock::now();
+        manager->Stop(); // drains every channel, closes its file and waits for the syncs
         CRecMgr::ReleaseInstance();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        const double stopSeconds = std::chrono::duration<double>(end - stopStart).count();
         const double cpu = CpuSeconds() - cpu0;
         const size_t written = FramesIn(root);
         const double plain = PlainWriteSeconds(root);
@@ -188,10 +191,11 @@ void BM_Record64Channels(benchmark::State& state)
         state.counters["ratio_to_plain"] = plain / seconds;
         state.counters["cpu_percent"] = 100.0 * cpu / seconds;
         state.counters["frames_dropped"] = double(frames - std::min(frames, written));
-        std::printf("64 channels, %d s of 25 fps CIF: %.1f MB in %.2f s = %.1f MB/s (plain write %.1f MB/s, "
-                    "ratio %.2f), CPU %.0f%%, %zu of %zu frames written\n",
-                    kStreamSeconds, bytes / 1e6, seconds, bytes / seconds / 1e6, bytes / plain / 1e6, plain / seconds,
-                    100.0 * cpu / seconds, written, frames);
+        state.counters["stop_s"] = stopSeconds;
+        std::printf("64 channels, %d s of 25 fps CIF: %.1f MB in %.2f s (the stop %.2f s) = %.1f MB/s (plain write "
+                    "%.1f MB/s, ratio %.2f), CPU %.0f%%, %zu of %zu frames written\n",
+                    kStreamSeconds, bytes / 1e6, seconds, stopSeconds, bytes / seconds / 1e6, bytes / plain / 1e6,
+                    plain / seconds, 100.0 * cpu / seconds, written, frames);
         fs::remove_all(root);
         fs::create_directories(root);
     }
