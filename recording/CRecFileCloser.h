@@ -18,32 +18,16 @@
 // the caller's, see above), without any lock of this class held.
 #pragma once
 
-#include "base/WinTypes.h"
 #include "common/CBaseThread.h"
-#include "platform/dexalon/DexalonRecFile.h"
+#include "recording/ClosedRecFile.h"
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 class IRecChanHost;
-
-// A record file its channel has closed for writing, with what its finish
-// needs: the channel keeps nothing of it.
-struct ClosedRecFile {
-    DXL_RECFILE file = nullptr; // closed (and freed) by the finish
-    std::string path;           // the name it was written under
-    std::string finalPath;      // the name with its end time; empty keeps the name
-    std::string deviceName;
-    int channel = 0;
-    int recordType = 0;
-    int root = -1; // the recording root it counts as in use on
-    SYSTEMTIME start{};
-    SYSTEMTIME end{};
-};
 
 class CRecFileCloser {
 public:

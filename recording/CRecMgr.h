@@ -21,6 +21,7 @@
 #include "base/WinTypes.h"
 #include "common/CBaseThread.h"
 #include "platform/ravlin/Ravlin.h"
+#include "recording/CRecFileCloser.h"
 #include "recording/IRecChanHost.h"
 #include "recording/include/Ostrana.h"
 

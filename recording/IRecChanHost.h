@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "recording/CRecFileCloser.h"
+#include "recording/ClosedRecFile.h"
 
 #include <string>
 
