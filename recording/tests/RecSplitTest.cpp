@@ -211,9 +211,9 @@ TEST_F(RecSplitTest, ASlowSyncHoldsUpNoChannelsDrain)
     CRecMgr* manager = CRecMgr::GetInstance();
     const int values[5] = {1, 0, 0, 0, 0};
     ASSERT_TRUE(manager->StartEx(nullptr, 1, values, m_root.c_str()));
-    std::vector<CRecChan*> channels;
+    std::vector<CRecChan*> channels; // vehicles named as operators name them
     for (int i = 0; i < kChannels; ++i)
-        channels.push_back(manager->OpenChannel(("1" + std::to_string(i)).c_str(), i, 0, 0));
+        channels.push_back(manager->OpenChannel(("京A车" + std::to_string(i)).c_str(), i, 0, 0));
     // 10:17:58 and 10:17:59: each channel's first file opens at the flush.
     m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 17, 58));
     for (CRecChan* chan : channels)
