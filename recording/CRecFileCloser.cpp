@@ -111,17 +111,18 @@ uint32_t CRecFileCloser::WorkerLoop()
 }
 
 // The record-file close writes the index and syncs the file; only then is
-// it renamed, so its final name always holds the whole file. The name is
-// changed in one step (the file is whole under either name, and the search
-// reads its times from inside it) and only when no file of the new name
+// it renamed, so its final name always holds the whole file. A close that
+// failed (a write or the sync) leaves the file under the name it was
+// written under: what it holds is read by scanning, its times from inside.
+// The name is changed in one step and only when no file of the new name
 // exists; on any failure the file keeps the name it was written under.
 void CRecFileCloser::FinishNow(ClosedRecFile& closed)
 {
-    DXL_CloseRecFile(closed.file);
+    const bool whole = DXL_CloseRecFile(closed.file) == 0;
     closed.file = nullptr;
     STO_SetDiskInUse(closed.root, 0);
     const std::string* path = &closed.path;
-    if (!closed.finalPath.empty() && closed.finalPath != closed.path &&
+    if (whole && !closed.finalPath.empty() && closed.finalPath != closed.path &&
         RenameNoReplace(closed.path.c_str(), closed.finalPath.c_str()))
         path = &closed.finalPath;
     struct stat st {};

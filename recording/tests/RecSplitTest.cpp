@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
@@ -291,4 +292,29 @@ TEST_F(RecSplitTest, WithoutAKeyFrameAFileEndsTenSecondsAfterItsSplitTime)
     EXPECT_FALSE(chan.HasFile());
     EXPECT_EQ(Names(), (std::vector<std::string>{"CH01_20261214100000_20261214100109_N.zrec",
                                                  "CH01_20261214100110_20261214100115_N.zrec"}));
+}
+
+// A file whose sync fails is not known to be on the disk: it keeps the name
+// it was written under, its start twice, and is still reported.
+TEST_F(RecSplitTest, AFileWhoseSyncFailsKeepsTheNameItWasWrittenUnder)
+{
+    CRecContainerWriter::SetSyncFunction([](int) {
+        errno = EIO;
+        return -1;
+    });
+    int reports = 0;
+    CRecMgr::GetInstance()->SetFileInfoCB(&reports, [](const char*, const char*, const char*, int, int, const char*,
+                                                       const char*, int, void* user) { ++*static_cast<int*>(user); });
+    m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 0, 0));
+    {
+        CRecChan chan("1001", 1, 0, 0);
+        chan.AddRef();
+        Feed(chan, kKeyFrame, 1000000);
+        m_clock.Advance(5000);
+        Feed(chan, kOtherFrame, 6000000);
+        chan.Release();
+        chan.Tick();
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"CH01_20261214100000_20261214100000_N.zrec"});
+    EXPECT_EQ(reports, 2); // opened and closed
 }
