@@ -8,7 +8,6 @@
 #include "platform/stordel/Stordel.h"
 #include "recording/IRecChanHost.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,20 +26,6 @@ constexpr uint64_t kDefaultStepUs = 40000; // 40 ms, one frame at 25 fps
 bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
-// Renames without replacing a file of the new name. A file system that
-// cannot refuse atomically (renameat2 unsupported) is asked first.
-bool RenameNoReplace(const char* from, const char* to)
-{
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat st {};
-    if (lstat(to, &st) == 0 || errno != ENOENT)
-        return false;
-    return std::rename(from, to) == 0;
 }
 
 bool PathExists(const std::string& path)
@@ -78,10 +63,19 @@ SYSTEMTIME NextSecond(const SYSTEMTIME& time)
     return out;
 }
 
+// Milliseconds since 1970 of a local time (normalised as mktime does);
+// never when it cannot be had.
+uint64_t LocalMs(struct tm* local)
+{
+    const int64_t seconds = MakeTime64(local);
+    return seconds < 0 ? UINT64_MAX : static_cast<uint64_t>(seconds) * 1000;
+}
+
 } // namespace
 
 CRecChan::CRecChan(const char* deviceName, int deviceId, int channel, int recordType)
-    : m_deviceId(deviceId), m_channel(channel), m_recordType(recordType), m_copy(kCopyBytes)
+    : m_host(IRecChanHost::Instance()), m_deviceId(deviceId), m_channel(channel), m_recordType(recordType),
+      m_copy(kCopyBytes)
 {
     std::snprintf(m_deviceName, sizeof m_deviceName, "%s", deviceName ? deviceName : "");
     m_queue.Create(kQueueFrames, kQueueBytes);
@@ -157,16 +151,15 @@ void CRecChan::PostMsg(int code)
 
 void CRecChan::Tick()
 {
-    IRecChanHost* manager = IRecChanHost::Instance();
     if (m_openCount.load() == 0) {
         WriteFrames(false, true);
         m_closed = true;
     } else {
-        SYSTEMTIME now{};
-        GetLocalTime(&now);
-        if (!SameDate(now, m_fileStart) || IsSplitTimeReached(now) || m_typeChanged.load() ||
-            (m_file && STO_IsDiskFull(m_root) == 1)) {
+        const uint64_t nowMs = WallMsNow();
+        if (m_typeChanged.load() || (m_file && STO_IsDiskFull(m_root) == 1)) {
             RequestSplit();
+        } else if (m_file && IsSplitDue(nowMs)) {
+            RequestTimeSplit(nowMs);
         } else if (IsTickElapsed(m_flushTick, kFlushMs)) {
             WriteFrames(false, true);
             m_flushTick = GetTickCount();
@@ -181,7 +174,7 @@ void CRecChan::Tick()
         m_fileInfoTick = GetTickCount();
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        manager->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, m_bytesWritten);
+        m_host->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, now, m_bytesWritten);
     }
 }
 
@@ -191,17 +184,63 @@ void CRecChan::RequestSplit()
     ++m_splitRequests;
 }
 
-// Minutes of the day, seconds ignored: a file started at 10:17:59 with 30
-// split minutes reaches it at 10:47:00.
-bool CRecChan::IsSplitTimeReached(const SYSTEMTIME& now) const
+// The split time passed: the queue is drained at every tick, so the first
+// key frame that arrives after it begins the next file at once. A file
+// still open kSplitKeyWaitMs after it got no key frame (or no frame): it
+// is closed, and the next frame opens a file of its own.
+void CRecChan::RequestTimeSplit(uint64_t nowMs)
 {
-    int minutes = IRecChanHost::Instance()->GetSplitTime();
+    WriteFrames(false, true);
+    ++m_splitRequests;
+    UpdateSplitTime(); // the drain may have begun the next file
+    if (m_file && nowMs >= m_splitAtMs && nowMs - m_splitAtMs >= kSplitKeyWaitMs)
+        CloseFile();
+}
+
+bool CRecChan::IsSplitDue(uint64_t nowMs)
+{
+    UpdateSplitTime();
+    return nowMs >= m_splitAtMs || nowMs < m_fileDayMs;
+}
+
+bool CRecChan::EndsFile(uint64_t arrivalMs, bool keyFrame)
+{
+    UpdateSplitTime();
+    if (arrivalMs < m_fileDayMs) // the clock was set back to an earlier day
+        return keyFrame;
+    if (arrivalMs < m_splitAtMs)
+        return false;
+    return keyFrame || arrivalMs - m_splitAtMs >= kSplitKeyWaitMs;
+}
+
+// Minutes of the day, seconds ignored: a file started at 10:17:59 with 30
+// split minutes splits at 10:47:00; one started at 23:50:00 at midnight.
+void CRecChan::UpdateSplitTime()
+{
+    int minutes = m_host->GetSplitTime();
     // 0 or less would end a file at every key frame.
     if (minutes <= 0)
         minutes = kFallbackSplitMinutes;
-    const int a = now.wHour * 60 + now.wMinute;
-    const int b = m_fileStart.wHour * 60 + m_fileStart.wMinute;
-    return std::abs(a - b) >= minutes;
+    if (minutes == m_splitMinutes)
+        return;
+    m_splitMinutes = minutes;
+    struct tm day {};
+    day.tm_year = m_fileStart.wYear - 1900;
+    day.tm_mon = m_fileStart.wMonth - 1;
+    day.tm_mday = m_fileStart.wDay;
+    day.tm_isdst = -1;
+    struct tm split = day;
+    const int minute = m_fileStart.wHour * 60 + m_fileStart.wMinute + std::min(minutes, 24 * 60);
+    if (minute >= 24 * 60) {
+        ++split.tm_mday;
+    } else {
+        split.tm_hour = minute / 60;
+        split.tm_min = minute % 60;
+    }
+    m_fileDayMs = LocalMs(&day);
+    m_splitAtMs = LocalMs(&split);
+    if (m_fileDayMs == UINT64_MAX)
+        m_fileDayMs = 0;
 }
 
 bool CRecChan::IsBufferFull()
@@ -225,6 +264,14 @@ void CRecChan::WriteFrames(bool split, bool flush)
         uint64_t arrivalMs = 0;
         if (!m_queue.GetFrame(&head, m_copy.data(), kCopyBytes, &arrivalMs))
             break;
+        // Whenever the writer takes it, a frame goes to the file of the
+        // period it arrived in. The new file takes a changed record type
+        // too, so that change needs no split of its own.
+        if (m_file && EndsFile(arrivalMs, head.kind == kTagKeyVideo)) {
+            CloseFile();
+            split = false;
+            m_typeChanged = false;
+        }
         const uint64_t out = NextOutputTime(head.kind, head.timeStamp);
         if (!m_file)
             OpenFile(arrivalMs);
@@ -271,7 +318,7 @@ uint64_t CRecChan::CheckTimestamp(uint32_t tag, uint64_t frameTime)
 
 void CRecChan::OpenFile(uint64_t arrivalMs)
 {
-    IRecChanHost* manager = IRecChanHost::Instance();
+    IRecChanHost* manager = m_host;
     // A file starts when its first frame arrived, not when the writer took
     // it from the queue (up to the flush period later).
     m_fileStart = LocalTimeOfMs(arrivalMs);
@@ -326,6 +373,8 @@ void CRecChan::OpenFile(uint64_t arrivalMs)
     m_openRecordType = recordType;
     m_bytesWritten = 0;
     m_fileHasFrames = false;
+    m_splitMinutes = 0; // the split time follows the new start
+    UpdateSplitTime();
     m_fileInfoTick = GetTickCount();
     manager->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, m_fileStart, 0);
 }
@@ -335,19 +384,26 @@ void CRecChan::CloseFile()
     m_splitRequests = 0;
     if (!m_file)
         return;
-    DXL_CloseRecFile(m_file);
-    STO_SetDiskInUse(m_root, 0);
+    ClosedRecFile closed;
+    closed.file = m_file;
     {
         std::lock_guard<std::mutex> guard(m_pathLock);
         m_file = nullptr;
     }
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    const SYSTEMTIME end = FramesEndTime(now);
-    RenameWithEndTime(end);
-    struct stat st {};
-    const int size = stat(m_path, &st) == 0 ? static_cast<int>(static_cast<uint32_t>(st.st_size)) : 0;
-    IRecChanHost::Instance()->ReportFileInfo(m_deviceName, m_path, m_channel, m_openRecordType, m_fileStart, end, size);
+    closed.end = FramesEndTime(now);
+    closed.path = m_path;
+    closed.finalPath = PathWithEndTime(closed.end);
+    closed.deviceName = m_deviceName;
+    closed.channel = m_channel;
+    closed.recordType = m_openRecordType;
+    closed.root = m_root;
+    closed.start = m_fileStart;
+    // The file's sync (the whole file onto the disk), its rename and its
+    // report run on the host's closer threads: a slow disk holds up neither
+    // this channel's queue nor any other's.
+    m_host->FinishClosedFile(std::move(closed));
 }
 
 // When the file's last frame arrived, on the local clock (a frame that
@@ -365,23 +421,18 @@ SYSTEMTIME CRecChan::FramesEndTime(const SYSTEMTIME& closed) const
     return out;
 }
 
-// A closed file is named with the start and end times of its frames. The
-// name is changed in one step (the file is whole under either name, and the
-// search reads its times from inside it) and only when no file of the new
-// name exists; on any failure the file keeps the name it was written under.
-void CRecChan::RenameWithEndTime(const SYSTEMTIME& end)
+// A closed file is named with the start and end times of its frames, in
+// the folder it was written in.
+std::string CRecChan::PathWithEndTime(const SYSTEMTIME& end) const
 {
     char name[260] = {};
-    if (DXL_MakeRecFileName(IRecChanHost::Instance()->GetMediaContext(), &m_fileStart, &end, m_channel,
-                            m_openRecordType != 0 ? 1 : 0, name) != 0)
-        return;
+    if (DXL_MakeRecFileName(m_host->GetMediaContext(), &m_fileStart, &end, m_channel, m_openRecordType != 0 ? 1 : 0,
+                            name) != 0)
+        return {};
     const std::string oldPath = m_path;
     const size_t slash = oldPath.find_last_of('/');
-    const std::string newPath = oldPath.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
-    if (newPath == oldPath || newPath.size() >= sizeof m_path)
-        return;
-    if (!RenameNoReplace(oldPath.c_str(), newPath.c_str()))
-        return;
-    std::lock_guard<std::mutex> guard(m_pathLock);
-    std::snprintf(m_path, sizeof m_path, "%s", newPath.c_str());
+    std::string newPath = oldPath.substr(0, slash == std::string::npos ? 0 : slash + 1) + name;
+    if (newPath.size() >= sizeof m_path)
+        return {};
+    return newPath;
 }

@@ -5,8 +5,17 @@
 // at a key video frame where one comes. A file starts when its first frame
 // arrived and ends when its last one arrived, on the local clock (frames
 // wait in the queue for the writer for up to the flush period). It is
-// written under its start time twice; once closed it is renamed with the
-// start and end times of its frames.
+// written under its start time twice; once closed it is handed to the
+// host, which puts it on the disk and renames it with the start and end
+// times of its frames off the writer's thread (CRecFileCloser).
+//
+// The split time of a file is fixed by its start: its split minutes after
+// the minute it started, or the next midnight if sooner. The frames decide
+// by their arrival, whenever the writer takes them: a frame that arrived
+// before the split time stays in the file, the first key frame that
+// arrived at or after it begins the next file, so a split happens once per
+// period and every file but a recording's first and last spans whole
+// periods.
 //
 // Threads: InputData on the host's threads; Tick on one pool thread at a
 // time; the queue's own lock is the only lock between them. The fields the
@@ -24,6 +33,8 @@
 #include <string>
 #include <vector>
 
+class IRecChanHost;
+
 class CRecChan : public CTPThread {
 public:
     static constexpr int kQueueFrames = 300;
@@ -39,6 +50,10 @@ public:
     static constexpr DWORD kFileInfoMs = 120000;
     static constexpr int kMaxSplitRequests = 10;
     static constexpr int kFallbackSplitMinutes = 30;
+    // How long after its split time a file waits for a key frame to begin
+    // the next one: a stream without key frames is split at its first frame
+    // after that, and a file without frames is closed then.
+    static constexpr DWORD kSplitKeyWaitMs = 10000;
     // Seconds after its start a new file's name may move on to when files
     // of the earlier names exist.
     static constexpr int kNameTries = 60;
@@ -87,16 +102,31 @@ private:
     uint64_t CheckTimestamp(uint32_t tag, uint64_t frameTime);
     void WriteFrames(bool split, bool flush);
     bool IsBufferFull();
-    bool IsSplitTimeReached(const SYSTEMTIME& now) const;
+    // Whether the open file's split time has come at nowMs (milliseconds
+    // since 1970 on the injectable clock), or the clock went back to a day
+    // before the file's.
+    bool IsSplitDue(uint64_t nowMs);
+    // Whether a frame that arrived at arrivalMs begins the next file (see
+    // the head of this file).
+    bool EndsFile(uint64_t arrivalMs, bool keyFrame);
+    // The split time and day start of the open file, from its start and
+    // the host's split minutes (again when those change).
+    void UpdateSplitTime();
     void RequestSplit();
+    void RequestTimeSplit(uint64_t nowMs);
     // Opens a file for the frame that arrived at arrivalMs (milliseconds
     // since 1970 on the injectable clock).
     void OpenFile(uint64_t arrivalMs);
     void CloseFile();
     SYSTEMTIME FramesEndTime(const SYSTEMTIME& closed) const;
-    void RenameWithEndTime(const SYSTEMTIME& end);
+    // The path the open file takes once closed: its name with the start and
+    // end times of its frames; empty when no such name can be made.
+    std::string PathWithEndTime(const SYSTEMTIME& end) const;
     void PostMsg(int code);
 
+    // The manager that made the channel: asked for the split minutes, the
+    // disks and folders, and handed the closed files.
+    IRecChanHost* m_host;
     // Written by the pool thread only, unless said otherwise.
     DXL_RECFILE m_file = nullptr;
     CFrameBuf m_queue; // its own lock; the host puts, the tick takes
@@ -129,4 +159,9 @@ private:
     // (milliseconds since 1970 on the injectable clock).
     bool m_fileHasFrames = false;
     uint64_t m_fileLastArrivalMs = 0;
+    // The open file's split time and the start of its day (milliseconds
+    // since 1970), for the split minutes they were made with (0: not yet).
+    uint64_t m_splitAtMs = 0;
+    uint64_t m_fileDayMs = 0;
+    int m_splitMinutes = 0;
 };

@@ -70,6 +70,7 @@ bool CRecMgr::StartEx(void* mediaContext, int splitMinutes, const int values[5],
 bool CRecMgr::StartPool()
 {
     TP_StartUp();
+    m_closer.Start();
     m_pool = TD_StartThrdPool(kPoolThreads);
     return m_thread.StartThread([this] { return ManagerLoop(); });
 }
@@ -82,6 +83,9 @@ void CRecMgr::Stop()
     DeleteAllChannels(); // a manager thread that never ran left them
     TD_StopThrdPool(m_pool);
     m_pool = nullptr;
+    // Every closed file is on the disk and named before the disk manager
+    // goes and before a shut-down of the client goes on.
+    m_closer.Stop();
     TP_CleanUp();
     STO_UnInitialize();
 }

@@ -1,8 +1,9 @@
 // The record manager: one per process, created on first use and deleted
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
 // the live-video library, the record root folder, the thread pool that
-// runs the recording channels, the channel map and the manager thread that
-// reaps closed channels every 100 ms.
+// runs the recording channels, the channel map, the manager thread that
+// reaps closed channels every 100 ms and the closer that syncs, renames
+// and reports the files the channels close.
 //
 // Handles: a record handle is a CRecChan* of the channel map. Only handles
 // in the map are live; the exports check a handle under the handle lock
@@ -13,12 +14,14 @@
 // thread (CSingletonSlot.h); Start, Stop and the setters come from the
 // host's threads one at a time (the interface's lock serialises them);
 // OpenChannel and the handle checks from any host thread; ChooseDisk,
-// MakeDayFolder and ReportFileInfo from the pool threads.
+// MakeDayFolder and FinishClosedFile from the pool threads, ReportFileInfo
+// from the pool and the closer threads.
 #pragma once
 
 #include "base/WinTypes.h"
 #include "common/CBaseThread.h"
 #include "platform/ravlin/Ravlin.h"
+#include "recording/CRecFileCloser.h"
 #include "recording/IRecChanHost.h"
 #include "recording/include/Ostrana.h"
 
@@ -27,6 +30,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CRecChan;
@@ -53,7 +57,8 @@ public:
     // As Start with the disk manager's own values and one root folder.
     bool StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder);
     // Stops the manager thread (which drains the channels for at most
-    // 3000 ms, then deletes the rest), the pool and the disk manager.
+    // 3000 ms, then deletes the rest), the pool, the closer (once every
+    // closed file is on the disk and renamed) and the disk manager.
     void Stop();
 
     // The channel of (device name, channel), made when there is none; its
@@ -83,6 +88,11 @@ public:
     void SetFileInfoCB(void* user, RecFileInfoCallback callback);
     void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType, const SYSTEMTIME& start,
                         const SYSTEMTIME& end, int fileSize) override;
+    // Queued for the closer's threads while the manager runs; finished on
+    // the caller's thread otherwise.
+    void FinishClosedFile(ClosedRecFile closed) override { m_closer.Finish(std::move(closed)); }
+    // Closed files not yet on the disk and renamed.
+    size_t PendingClosedFiles() { return m_closer.Pending(); }
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();
@@ -107,4 +117,6 @@ private:
     std::mutex m_infoLock; // guards the file-information callback
     void* m_infoUser = nullptr;
     RecFileInfoCallback m_infoCallback = nullptr;
+    // Last: its threads report through the callback above until they end.
+    CRecFileCloser m_closer{*this};
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "recording/ClosedRecFile.h"
 
 #include <string>
 
@@ -24,6 +25,10 @@ public:
     // Tells the host's file-information callback about a record file.
     virtual void ReportFileInfo(const char* deviceName, const char* path, int channel, int recordType,
                                 const SYSTEMTIME& start, const SYSTEMTIME& end, int fileSize) = 0;
+    // Takes over a record file the channel closed: it is put on the disk,
+    // renamed with its end time, its root freed and the file reported, off
+    // the caller's thread while the host runs (CRecFileCloser).
+    virtual void FinishClosedFile(ClosedRecFile closed) = 0;
 
 protected:
     ~IRecChanHost() = default;

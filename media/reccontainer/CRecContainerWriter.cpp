@@ -2,11 +2,30 @@
 
 #include "media/reccontainer/RecContainerFormat.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace RecContainer;
+
+namespace {
+
+std::atomic<CRecContainerWriter::SyncFunction> g_sync{nullptr};
+
+int SyncFile(int fd)
+{
+    const CRecContainerWriter::SyncFunction sync = g_sync.load();
+    return sync ? sync(fd) : fsync(fd);
+}
+
+} // namespace
+
+CRecContainerWriter::SyncFunction CRecContainerWriter::SetSyncFunction(SyncFunction sync)
+{
+    return g_sync.exchange(sync);
+}
 
 CRecContainerWriter::~CRecContainerWriter()
 {
@@ -24,6 +43,7 @@ bool CRecContainerWriter::Open(const std::string& path, const RecStreamNumbers& 
         return false;
     std::setvbuf(m_file, nullptr, _IOFBF, 256 * 1024);
     m_offset = 0;
+    m_writtenBack = 0;
     m_failed = false;
     m_index.clear();
     m_firstTimeMs = m_lastTimeMs = 0;
@@ -65,6 +85,12 @@ bool CRecContainerWriter::WriteFrame(uint16_t stream, bool key, uint64_t timeMs,
         m_firstTimeMs = timeMs;
     m_lastTimeMs = timeMs;
     m_index.push_back({offset, timeMs, length, stream, static_cast<uint16_t>(key ? kFlagKey : 0)});
+    if (m_writeBackBytes && m_offset - m_writtenBack >= m_writeBackBytes && std::fflush(m_file) == 0) {
+        // Only a hint: a failure leaves the work to the sync at Close.
+        sync_file_range(fileno(m_file), static_cast<off_t>(m_writtenBack), static_cast<off_t>(m_offset - m_writtenBack),
+                        SYNC_FILE_RANGE_WRITE);
+        m_writtenBack = m_offset;
+    }
     return true;
 }
 
@@ -110,7 +136,7 @@ bool CRecContainerWriter::Close()
              WriteAt(kHdrIndexOffset, index, sizeof index);
     }
     if (ok && m_syncOnClose)
-        ok = std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+        ok = std::fflush(m_file) == 0 && SyncFile(fileno(m_file)) == 0;
     if (std::fclose(m_file) != 0)
         ok = false;
     m_file = nullptr;

@@ -44,6 +44,17 @@ public:
     // (fsync), so a file renamed or reported after its close survives a
     // power cut whole. Off by default: test and scratch files skip the wait.
     void SetSyncOnClose(bool sync) { m_syncOnClose = sync; }
+    // The call that puts a file's bytes on the disk at Close: fsync, unless
+    // a test or a benchmark puts in one of its own (a slow disk, a sync that
+    // waits for a signal). Process-wide, any thread; null restores fsync.
+    // Returns the one before. 0 for success, as fsync.
+    using SyncFunction = int (*)(int fd);
+    static SyncFunction SetSyncFunction(SyncFunction sync);
+    // Every `bytes` written (0: never, the default), the file's new bytes
+    // are handed to the disk's write-back at once (sync_file_range, which
+    // does not wait for the disk), so the sync at Close has little left to
+    // write. Off by default as the sync.
+    void SetWriteBackBytes(uint64_t bytes) { m_writeBackBytes = bytes; }
 
     bool IsOpen() const { return m_file != nullptr; }
     uint32_t FrameCount() const { return static_cast<uint32_t>(m_index.size()); }
@@ -65,6 +76,8 @@ private:
     uint64_t m_offset = 0;
     bool m_failed = false;
     bool m_syncOnClose = false;
+    uint64_t m_writeBackBytes = 0;
+    uint64_t m_writtenBack = 0; // the bytes handed to the write-back so far
     std::vector<Entry> m_index;
     uint64_t m_firstTimeMs = 0;
     uint64_t m_lastTimeMs = 0;

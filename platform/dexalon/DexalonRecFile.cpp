@@ -18,6 +18,8 @@ namespace {
 constexpr char kPattern[] = "*.zrec";
 constexpr char kBlockMagic[4] = {'Z', 'L', 'R', 'F'};
 const RecStreamNumbers kStreams{};
+// A recording's bytes are handed to the disk's write-back every 4 MiB.
+constexpr uint64_t kWriteBackBytes = 4u << 20;
 
 // The 32-byte block of a local recording's head data.
 constexpr size_t kBlkMagic = 0;      // "ZLRF"
@@ -180,8 +182,10 @@ int DXL_OpenRecFile(void*, DXL_RECFILE* file, const char* path)
     if (!rec)
         return 1;
     // A recording is renamed and reported once closed: its bytes are on the
-    // disk by then.
+    // disk by then. They go to the disk as they come, so the sync at the
+    // close has little left to wait for.
     rec->writer.SetSyncOnClose(true);
+    rec->writer.SetWriteBackBytes(kWriteBackBytes);
     if (!rec->writer.Open(path, kStreams, MakeHeadData(head))) {
         delete rec;
         return 1;

@@ -108,7 +108,8 @@ TEST_F(OstranaTest, TheStoppedManagerLeavesNoThread)
     };
     const size_t before = threads();
     ASSERT_EQ(IREC_Initialize(nullptr, "x"), 0);
-    EXPECT_EQ(threads(), before + 17);
+    // The pool's 16, the manager thread and the 4 that finish closed files.
+    EXPECT_EQ(threads(), before + 17 + 4);
     EXPECT_EQ(IREC_UnInitialize(), 0);
     EXPECT_EQ(threads(), before);
 }

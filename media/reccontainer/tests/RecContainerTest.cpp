@@ -5,6 +5,8 @@
 #include "platform/testmedia/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,9 +41,14 @@ protected:
 
     // One second of video at 25 frames/s with a key frame every 10 frames,
     // and an audio frame every 20 ms, from container time 10,000 ms.
-    void WriteSample(const std::string& path, const std::vector<uint8_t>& head = {})
+    // Optionally synced at the close and handed to the write-back every
+    // writeBackBytes.
+    void WriteSample(const std::string& path, const std::vector<uint8_t>& head = {}, bool sync = false,
+                     uint64_t writeBackBytes = 0)
     {
         CRecContainerWriter w;
+        w.SetSyncOnClose(sync);
+        w.SetWriteBackBytes(writeBackBytes);
         ASSERT_TRUE(w.Open(path, {}, head));
         for (int i = 0; i < 25; ++i) {
             std::vector<uint8_t> v(100 + i, static_cast<uint8_t>(i));
@@ -56,6 +63,16 @@ protected:
 
     fs::path m_dir;
 };
+
+// The sizes of the files the sync was called for, at the call.
+std::vector<off_t> g_syncedSizes;
+
+int RecordingSync(int fd)
+{
+    struct stat st {};
+    g_syncedSizes.push_back(fstat(fd, &st) == 0 ? st.st_size : -1);
+    return fsync(fd);
+}
 
 std::string Hex(const std::vector<uint8_t>& b)
 {
@@ -140,6 +157,24 @@ TEST_F(RecContainerTest, RoundTripKeepsEveryFrameInOrder)
     }
     EXPECT_FALSE(r.ReadFrame(&f));
     EXPECT_EQ(Get32(r.InfoRecord() + kInfoSeconds), 10u); // last frame at 10,960 ms
+}
+
+// The write-back along the way and the sync at the close change no byte,
+// and the sync comes once, when the whole file (its index too) is written.
+TEST_F(RecContainerTest, WriteBackAndSyncLeaveTheBytesAsTheyAre)
+{
+    WriteSample(Path("plain.rec"));
+    const CRecContainerWriter::SyncFunction before = CRecContainerWriter::SetSyncFunction(&RecordingSync);
+    g_syncedSizes.clear();
+    for (uint64_t every : {0u, 1u, 1000u}) {
+        SCOPED_TRACE(every);
+        WriteSample(Path("synced.rec"), {}, true, every);
+        EXPECT_EQ(Load(Path("synced.rec")), Load(Path("plain.rec")));
+    }
+    WriteSample(Path("unsynced.rec"), {}, false, 1000);
+    CRecContainerWriter::SetSyncFunction(before);
+    const off_t size = static_cast<off_t>(fs::file_size(Path("plain.rec")));
+    EXPECT_EQ(g_syncedSizes, std::vector<off_t>(3, size));
 }
 
 TEST_F(RecContainerTest, SeekAndBackwardReadsFollowKeyFrames)
