@@ -34,7 +34,6 @@ public:
     // 1 when the frame decoded; *samples 16-bit samples at out.
     virtual int Decode(const uint8_t* in, uint8_t* out, int16_t* samples);
     virtual int InputSize() const { return kInputBytes; }
-    virtual int OutputSize() const { return kOutputBytes; }
 
 private:
     CADECG726 m_codec;

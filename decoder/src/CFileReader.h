@@ -67,7 +67,6 @@ public:
     virtual int ReadFrame(_tagReaderFrame** out) = 0;
     virtual int Seek(int ms, int ignored) = 0;
     virtual int ReadKeyFrame(_tagReaderFrame** out) = 0;
-    virtual int ReadKeyFrameBackward(_tagReaderFrame**) { return 1; }
 
     void GetInfo(ReaderInfo* out) const { *out = m_info; }
     bool HasTerminalInfo() const { return m_hasTerminal; }

@@ -63,7 +63,6 @@ public:
     virtual int ReadFrame(_tagRecFrame** out) = 0;
     virtual int SeekIFrame(uint32_t timeLow, uint32_t timeHigh) = 0;
     virtual int BackwardIFrame(_tagRecFrame** out) = 0;
-    virtual int ForwardIFrame(_tagRecFrame**) { return 1; }
 
     void GetFileBlock(RecFileBlock* out) const { *out = m_block; }
     const RecFileBlock& Block() const { return m_block; }

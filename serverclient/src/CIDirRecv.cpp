@@ -170,8 +170,6 @@ void CIDirRecv::ReceiveLoop()
             PostMsg(3, 0);
             return;
         }
-        if (IsAborted())
-            return;
         const int ready = m_socket.WaitReadable(kDataWaitMs);
         if (ready != 0) {
             // Take what is there in a few receives before waiting again.

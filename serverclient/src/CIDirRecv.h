@@ -53,7 +53,6 @@ protected:
     // A Data frame: its 8-byte sub-header and the record after it.
     virtual void OnRecord(const uint8_t* subHeader, const uint8_t* record, size_t length);
     virtual bool IsFinished() { return false; }
-    virtual bool IsAborted() { return false; }
 
     // The common attempt of every query: connect to the current server,
     // send the request and read the 52-byte reply whose command must be
