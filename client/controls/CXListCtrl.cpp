@@ -917,8 +917,15 @@ void CXListCtrl::PlaceInOrder(const std::vector<int>& rows, bool ownRows)
 
 void CXListCtrl::OnColumnClick(int column)
 {
-    if (!m_sortable || std::find(m_unsortedColumns.begin(), m_unsortedColumns.end(), column) != m_unsortedColumns.end())
+    if (!m_sortable ||
+        std::find(m_unsortedColumns.begin(), m_unsortedColumns.end(), column) != m_unsortedColumns.end()) {
+        // The header moved its arrow to the column clicked: it goes back to
+        // the order the rows are in.
+        m_header->setSortIndicatorShown(m_sorted);
+        m_header->setSortIndicator(m_sorted ? m_sortColumn : -1,
+                                   m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         return;
+    }
     const bool ascending = column != m_sortColumn ? true : !m_ascending;
     SortByColumn(column, ascending);
 }

@@ -233,6 +233,10 @@ void CDlgPaneEvent::SetUpLists()
     // Messages.
     m_messages = new CXListCtrl(this);
     m_messages->setObjectName(QStringLiteral("MessageList"));
+    // Messages are never rewritten, and the trim keeps the newest half by
+    // their arrival wherever the rows are: the list sorts on a title's
+    // click and keeps that order as messages come.
+    m_messages->SetSortable(true);
     const int titles[] = {20006, 20015, 80240, 80241, 80242, 80243, 80244, 80252};
     for (int i = 0; i < 8; ++i)
         m_messages->InsertColumn(i, L(titles[i]), 0, i == 1 ? 130 : 120);

@@ -259,7 +259,8 @@ private:
     bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
     // The monitoring list's order after a sort goes back to its model. The
-    // other lists keep their own order (newest first) and do not sort.
+    // alarm list and the system events keep their own order (newest first)
+    // and do not sort; the messages sort without a model.
     void MonitorSorted();
     void UpdateAlarmTabColor();
     void SetAlarmTabColor(bool alarm);

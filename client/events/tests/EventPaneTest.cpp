@@ -670,6 +670,7 @@ TEST_F(EventPaneTest, ClicksOnTitlesSortTheListsAndTheirModelsFollow)
 // show no arrow.
 TEST_F(EventPaneTest, EachListSortsAsItsArrowShowsOrOffersNoSort)
 {
+    theUIConfig.UI_JiaXiao_Open = 1; // the messages' page
     for (int id = 1; id <= 4; ++id)
         Pane().Models().AddMonitorVehicle(Device(id), false, false);
     const int speeds[] = {251, 1, 1, 173};
@@ -746,12 +747,31 @@ TEST_F(EventPaneTest, EachListSortsAsItsArrowShowsOrOffersNoSort)
     const struct {
         const char* name;
         CXListCtrl* list;
-    } kept[] = {{"alarms", alarms}, {"events", Pane().EventList()}, {"messages", Pane().MessageList()}};
+    } kept[] = {{"alarms", alarms}, {"events", Pane().EventList()}};
     for (const auto& list : kept) {
         EXPECT_FALSE(list.list->IsSortable()) << list.name;
         EXPECT_FALSE(list.list->GetSortHeader()->sectionsClickable()) << list.name;
         EXPECT_FALSE(list.list->GetSortHeader()->isSortIndicatorShown()) << list.name;
     }
+
+    // The messages sort, and a message that comes later goes to its place.
+    auto message = [this](int n) {
+        std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1 + n % 3, 112));
+        record->subValue = 1;
+        rec::Put<int32_t>(record.get(), 140, n);
+        rec::Put<int32_t>(record.get(), 148, n); // shown in the fifth column
+        Pane().AddMessageRow(record.get());
+    };
+    CXListCtrl* messages = Pane().MessageList();
+    for (int n : {30, 4, 12})
+        message(n);
+    ClickTitle(CDlgPaneEvent::kPageMessages, messages, "T80242");
+    EXPECT_EQ(QStringList({"4", "12", "30"}), cells(messages, 4));
+    message(7);
+    EXPECT_TRUE(WaitFor([&] {
+        return cells(messages, 4) == QStringList({"4", "7", "12", "30"});
+    })) << cells(messages, 4).join(' ').toStdString();
+    EXPECT_TRUE(arrow(messages, 4, Qt::AscendingOrder));
 }
 
 TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)
