@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
 zuq_install_deps
+zuq_generate_locales
 
 BUILD_DIR=${ZUQ_BENCH_DIR:-build/release}
 JOBS=${ZUQ_JOBS:-$(nproc)}

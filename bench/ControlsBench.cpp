@@ -2,7 +2,10 @@
 // number and a date column; preparing and drawing a 5 x 4 table tooltip;
 // a soft shadow on 400 x 300 at depths 7 and 31.
 // Each sort again (the other way, after a few cells changed, and the first
-// sort of a column, which reads every row's cell).
+// sort of a column, which reads every row's cell), in the locale the
+// program runs in (LANG; bench.sh generates en_US.UTF-8 and zh_CN.UTF-8),
+// and the first sort of the text column in the C, en_US and zh_CN locales
+// whatever that is.
 // Targets: each sort under 10 ms; the tooltip under 3 ms; the shadow under
 // 10 ms, depth 31 within 1.5 times depth 7 (running sums).
 #include "bench/BenchSupport.h"
@@ -100,6 +103,33 @@ void BM_SortColumnFirst(benchmark::State& state)
     state.counters["target_ms"] = 10;
 }
 BENCHMARK(BM_SortColumnFirst)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The first sort of the text column in the operators' locales whatever the
+// locale the program runs in (0: C, 1: en_US, 2: zh_CN): their texts
+// collate by the locale's rules, not by code points.
+void BM_SortTextFirstInLocale(benchmark::State& state)
+{
+    const QLocale before;
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::Chinese, QLocale::China)};
+    QLocale::setDefault(locales[state.range(0)]);
+    CXListCtrl* list = SortList();
+    bool ascending = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString text = list->GetItemText(kRows - 1, 0);
+        const QString number = list->GetItemText(kRows - 1, 1);
+        const QString date = list->GetItemText(kRows - 1, 2);
+        list->DeleteItem(kRows - 1);
+        list->InsertRow(kRows - 1, {text, number, date}, kRows - 1);
+        state.ResumeTiming();
+        list->SortByColumn(0, ascending);
+        ascending = !ascending;
+    }
+    QLocale::setDefault(before);
+    state.counters["target_ms"] = 10;
+}
+BENCHMARK(BM_SortTextFirstInLocale)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_TableTooltip(benchmark::State& state)
 {

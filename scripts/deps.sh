@@ -6,13 +6,14 @@
 # missing package is named and installed, and a failed install stops the
 # caller with a message naming the packages and the package manager's own
 # words instead of ending it silently. scripts/tests/setup.sh runs these
-# functions against stand-ins for dpkg-query, apt-get, sudo and id.
+# functions against stand-ins for dpkg-query, apt-get, sudo, id, locale and
+# localedef.
 ZUQ_PACKAGES=(
   cmake ninja-build g++ ccache lld pkg-config git python3
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  fonts-wqy-microhei poppler-utils
+  fonts-wqy-microhei poppler-utils locales
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
   libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev python3-openpyxl
@@ -107,4 +108,64 @@ zuq_install_deps_once() {
   zuq_install_deps || return 1
   mkdir -p "$(dirname "$stamp")"
   touch "$stamp"
+}
+
+# The locales the benchmarks also run in (the operators' own; the C locale
+# is always there): bench.sh measures sorting in each.
+ZUQ_LOCALES=(en_US.UTF-8 zh_CN.UTF-8)
+
+# Prints the locales of ZUQ_LOCALES that are not generated, one a line.
+# `locale -a` names them in its own spelling (en_US.utf8): names compare
+# without case and without the dash of the character set.
+zuq_missing_locales() {
+  local have wanted l
+  have=" $(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-' | tr '\n' ' ') "
+  for l in "${ZUQ_LOCALES[@]}"; do
+    wanted=$(printf '%s' "$l" | tr 'A-Z' 'a-z' | tr -d '-')
+    case "$have" in *" $wanted "*) ;; *) printf '%s\n' "$l" ;; esac
+  done
+}
+
+# zuq_generate_locales: generates the locales of ZUQ_LOCALES that are
+# missing (from the locales package's sources, with localedef), as root or
+# through sudo; does nothing and prints nothing when they are all there;
+# returns 1 with a message on the standard error when one cannot be made.
+zuq_generate_locales() {
+  local missing_text l
+  missing_text=$(zuq_missing_locales)
+  [ -n "$missing_text" ] || return 0
+  local missing=()
+  mapfile -t missing <<<"$missing_text"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      {
+        echo "Could not generate the locales the benchmarks run in: ${missing[*]}"
+        echo "Generating them needs root, and this user is not root and has no sudo."
+        echo "As root, run: localedef -i LANGUAGE_TERRITORY -f UTF-8 LOCALE for each of them (or locale-gen)"
+      } >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  echo "Generating the locales the benchmarks run in: ${missing[*]}"
+  # localedef may end with status 1 for a warning about a locale it still
+  # made (-c: it makes it): whether the locales are there is asked after.
+  local log
+  log=$(mktemp)
+  for l in "${missing[@]}"; do
+    "${sudo[@]}" localedef -c -i "${l%%.*}" -f UTF-8 "$l" >>"$log" 2>&1 || true
+  done
+  missing_text=$(zuq_missing_locales)
+  if [ -n "$missing_text" ]; then
+    {
+      echo "Could not generate the locales the benchmarks run in: ${missing_text//$'\n'/ }"
+      echo "'${sudo[*]}${sudo[*]:+ }localedef -c -i LANGUAGE_TERRITORY -f UTF-8 LOCALE' left them out; it said:"
+      tail -n 20 "$log" | sed 's/^/  /'
+    } >&2
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+  echo "Generated: ${missing[*]}"
 }

@@ -1,12 +1,15 @@
 #include "client/controls/CXListCtrl.h"
 
+#include "client/controls/CAsciiCollation.h"
 #include "client/controls/ColorRef.h"
 
 #include <QCollator>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -17,22 +20,57 @@
 
 namespace {
 
-bool IsNumberText(QStringView text)
+bool IsDigit(QChar c)
 {
-    int points = 0;
-    for (QChar c : text) {
-        if (c == u'.') {
-            if (++points > 1)
-                return false;
-        } else if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
+    return c >= u'0' && c <= u'9';
 }
 
+// The longest unit a number may carry ("km/h", "%", "号车").
+constexpr qsizetype kMaxUnitLength = 8;
+
+// The number a text begins with: digits with at most one point, after an
+// optional minus sign; an empty view when the text is not a number. A
+// number may be followed by a short unit without digits ("45.6km/h",
+// "12 %"); a unit needs a digit before it, and so does a minus sign (a lone
+// "-" is a text). The empty text and "." are numbers (0).
+QStringView NumberPart(QStringView text, bool* isNumber)
+{
+    *isNumber = false;
+    qsizetype end = text.startsWith(u'-') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; end < text.size(); ++end) {
+        if (text[end] == u'.' && !point)
+            point = true;
+        else if (IsDigit(text[end]))
+            digits = true;
+        else
+            break;
+    }
+    const QStringView unit = text.mid(end);
+    if ((!digits && (end > 0 && text[0] == u'-')) || (!digits && !unit.isEmpty()))
+        return {};
+    if (unit.size() > kMaxUnitLength || std::any_of(unit.begin(), unit.end(), IsDigit))
+        return {};
+    *isNumber = true;
+    return text.left(end);
+}
+
+bool IsNumberText(QStringView text)
+{
+    bool isNumber = false;
+    NumberPart(text, &isNumber);
+    return isNumber;
+}
+
+// "yy-mm-dd hh:mm:ss" or "yyyy-mm-dd hh:mm:ss".
 bool IsDateTimeText(QStringView text)
 {
+    if (text.size() == 19) {
+        if (!text[0].isDigit() || text[0] >= u'\x80' || !text[1].isDigit() || text[1] >= u'\x80')
+            return false;
+        text = text.mid(2);
+    }
     if (text.size() != 17)
         return false;
     for (int i = 0; i < 17; ++i) {
@@ -52,6 +90,11 @@ bool IsDateTimeText(QStringView text)
 // locale's decimal point.
 double NumberValue(QStringView text)
 {
+    if (text.startsWith(u'-'))
+        return -NumberValue(text.mid(1));
+    bool isNumber = false;
+    if (const QStringView number = NumberPart(text, &isNumber); number.size() != text.size())
+        return NumberValue(number);
     // Up to 15 digits: the digits as a whole number over a power of ten,
     // both exact in a double, so the one division rounds as reading the
     // text does.
@@ -95,11 +138,16 @@ double NumberValue(QStringView text)
     return value;
 }
 
-// A date-time text ("yy-mm-dd hh:mm:ss", as IsDateTimeText found it) as the
-// number yymmddhhmmss: dates compare as their numbers do.
+// A date-time text (as IsDateTimeText found it) as the number
+// yyyymmddhhmmss, a two-digit year as 20yy: dates compare as their numbers
+// do.
 double DateValue(QStringView text)
 {
-    long long value = 0;
+    long long value = 20;
+    if (text.size() == 19) {
+        value = (text[0].unicode() - u'0') * 10 + (text[1].unicode() - u'0');
+        text = text.mid(2);
+    }
     for (int field = 0; field < 6; ++field)
         value = value * 100 + (text[field * 3].unicode() - u'0') * 10 + (text[field * 3 + 1].unicode() - u'0');
     return double(value); // below 2^53: exact
@@ -302,10 +350,9 @@ CXListCtrl::SortKind CXListCtrl::ClassifyText(const QString& text)
 CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CSortHeaderCtrl(this))
 {
     setHeader(m_header);
-    // The view leaves a header handed to it as its own sorting wants it
-    // (not clickable while the view does not sort): the list sorts itself on
-    // a click, so its titles take clicks.
-    m_header->setSectionsClickable(true);
+    // The list sorts itself on a click once its owner makes it sortable;
+    // until then its titles take no click.
+    m_header->setSectionsClickable(false);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -335,10 +382,13 @@ void CXListCtrl::WatchForChanges()
                             static_cast<CXListItem*>(item)->ReadTexts(from.column(), to.column());
                     }
                 }
+                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
+                    return;
+                if (m_sorted && !m_placing && !m_sorting && !from.parent().isValid() && from.column() <= m_sortColumn &&
+                    to.column() >= m_sortColumn)
+                    PostResort();
                 if (!m_sortKeys.Have() || m_placing || from.column() > m_sortKeys.column ||
                     to.column() < m_sortKeys.column)
-                    return;
-                if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::EditRole))
                     return;
                 // A few rows' texts (a state or a figure that changed) are
                 // read again; the text keys they leave are dropped with the
@@ -353,12 +403,20 @@ void CXListCtrl::WatchForChanges()
                 }
                 for (int r = from.row(); r <= to.row(); ++r)
                     keys.ReadAgain(topLevelItem(r), r);
+                // A text past the ASCII table's: the next sort reads the
+                // column by collation keys.
+                if (keys.needCollator)
+                    m_sortKeys.Start(-1);
             });
     auto drop = [this] {
         if (!m_placing)
             m_sortKeys.Start(-1);
     };
-    connect(rows, &QAbstractItemModel::rowsInserted, this, drop);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this, drop](const QModelIndex& parent) {
+        drop();
+        if (m_sorted && !m_placing && !parent.isValid())
+            PostResort();
+    });
     connect(rows, &QAbstractItemModel::rowsRemoved, this, drop);
     connect(rows, &QAbstractItemModel::rowsMoved, this, drop);
     connect(rows, &QAbstractItemModel::columnsInserted, this, drop);
@@ -368,11 +426,16 @@ void CXListCtrl::WatchForChanges()
     connect(rows, &QAbstractItemModel::modelReset, this, drop);
 }
 
-void CXListCtrl::SortKeys::Start(int sortColumn)
+void CXListCtrl::SortKeys::Start(int sortColumn, bool collatorOnly)
 {
     column = sortColumn;
     locale = QLocale();
-    byCodePoint = locale.language() == QLocale::C;
+    table = collatorOnly || locale.language() == QLocale::C ? nullptr : CAsciiCollation::For(locale);
+    order = collatorOnly                      ? Order::Collator
+            : locale.language() == QLocale::C ? Order::CodePoint
+            : table                           ? Order::Table
+                                              : Order::Collator;
+    needCollator = false;
     ownRows = true;
     rows.clear();
     chars.clear();
@@ -380,6 +443,21 @@ void CXListCtrl::SortKeys::Start(int sortColumn)
     collator.reset();
     leftKeys = 0;
     leftChars = 0;
+}
+
+void CXListCtrl::SortKeys::FinishCharsKey(SortKey& key, size_t at) const
+{
+    key.textAt = quint32(at);
+    // Units in the order of the code points they are part of (the table's
+    // units are below the surrogates: the same numbers).
+    const char16_t* first = chars.data() + at;
+    const size_t count = chars.size() - at;
+    quint64 head[2] = {0, 0};
+    for (size_t i = 0; i < std::min<size_t>(count, 8); ++i)
+        head[i / 4] |= quint64(CodePointOrder(first[i])) << (48 - 16 * (i % 4));
+    key.head = head[0];
+    key.head2 = head[1];
+    key.textSize = quint32(count);
 }
 
 CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
@@ -392,7 +470,14 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
         key.value = NumberValue(text);
     } else if (kind == SortKind::DateTime) {
         key.value = DateValue(text);
-    } else if (byCodePoint) {
+    } else if (order == Order::Table) {
+        const size_t at = chars.size();
+        if (!table->AppendKey(text, chars)) {
+            needCollator = true;
+            return key;
+        }
+        FinishCharsKey(key, at);
+    } else if (order == Order::CodePoint) {
         // The characters the C locale's collator compares: its key is the
         // text's UTF-8, which ends at a U+0000 and holds "?" for a lone
         // surrogate.
@@ -417,16 +502,7 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
             }
         }
         chars.resize(size_t(out - chars.data()));
-        key.textAt = quint32(at);
-        // Units in the order of the code points they are part of.
-        const char16_t* first = chars.data() + at;
-        const size_t count = chars.size() - at;
-        quint64 head[2] = {0, 0};
-        for (size_t i = 0; i < std::min<size_t>(count, 8); ++i)
-            head[i / 4] |= quint64(CodePointOrder(first[i])) << (48 - 16 * (i % 4));
-        key.head = head[0];
-        key.head2 = head[1];
-        key.textSize = quint32(chars.size() - key.textAt);
+        FinishCharsKey(key, at);
     } else {
         // Collation keys only for the texts that are neither numbers nor
         // dates: a column of numbers or dates sorts without the collator.
@@ -449,7 +525,7 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QTreeWidgetItem* item, int
 
 int CXListCtrl::SortKeys::CompareTexts(const SortKey& a, const SortKey& b) const
 {
-    if (byCodePoint) {
+    if (order != Order::Collator) {
         if (a.head != b.head)
             return a.head < b.head ? -1 : 1;
         if (a.head2 != b.head2)
@@ -482,14 +558,23 @@ bool CXListCtrl::SortKeys::Worn() const
 
 void CXListCtrl::ReadSortKeys(int column)
 {
+    ReadSortKeys(column, false);
+    // A text the ASCII table has no key for: the column's texts compare by
+    // collation keys, all of them.
+    if (m_sortKeys.needCollator)
+        ReadSortKeys(column, true);
+}
+
+void CXListCtrl::ReadSortKeys(int column, bool collatorOnly)
+{
     SortKeys& keys = m_sortKeys;
-    keys.Start(column);
+    keys.Start(column, collatorOnly);
     const size_t count = m_items.size();
     keys.rows.reserve(count);
     for (const QTreeWidgetItem* item : m_items)
         keys.ownRows = keys.ownRows && item->type() == CXListItem::kType;
     if (!keys.ownRows) {
-        for (size_t r = 0; r < count; ++r)
+        for (size_t r = 0; r < count && !keys.needCollator; ++r)
             keys.rows.push_back(keys.KeyOf(m_items[r], int(r)));
         return;
     }
@@ -498,7 +583,7 @@ void CXListCtrl::ReadSortKeys(int column)
     // row being read, so the waits for memory overlap.
     constexpr size_t kAhead = 8;
     auto row = [this](size_t r) { return static_cast<const CXListItem*>(m_items[r]); };
-    for (size_t r = 0; r < count; ++r) {
+    for (size_t r = 0; r < count && !keys.needCollator; ++r) {
         if (r + 3 * kAhead < count)
             row(r + 3 * kAhead)->PrefetchTexts();
         if (r + 2 * kAhead < count)
@@ -702,8 +787,43 @@ void CXListCtrl::ApplyRowColor(int row)
         item->setForeground(c, brush);
 }
 
+void CXListCtrl::SetSortable(bool sortable)
+{
+    m_sortable = sortable;
+    m_header->setSectionsClickable(sortable);
+    if (!sortable) {
+        m_sorted = false;
+        m_header->m_nSortColumn = -1;
+        m_header->setSortIndicatorShown(false);
+    }
+}
+
+void CXListCtrl::SetColumnSortable(int column, bool sortable)
+{
+    auto found = std::find(m_unsortedColumns.begin(), m_unsortedColumns.end(), column);
+    if (sortable && found != m_unsortedColumns.end())
+        m_unsortedColumns.erase(found);
+    else if (!sortable && found == m_unsortedColumns.end())
+        m_unsortedColumns.push_back(column);
+}
+
+void CXListCtrl::PostResort()
+{
+    if (!m_sortable || m_resortPosted)
+        return;
+    m_resortPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_resortPosted = false;
+        if (m_sorted && m_sortable)
+            SortByColumn(m_sortColumn, m_ascending);
+    });
+}
+
 void CXListCtrl::SortByColumn(int column, BOOL ascending)
 {
+    // The owner's cells written before the sort are read by it, not sorted
+    // again after it.
+    const QScopedValueRollback<bool> sorting(m_sorting, true);
     if (beforeSort)
         beforeSort();
     m_sortColumn = column;
@@ -750,10 +870,13 @@ void CXListCtrl::SortByColumn(int column, BOOL ascending)
         PlaceInOrder(m_order, m_sortKeys.ownRows);
         m_placing = false;
     }
+    m_sorted = column >= 0 && column < columnCount();
     m_header->m_nSortColumn = column;
     m_header->m_bSortAscending = m_ascending;
-    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicatorShown(m_sorted);
     m_header->setSortIndicator(column, m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (afterSort)
+        afterSort();
 }
 
 void CXListCtrl::PlaceInOrder(const std::vector<int>& rows, bool ownRows)
@@ -794,6 +917,15 @@ void CXListCtrl::PlaceInOrder(const std::vector<int>& rows, bool ownRows)
 
 void CXListCtrl::OnColumnClick(int column)
 {
+    if (!m_sortable ||
+        std::find(m_unsortedColumns.begin(), m_unsortedColumns.end(), column) != m_unsortedColumns.end()) {
+        // The header moved its arrow to the column clicked: it goes back to
+        // the order the rows are in.
+        m_header->setSortIndicatorShown(m_sorted);
+        m_header->setSortIndicator(m_sorted ? m_sortColumn : -1,
+                                   m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
     const bool ascending = column != m_sortColumn ? true : !m_ascending;
     SortByColumn(column, ascending);
 }

@@ -2,16 +2,25 @@
 // column with the direction shown in the header, per-row integer data that
 // survives sorting, and a per-row warning state that colours the row.
 //
+// A list sorts on a title's click only when its owner makes it sortable
+// (SetSortable): the owner of a list that keeps an order of its own (newest
+// first) or that finds its rows by their places leaves it unsortable, and
+// its titles take no click and show no arrow. A sorted list keeps the order
+// its arrow shows: rows inserted and cells of the sorted column changed
+// later are sorted into place once the owner's change is done (on the
+// event loop's next turn), and the owner hears of each sort (afterSort).
+//
 // Owners append two hidden trailing columns and name them with
 // SetHiddenColumns: the data column holds the row data as "%d" text, the
 // state column "" (normal), "Warning" or "ConfirmedWarning". Row data is an
 // int: owners store ids or indexes in it, never pointers.
 //
-// Sorting is a stable merge sort over a total order: number texts (digits
-// and at most one point; the empty text counts as 0) before date-time texts
-// ("yy-mm-dd hh:mm:ss") before any other text; numbers compare by value,
-// dates field by field, other texts locale-aware and case-sensitive. Equal
-// rows keep their order.
+// Sorting is a stable sort over a total order: number texts (digits and at
+// most one point, after an optional minus sign; the empty text counts as 0)
+// before date-time texts ("yyyy-mm-dd hh:mm:ss", or "yy-mm-dd hh:mm:ss" of
+// the years 20yy) before any other text; numbers compare by value, dates
+// field by field, other texts locale-aware and case-sensitive. Equal rows
+// keep their order.
 //
 // User-interface thread only.
 #pragma once
@@ -26,6 +35,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class CAsciiCollation;
 
 class CSortHeaderCtrl : public QHeaderView {
 public:
@@ -87,7 +98,17 @@ public:
     COLORREF GetRowTextColor(int row) const;
     // The same for a row's item (the list's own rows ask it as they are drawn).
     COLORREF RowTextColor(const QTreeWidgetItem* item) const;
+    // Sorts the rows by the column and shows the arrow; a sortable list
+    // keeps that order from now on.
     void SortByColumn(int column, BOOL ascending);
+    // Whether a click on a title sorts the list (off at the start). Off:
+    // the arrow goes and the rows stay as they are.
+    void SetSortable(bool sortable);
+    bool IsSortable() const { return m_sortable; }
+    // A column a click does not sort (a column of tick boxes).
+    void SetColumnSortable(int column, bool sortable);
+    // Whether the rows are in the order of a sort (the arrow is shown).
+    bool IsSorted() const { return m_sorted; }
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_ascending; }
     CSortHeaderCtrl* GetSortHeader() const { return m_header; }
@@ -96,6 +117,10 @@ public:
     // Called before a sort reads the texts: an owner that fills cells
     // lazily fills them first.
     std::function<void()> beforeSort;
+    // Called after each sort (a click, SortByColumn, or the list's own
+    // sort of rows that came or changed): an owner that keeps the rows'
+    // order elsewhere takes the new one.
+    std::function<void()> afterSort;
 
 protected:
     // Position and size changes hide the horizontal scroll bar while the
@@ -145,8 +170,16 @@ private:
         // their UTF-8 bytes, as that locale's collator compares them): the
         // first eight units of each in its key as two numbers that compare
         // as the units do, the rest from copies of the texts kept one after
-        // another; in any other locale by collation keys.
-        bool byCodePoint = true;
+        // another. In a locale the ASCII table serves, a column of ASCII
+        // texts the same way by the table's keys (CAsciiCollation); a
+        // column with any other text, and any other locale, by collation
+        // keys.
+        enum class Order { CodePoint, Table, Collator };
+        Order order = Order::CodePoint;
+        const CAsciiCollation* table = nullptr;
+        // A text the table has no key for was met: the column's keys are
+        // read again by the collator.
+        bool needCollator = false;
         bool ownRows = true;
         std::vector<SortKey> rows;
         std::vector<char16_t> chars;
@@ -156,10 +189,13 @@ private:
         size_t leftKeys = 0;
         size_t leftChars = 0;
         bool Have() const { return column >= 0; }
-        // Starts keys of a column in the present locale, or no keys (-1).
-        void Start(int sortColumn);
+        // Starts keys of a column in the present locale, or no keys (-1);
+        // collatorOnly: texts by collation keys whatever the locale.
+        void Start(int sortColumn, bool collatorOnly = false);
         // The key of a text, for the row at place row.
         SortKey KeyOf(const QString& text, int row);
+        // Ends the key of a text whose units were appended to chars at at.
+        void FinishCharsKey(SortKey& key, size_t at) const;
         // The key of a row's cell, for the row at place row.
         SortKey KeyOf(const QTreeWidgetItem* item, int row);
         // -1, 0 or 1 as text key a is before, equal to or after b.
@@ -171,6 +207,7 @@ private:
     };
     // The keys of the column read from the cells.
     void ReadSortKeys(int column);
+    void ReadSortKeys(int column, bool collatorOnly);
     // Keeps the keys true to the cells: a change of a few rows' texts reads
     // their keys again; a change of more rows, of a row's place or of a
     // column drops the keys (the list's own moves of its rows during a
@@ -191,6 +228,14 @@ private:
     std::vector<QTreeWidgetItem*> m_items;
     SortKeys m_sortKeys;
     bool m_placing = false;
+    bool m_sortable = false;
+    std::vector<int> m_unsortedColumns;
+    bool m_sorted = false;
+    bool m_sorting = false;      // inside SortByColumn
+    bool m_resortPosted = false; // the sort of rows that came or changed is due
+    // Rows came or the sorted column's cells changed: the list sorts
+    // again once the change is done.
+    void PostResort();
 };
 
 // The same list painted on the light background of lists that refresh

@@ -376,6 +376,9 @@ CDlgDev3gFlowStatistic::CDlgDev3gFlowStatistic(const CClientModel& model, QWidge
     setObjectName("253");
     m_list = new CXListCtrl(this);
     m_list->setObjectName("1280");
+    // Rows come whole, one per answer, and are never rewritten: the list
+    // sorts on a title's click and keeps that order as answers come.
+    m_list->SetSortable(true);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     const int headings[] = {39784, 68003, 68004, 68005, 68006};

@@ -176,9 +176,14 @@ void CDlgPaneEvent::SetUpLists()
     add(m_monitor, &m_monCol.status, 1000, L(20013), ui.reallist_show_status != 0);
     add(m_monitor, &m_monCol.obd, 1000, L(84505), ui.reallist_show_obd != 0);
     std::tie(m_monCol.data, m_monCol.state) = hidden(m_monitor);
+    // A click on a title sorts the rows (the tick boxes' column excepted)
+    // and the list keeps that order as vehicles join and their figures
+    // change; the model's order follows each sort, so the rows it updates
+    // by their places stay its own.
+    m_monitor->SetSortable(true);
+    m_monitor->SetColumnSortable(m_monCol.map, false);
     m_monitor->beforeSort = [this] { m_monitors.WriteAllCells(); };
-    // A click on a title sorts the rows; the list's order follows.
-    connect(m_monitor->GetSortHeader(), &QHeaderView::sectionClicked, this, [this] { MonitorSorted(); });
+    m_monitor->afterSort = [this] { MonitorSorted(); };
     connect(m_monitor, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != m_monCol.map || m_ownChange)
             return;
@@ -215,7 +220,6 @@ void CDlgPaneEvent::SetUpLists()
                            static_cast<COLORREF>(ui.alarmlist_alarm_text_color),
                            static_cast<COLORREF>(ui.alarmlist_confirm_text_color));
     connect(m_alarms, &QTreeWidget::itemSelectionChanged, this, [this] { OnAlarmSelectionChanged(); });
-    connect(m_alarms->GetSortHeader(), &QHeaderView::sectionClicked, this, [this] { AlarmsSorted(); });
     connect(m_alarms, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { OnAlarmRowDoubleClicked(m_alarms->indexOfTopLevelItem(item)); });
 
@@ -229,6 +233,10 @@ void CDlgPaneEvent::SetUpLists()
     // Messages.
     m_messages = new CXListCtrl(this);
     m_messages->setObjectName(QStringLiteral("MessageList"));
+    // Messages are never rewritten, and the trim keeps the newest half by
+    // their arrival wherever the rows are: the list sorts on a title's
+    // click and keeps that order as messages come.
+    m_messages->SetSortable(true);
     const int titles[] = {20006, 20015, 80240, 80241, 80242, 80243, 80244, 80252};
     for (int i = 0; i < 8; ++i)
         m_messages->InsertColumn(i, L(titles[i]), 0, i == 1 ? 130 : 120);
@@ -627,14 +635,6 @@ void CDlgPaneEvent::AlarmAckFailed(int errorCode)
     }
 }
 
-void CDlgPaneEvent::AlarmsSorted()
-{
-    std::vector<int> keys;
-    for (int row = 0; row < m_alarms->GetItemCount(); ++row)
-        keys.push_back(m_alarms->topLevelItem(row)->data(0, kAlarmKeyRole).toInt());
-    m_alarmList.Reorder(keys);
-}
-
 CDlgPaneEvent::AlarmSelectionKeeper::AlarmSelectionKeeper(CDlgPaneEvent* pane)
     : pane(pane), outer(pane->m_ownAlarmSelection)
 {
@@ -864,6 +864,13 @@ void CDlgPaneEvent::WriteMonitorCellsInView()
 {
     if (!m_monitor || !m_monitor->isVisible() || m_monitor->GetItemCount() == 0)
         return;
+    // While the rows are in the order of a column the records change, every
+    // row shows its newest record: the list sorts them by what they show.
+    const int sorted = m_monitor->IsSorted() ? m_monitor->GetSortColumn() : -1;
+    if (sorted >= 0 && sorted != m_monCol.vehicle && sorted != m_monCol.company && sorted != m_monCol.line) {
+        m_monitors.WriteAllCells();
+        return;
+    }
     const auto [first, last] = MonitorRowsInView();
     if (first >= 0)
         m_monitors.WriteCells(first, last);
@@ -896,7 +903,6 @@ void CDlgPaneEvent::SpeedSortTick()
         return;
     m_monitors.WriteSortSpeeds();
     m_monitor->SortByColumn(m_monCol.speed, FALSE);
-    MonitorSorted();
 }
 
 // ---- System events and messages ------------------------------------------------------

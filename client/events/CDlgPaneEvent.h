@@ -258,9 +258,10 @@ private:
     void KeepChosenAlarm();
     bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
-    // The lists' order after a sort goes back to their models.
+    // The monitoring list's order after a sort goes back to its model. The
+    // alarm list and the system events keep their own order (newest first)
+    // and do not sort; the messages sort without a model.
     void MonitorSorted();
-    void AlarmsSorted();
     void UpdateAlarmTabColor();
     void SetAlarmTabColor(bool alarm);
     void AckAlarmOfKey(int key) { m_alarmList.AckKey(key); }

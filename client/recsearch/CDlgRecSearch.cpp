@@ -70,6 +70,9 @@ void SetColumns(QTreeWidget* list, const std::vector<std::pair<int, int>>& colum
             list->setColumnHidden(static_cast<int>(i), true);
     }
     list->setRootIsDecorated(false);
+    // The lists keep their own order (the results by begin time, the
+    // downloads as queued): their titles offer no other.
+    list->header()->setSectionsClickable(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
@@ -232,6 +235,9 @@ void CDlgRecSearch::BuildControls()
                            {27015, 240},
                            {0, 0},
                            {0, 0}});
+    // The arrow says what the search keeps: the files by begin time.
+    m_results->header()->setSortIndicator(1, Qt::AscendingOrder);
+    m_results->header()->setSortIndicatorShown(true);
     m_results->SetOwner(this);
     m_results->SetHoldMessage(WM_REC_DRAG_START);
     m_downloads = new CDragListCtrl(this);

@@ -159,6 +159,8 @@ CDlgPopDevInfo::CDlgPopDevInfo(CVMgrDevice& model, int groupId, bool diskAlarm, 
     setObjectName(diskAlarm ? QStringLiteral("CDlgPopDiskAlarmDevInfo") : QStringLiteral("CDlgPopDevInfo"));
     setWindowTitle(LangText(diskAlarm ? 80138 : 80084));
     m_list->setObjectName(QStringLiteral("ctl1353"));
+    // Filled once: the list sorts on a title's click.
+    m_list->SetSortable(true);
     m_export->setObjectName(QStringLiteral("ctl1230"));
     std::vector<devinfo::ListRow> rows;
     if (!diskAlarm) {

@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
 # The set-up of test.sh, run.sh and bench.sh (scripts/deps.sh), run as they
 # run it: sourced into a shell under `set -euo pipefail`, with stand-ins for
-# dpkg-query, apt-get, sudo and id first and alone on PATH beside the few
-# tools the functions use, so no real package is asked about or installed.
+# dpkg-query, apt-get, sudo, id, locale and localedef first and alone on
+# PATH beside the few tools the functions use, so no real package is asked
+# about or installed and no locale generated.
 # The stand-ins keep the installed packages in a file: dpkg-query answers
 # from it as Debian's does (a line for each package it knows, "no packages
 # found" and status 1 for one it does not), apt-get install adds to it, sudo
 # clears the environment as the real one does.
 #
-# Usage: scripts/tests/setup.sh install|stamp|all [DEPS_SH]
+# Usage: scripts/tests/setup.sh install|stamp|locales|all [DEPS_SH]
 #   install: zuq_install_deps with every package present, two missing (as
 #            root and through sudo), apt-get failing at the update or the
 #            install or leaving a package out, no root and no sudo;
 #   stamp:   run.sh's package stamp (zuq_install_deps_once), and that
-#            run.sh checks its packages through it.
+#            run.sh checks its packages through it;
+#   locales: zuq_generate_locales with the locales there, two missing (as
+#            root and through sudo), localedef leaving one out, no root
+#            and no sudo, and that bench.sh generates them.
 #   DEPS_SH: the deps.sh under test (scripts/deps.sh by default).
 # Prints each case failed and exits 1 when any was.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 GROUP=${1:-all}
 DEPS=$(realpath "${2:-$ROOT/scripts/deps.sh}")
-case "$GROUP" in install | stamp | all) ;; *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;; esac
+case "$GROUP" in install | stamp | locales | all) ;; *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;; esac
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -90,6 +94,29 @@ if [ "$step" = install ]; then
 fi
 exit 0
 EOF
+cat >"$FAKES/locale" <<'EOF'
+#!/bin/bash
+# locale -a: the generated locales of $FAKE_STATE/locales, as glibc spells
+# them (en_US.utf8), after C and POSIX.
+[ "$1" = -a ] || exit 1
+echo C
+echo POSIX
+cat "$FAKE_STATE/locales"
+EOF
+cat >"$FAKES/localedef" <<'EOF'
+#!/bin/bash
+# localedef -c -i INPUT -f UTF-8 NAME: records its call (with its user);
+# adds NAME to the generated locales unless NAME is in
+# $FAKE_STATE/locale-fail, where it fails as localedef does.
+echo "localedef $* [user=${FAKE_USER:-root}]" >>"$FAKE_STATE/calls"
+name=${!#}
+if grep -qxF "$name" "$FAKE_STATE/locale-fail" 2>/dev/null; then
+  echo "[error] cannot open locale definition file '${name%%.*}': No such file or directory" >&2
+  exit 4
+fi
+echo "${name%%.*}.utf8" >>"$FAKE_STATE/locales"
+exit 0
+EOF
 cat >"$FAKES/sudo" <<'EOF'
 #!/bin/bash
 # Runs the command as root with a cleared environment, as sudo's env_reset.
@@ -121,6 +148,7 @@ fresh_state() {
   rm -rf "$STATE"
   mkdir -p "$STATE"
   printf '%s\n' "${PACKAGES[@]}" >"$STATE/installed"
+  printf '%s\n' en_US.utf8 zh_CN.utf8 >"$STATE/locales"
   : >"$STATE/calls"
 }
 # uninstall P...: P is no longer installed (the first is unknown to dpkg,
@@ -327,10 +355,66 @@ stamp_cases() {
     fail "run.sh does not check its packages with zuq_install_deps_once and build/run/.run-packages-checked"
 }
 
+locale_cases() {
+  local en="localedef -c -i en_US -f UTF-8 en_US.UTF-8" zh="localedef -c -i zh_CN -f UTF-8 zh_CN.UTF-8"
+
+  CASE="every locale there"
+  fresh_state
+  run_caller root no zuq_generate_locales
+  expect_rc 0
+  expect_out "carried on"
+  expect_err_empty
+  expect_calls ""
+
+  CASE="two locales missing, as root"
+  fresh_state
+  : >"$STATE/locales"
+  run_caller root no zuq_generate_locales
+  expect_rc 0
+  expect_err_empty
+  expect_out_has "Generated: en_US.UTF-8 zh_CN.UTF-8"
+  [ "$(tail -n 1 <<<"$OUT")" = "carried on" ] || fail "the caller did not carry on"
+  expect_calls "$en [user=root]" "$zh [user=root]"
+
+  CASE="a locale missing, through sudo"
+  fresh_state
+  echo en_US.utf8 >"$STATE/locales"
+  run_caller user sudo zuq_generate_locales
+  expect_rc 0
+  [ "$(tail -n 1 <<<"$OUT")" = "carried on" ] || fail "the caller did not carry on"
+  expect_calls "sudo $zh" "$zh [user=root]"
+
+  CASE="localedef leaving a locale out"
+  fresh_state
+  : >"$STATE/locales"
+  echo zh_CN.UTF-8 >"$STATE/locale-fail"
+  run_caller root no zuq_generate_locales
+  expect_nonzero
+  [ "$(tail -n 1 <<<"$OUT")" != "carried on" ] || fail "the caller carried on"
+  expect_err_has "Could not generate the locales the benchmarks run in: zh_CN.UTF-8"
+  expect_err_has "cannot open locale definition file"
+
+  CASE="locales missing, not root and no sudo"
+  fresh_state
+  : >"$STATE/locales"
+  run_caller user no zuq_generate_locales
+  expect_nonzero
+  [ "$(tail -n 1 <<<"$OUT")" != "carried on" ] || fail "the caller carried on"
+  expect_err_has "not root and has no sudo"
+  expect_calls ""
+
+  CASE="bench.sh generates the locales"
+  RC=0 OUT="" ERR=""
+  fresh_state
+  grep -qx 'zuq_generate_locales' "$ROOT/bench.sh" || fail "bench.sh does not generate the locales (zuq_generate_locales)"
+  printf '%s\n' "${PACKAGES[@]}" | grep -qx locales || fail "deps.sh does not install the locales package"
+}
+
 case "$GROUP" in
   install) install_cases ;;
   stamp) stamp_cases ;;
-  all) install_cases; stamp_cases ;;
+  locales) locale_cases ;;
+  all) install_cases; stamp_cases; locale_cases ;;
 esac
 if [ $FAILED = 0 ]; then
   echo "setup.sh $GROUP: every case passed ($DEPS)"

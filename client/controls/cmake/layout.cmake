@@ -2,6 +2,7 @@
 # pane frame.
 set(ZUQ_CONTROLS_LAYOUT_SOURCES
   CXListCtrl.h CXListCtrl.cpp
+  CAsciiCollation.h CAsciiCollation.cpp
   CTextFit.h CTextFit.cpp
   CSplitterControl.h CSplitterControl.cpp
   CSliderControls.h CSliderControls.cpp

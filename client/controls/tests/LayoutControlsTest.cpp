@@ -281,6 +281,7 @@ TEST(XListCtrl, HeaderClicksToggleDirection)
     Fill(list, {"2", "1", "3"});
     list.InsertColumn(1, "name");
     list.SetHiddenColumns(2, 3);
+    list.SetSortable(true);
     const QStringList names{"c", "a", "b"};
     for (int r = 0; r < 3; ++r)
         list.SetItemText(r, 1, names[r]);
@@ -306,6 +307,7 @@ TEST(XListCtrl, MouseClicksOnAColumnTitleSortTheRows)
     for (const char* title : {"value", "name", "data", "state"})
         list.InsertColumn(list.GetColumnCount(), title);
     list.SetHiddenColumns(2, 3);
+    list.SetSortable(true);
     const QStringList values{"2", "10", "1", "3"};
     const QStringList names{"b", "d", "a", "c"};
     for (int r = 0; r < 4; ++r)

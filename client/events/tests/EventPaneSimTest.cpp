@@ -776,7 +776,8 @@ TEST_F(EventPaneSim, TheChosenAlarmStaysSelectedWhateverArrivesOrLeaves)
     ASSERT_TRUE(PumpUntil([&] { return !m_events->IsAckInFlight(newest); }));
     EXPECT_EQ(chosen, selectedNumber());
     EXPECT_EQ(rowOfNumber(chosen), m_events->ChosenAlarmRow());
-    // A click on a column title sorts the rows; the selection stays too.
+    // The rows moved by a sort (the list's titles take no click; the list
+    // is sorted directly): the selection stays too.
     Alarms()->SortByColumn(0, TRUE);
     EXPECT_EQ(chosen, selectedNumber());
     Alarms()->SortByColumn(0, FALSE);

@@ -618,9 +618,11 @@ TEST_F(EventPaneTest, AnInvalidPositionKeepsOrClearsThePositionCells)
     }
 }
 
-// The operator sorts the lists by a click on a title: the lists' models take
-// the new order, so a vehicle's record reaches its own row and the row the
-// alarm limit drops goes from the list and its model alike.
+// The operator sorts the monitoring list by a click on a title: its model
+// takes the new order, so a vehicle's record reaches its own row. The alarm
+// list keeps the newest alarm on top: a click on its titles sorts nothing,
+// and the row the alarm limit drops is the oldest, from the list and its
+// model alike.
 TEST_F(EventPaneTest, ClicksOnTitlesSortTheListsAndTheirModelsFollow)
 {
     for (int id = 1; id <= 3; ++id)
@@ -650,15 +652,126 @@ TEST_F(EventPaneTest, ClicksOnTitlesSortTheListsAndTheirModelsFollow)
     CXListCtrl* alarms = Pane().AlarmList();
     ASSERT_EQ(QStringList({"Bus 3", "Bus 2", "Bus 1"}), vehicles(alarms)); // the newest on top
     ClickTitle(CDlgPaneEvent::kPageAlarm, alarms, "T20006");
-    ASSERT_EQ(QStringList({"Bus 1", "Bus 2", "Bus 3"}), vehicles(alarms));
-    // At the limit the bottom row of the sorted rows goes, in the list and
-    // in its model alike.
+    ASSERT_EQ(QStringList({"Bus 3", "Bus 2", "Bus 1"}), vehicles(alarms));
+    // At the limit the oldest row goes, in the list and in its model alike.
     ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(4, 2)));
-    EXPECT_EQ(QStringList({"Bus 4", "Bus 1", "Bus 2"}), vehicles(alarms));
+    EXPECT_EQ(QStringList({"Bus 4", "Bus 3", "Bus 2"}), vehicles(alarms));
     const CAlarmList& rows = Pane().Models().Alarms();
     ASSERT_EQ(3, rows.Count());
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(alarms->GetItemText(row, 1), QString("Bus %1").arg(rows.At(row).deviceId)) << row;
+}
+
+// Each list of the pane sorts on a title's click exactly as its arrow
+// shows, also as rows come and change later, or offers no sort: the
+// monitoring list sorts (speeds as numbers, vehicles) and keeps that order
+// as records and vehicles come, its model following; the alarm list, the
+// system events and the messages keep the newest first, take no click and
+// show no arrow.
+TEST_F(EventPaneTest, EachListSortsAsItsArrowShowsOrOffersNoSort)
+{
+    theUIConfig.UI_JiaXiao_Open = 1; // the messages' page
+    for (int id = 1; id <= 4; ++id)
+        Pane().Models().AddMonitorVehicle(Device(id), false, false);
+    const int speeds[] = {251, 1, 1, 173};
+    for (int id = 1; id <= 4; ++id)
+        Running(id, 1, speeds[id - 1]);
+    CXListCtrl* monitor = Pane().MonitorList();
+    const int speed = Pane().MonitorSpeedColumn();
+    auto cells = [](CXListCtrl* list, int column) {
+        QStringList texts;
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            texts << list->GetItemText(row, column);
+        return texts;
+    };
+    auto speedsInOrder = [&](bool ascending) {
+        std::vector<double> values;
+        for (const QString& text : cells(monitor, speed))
+            values.push_back(text.toDouble());
+        return ascending ? std::is_sorted(values.begin(), values.end())
+                         : std::is_sorted(values.rbegin(), values.rend());
+    };
+    // The model's rows are the list's: a record reaches its own row.
+    auto modelFollows = [&] {
+        for (int row = 0; row < monitor->GetItemCount(); ++row)
+            if (Pane().Models().GetMonitorRowDeviceId(row) != monitor->GetRowData(row))
+                return false;
+        return monitor->GetItemCount() == Pane().Models().GetMonitorRowCount();
+    };
+    auto arrow = [](CXListCtrl* list, int column, Qt::SortOrder order) {
+        CSortHeaderCtrl* header = list->GetSortHeader();
+        return header->isSortIndicatorShown() && header->sortIndicatorSection() == column &&
+               header->sortIndicatorOrder() == order;
+    };
+
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, monitor->headerItem()->text(speed));
+    EXPECT_TRUE(speedsInOrder(true)) << cells(monitor, speed).join(' ').toStdString();
+    EXPECT_TRUE(arrow(monitor, speed, Qt::AscendingOrder));
+    EXPECT_TRUE(modelFollows());
+    // Records change the speeds; a vehicle asked for joins on top.
+    Running(2, 1, 900);
+    Running(4, 1, 5);
+    Pane().Models().AddMonitorVehicle(Device(5), true, false);
+    Running(5, 1, 300);
+    const QString fastest = QString::fromStdString(theApp.FormatSpeedValue(900));
+    EXPECT_TRUE(WaitFor([&] {
+        return monitor->GetItemCount() == 5 && speedsInOrder(true) && cells(monitor, speed).last() == fastest &&
+               modelFollows();
+    })) << cells(monitor, speed).join(' ').toStdString();
+    EXPECT_EQ("Bus 2", monitor->GetItemText(4, 1));
+
+    // By vehicle, the other way at the second click; it holds as records
+    // and vehicles come.
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, "T20006");
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, "T20006");
+    EXPECT_EQ(QStringList({"Bus 5", "Bus 4", "Bus 3", "Bus 2", "Bus 1"}), cells(monitor, 1));
+    EXPECT_TRUE(arrow(monitor, 1, Qt::DescendingOrder));
+    Running(3, 1, 999);
+    Pane().Models().AddMonitorVehicle(Device(6), true, false);
+    EXPECT_TRUE(WaitFor([&] { return cells(monitor, 1).first() == "Bus 6" && modelFollows(); }));
+    EXPECT_EQ(QStringList({"Bus 6", "Bus 5", "Bus 4", "Bus 3", "Bus 2", "Bus 1"}), cells(monitor, 1));
+    EXPECT_EQ(QString::fromStdString(theApp.FormatSpeedValue(999)), monitor->GetItemText(3, speed));
+    // The tick boxes' column sorts nothing.
+    ClickTitle(CDlgPaneEvent::kPageMonitor, monitor, monitor->headerItem()->text(0));
+    EXPECT_TRUE(arrow(monitor, 1, Qt::DescendingOrder));
+    EXPECT_EQ("Bus 6", monitor->GetItemText(0, 1));
+
+    // The lists that keep the newest first.
+    for (int id = 1; id <= 3; ++id)
+        ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(id, 2)));
+    CXListCtrl* alarms = Pane().AlarmList();
+    ClickTitle(CDlgPaneEvent::kPageAlarm, alarms, "T20006");
+    ASSERT_TRUE(Pane().Models().AddAlarm(NewAlarm(4, 2)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QStringList({"Bus 4", "Bus 3", "Bus 2", "Bus 1"}), cells(alarms, 1));
+    const struct {
+        const char* name;
+        CXListCtrl* list;
+    } kept[] = {{"alarms", alarms}, {"events", Pane().EventList()}};
+    for (const auto& list : kept) {
+        EXPECT_FALSE(list.list->IsSortable()) << list.name;
+        EXPECT_FALSE(list.list->GetSortHeader()->sectionsClickable()) << list.name;
+        EXPECT_FALSE(list.list->GetSortHeader()->isSortIndicatorShown()) << list.name;
+    }
+
+    // The messages sort, and a message that comes later goes to its place.
+    auto message = [this](int n) {
+        std::unique_ptr<_IDNAlarmInfo> record(NewAlarm(1 + n % 3, 112));
+        record->subValue = 1;
+        rec::Put<int32_t>(record.get(), 140, n);
+        rec::Put<int32_t>(record.get(), 148, n); // shown in the fifth column
+        Pane().AddMessageRow(record.get());
+    };
+    CXListCtrl* messages = Pane().MessageList();
+    for (int n : {30, 4, 12})
+        message(n);
+    ClickTitle(CDlgPaneEvent::kPageMessages, messages, "T80242");
+    EXPECT_EQ(QStringList({"4", "12", "30"}), cells(messages, 4));
+    message(7);
+    EXPECT_TRUE(WaitFor([&] {
+        return cells(messages, 4) == QStringList({"4", "7", "12", "30"});
+    })) << cells(messages, 4).join(' ').toStdString();
+    EXPECT_TRUE(arrow(messages, 4, Qt::AscendingOrder));
 }
 
 TEST_F(EventPaneTest, SpeedsChangeOnlyOnTheSortTimer)

@@ -194,6 +194,38 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     EXPECT_EQ(360u, panel->DragBytesOfSelection().size());
 }
 
+// The results keep the order of their begin times and the downloads the
+// order they were queued in: their titles offer no other sort (a click
+// sorts nothing), and the results' arrow says what order they keep.
+TEST_F(PanelFixture, TheListsKeepTheirOwnOrderAndTheirTitlesOfferNoOther)
+{
+    panel->StartSearch();
+    Post(Entry("/a", 300));
+    Post(Entry("/b", 100));
+    Pump();
+    QTreeWidget* results = panel->Results();
+    ASSERT_EQ(2, results->topLevelItemCount());
+    for (QTreeWidget* list : {results, panel->Downloads()})
+        EXPECT_FALSE(list->header()->sectionsClickable()) << list->objectName().toStdString();
+    EXPECT_TRUE(results->header()->isSortIndicatorShown());
+    EXPECT_EQ(1, results->header()->sortIndicatorSection());
+    EXPECT_EQ(Qt::AscendingOrder, results->header()->sortIndicatorOrder());
+    EXPECT_FALSE(panel->Downloads()->header()->isSortIndicatorShown());
+    QWidget* window = results->window();
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QHeaderView* header = results->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2));
+    Post(Entry("/c", 200));
+    Pump();
+    const char* order[] = {"/b", "/c", "/a"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(order[i], panel->ResultEntry(i)->path);
+    EXPECT_EQ(1, header->sortIndicatorSection());
+}
+
 TEST_F(PanelFixture, ALateFileIsFreedAndNotListed)
 {
     panel->StartSearch();

@@ -33,6 +33,9 @@ CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, IStatisticServic
       m_export(new QPushButton(LangQ(35016), this)), m_pageText(new QLabel(this)), m_devices(model.devices)
 {
     m_list->setObjectName("list1041");
+    // Result rows come whole and are found again by their row data (the
+    // addresses): the list sorts on a title's click.
+    m_list->SetSortable(true);
     m_next->setObjectName("button1217");
     m_prev->setObjectName("button1216");
     m_export->setObjectName("button1230");

@@ -39,6 +39,9 @@ CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(const CClientModel& model
     m_query->setObjectName("button1014");
     m_export->setObjectName("button1230");
     m_list->setObjectName("list1041");
+    // Result rows come whole and are found again by their row data (the
+    // addresses): the list sorts on a title's click.
+    m_list->SetSortable(true);
     for (QDateEdit* date : {m_beginDate, m_endDate}) {
         date->setDisplayFormat("yyyy-MM-dd");
         date->setCalendarPopup(true);

@@ -22,6 +22,9 @@ CStatVehiclePage::CStatVehiclePage(const CClientModel& model, IStatisticServices
     m_query->setObjectName("button1226");
     m_export->setObjectName("button1230");
     m_list->setObjectName("list1041");
+    // Result rows come whole and are found again by their row data: the
+    // list sorts on a title's click.
+    m_list->SetSortable(true);
     m_export->setEnabled(m_services.CanExportList());
     m_label->setGeometry(10, 14, 80, 22);
     m_box->setGeometry(95, 12, 200, 24);

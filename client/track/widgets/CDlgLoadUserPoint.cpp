@@ -34,6 +34,9 @@ CDlgLoadUserPoint::CDlgLoadUserPoint(QWidget* parent)
 {
     memset(&m_record, 0, sizeof m_record);
     setWindowTitle(LangText(80510));
+    // The rows read are found again by their read order (UploadRow): the
+    // list sorts on a title's click.
+    m_list->SetSortable(true);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(LangText(20002), this));

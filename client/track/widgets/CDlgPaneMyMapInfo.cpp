@@ -22,6 +22,9 @@ CDlgPaneMyMapInfo::CDlgPaneMyMapInfo(const CClientModel& model, IMapMarkHost& ma
 {
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The marks are listed whole and found again by their names: the list
+    // sorts on a title's click.
+    m_list->SetSortable(true);
     QObject::connect(m_list, &QTreeWidget::itemChanged, this,
                      [this](QTreeWidgetItem* item, int column) { OnItemChanged(item, column); });
     QObject::connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {

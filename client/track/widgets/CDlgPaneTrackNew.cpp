@@ -103,6 +103,10 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(const CClientModel& model, ITrackMapView* map
     m_line->setFrameShape(QFrame::VLine);
     m_mapHolder = new QWidget(this);
     m_list = new CXListCtrl(this);
+    // A point's row is written whole as it is added and its address found
+    // again by its key (CTrackPointList): the list sorts on a title's
+    // click and keeps that order as points come.
+    m_list->SetSortable(true);
     m_rows = std::make_unique<CTrackPointList>(m_list, m_texts, addressMap, this, WM_TRACK_ADDRESS);
     m_splitter = new CSplitterControl(this);
     m_splitter->Create(0, QRect(0, 0, 100, 10), this, 1346);

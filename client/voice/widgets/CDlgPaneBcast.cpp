@@ -18,6 +18,10 @@ CDlgPaneBcast::CDlgPaneBcast(const CClientModel& model, const CVoiceSessions& vo
     : CDlgPaneVoice(model, voice, owner, 1112, {{26013, 50}, {26014, 90}, {26015, 70}}, parent)
 {
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows come whole and are found again by their device ids: the list
+    // sorts on a title's click. (The talk-back and listening panes write
+    // their one session's status into their first row and do not sort.)
+    m_list->SetSortable(true);
 }
 
 CDlgPaneBcast::~CDlgPaneBcast()
