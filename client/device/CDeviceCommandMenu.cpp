@@ -5,7 +5,9 @@
 #include "client/device/CDlgDevList.h"
 #include "client/device/CDlgDevSms.h"
 #include "client/device/CDlgJT809Event.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceTypes.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CVMgrDevice.h"
 
@@ -42,6 +44,28 @@ uint32_t CollectorCommand(Command command)
 }
 
 } // namespace
+
+DeviceKind CDeviceCommandMenu::KindOf(Command command)
+{
+    switch (command) {
+    case Command::ZoneLine:
+    case Command::ZoneLineDelete:
+    case Command::DriverIdentity:
+    case Command::TerminalControl:
+    case Command::VehicleControl:
+    case Command::CallBack:
+    case Command::LocationTrack:
+    case Command::AckAlarm:
+        return DeviceKind::Terminal;
+    case Command::FormatDisk:
+    case Command::FlowConfig:
+    case Command::Motion:
+    case Command::SmsModNum:
+        return DeviceKind::Recorder;
+    default:
+        return DeviceKind::Any;
+    }
+}
 
 CDeviceCommandMenu::CDeviceCommandMenu(QMainWindow* window, CDeviceDialogs& dialogs, QObject* parent)
     : QObject(parent), m_window(window), m_dialogs(dialogs)
@@ -84,15 +108,21 @@ CDeviceCommandMenu* CDeviceCommandMenu::Install(QMainWindow* window, CDeviceDial
     return commands;
 }
 
-int CDeviceCommandMenu::PickDevice()
+int CDeviceCommandMenu::PickDevice(Command command)
 {
+    const DeviceKind wanted = KindOf(command);
     auto [kind, id] = m_dialogs.TreeSelection();
-    if (kind == 3)
-        return id;
+    if (kind == 3) {
+        const CVDvsDevice* device = m_dialogs.Model().devices.FindDevice(id);
+        if (device && IsOfKind(*device, wanted))
+            return id;
+    }
     CDlgDevList picker(m_dialogs.Model().devices, m_window);
     picker.UseCopyOfLive();
     picker.SetMultiSelect(false);
     picker.SetShowChannels(false);
+    if (wanted != DeviceKind::Any)
+        picker.SetDeviceFilter([wanted](const CVDvsDevice& device) { return IsOfKind(device, wanted); });
     if (picker.DoModal() != 1)
         return 0;
     return picker.GetDevId();
@@ -110,7 +140,7 @@ void CDeviceCommandMenu::Trigger(Command command)
         break;
     }
     case devmenu::Target::Device:
-        if (const int id = PickDevice())
+        if (const int id = PickDevice(command))
             Run(command, 3, id);
         break;
     case devmenu::Target::Nothing:
@@ -170,6 +200,13 @@ void CDeviceCommandMenu::RunOnDevice(Command command, int deviceId)
     if (!device)
         return;
     QWidget* parent = m_dialogs.Parent();
+    const DeviceKind wanted = KindOf(command);
+    if (!IsOfKind(*device, wanted)) {
+        // Nothing goes to a device that cannot take the order.
+        const int why = wanted == DeviceKind::Terminal ? kTextNotATerminalNothingSent : kTextNotARecorderNothingSent;
+        ShowMessage(T(why).arg(QString::fromStdString(device->GetName())), parent);
+        return;
+    }
     switch (command) {
     case Command::Params:
         m_dialogs.OpenParamConfig(deviceId);

@@ -12,6 +12,7 @@
 #include <QObject>
 
 class CDeviceDialogs;
+enum class DeviceKind; // CDlgPrarmerConfDevSel.h
 class QMainWindow;
 
 class CDeviceCommandMenu : public QObject {
@@ -27,12 +28,21 @@ public:
     // Runs a command on the selection (kind, id: 1 every device, 2 a group
     // with its sub-groups, 3 one device) or, for the one-device commands, on
     // the device id (nothing for an unknown device).
+    // A device of another kind than the command's is refused with a
+    // message that says why.
     void Run(devmenu::Command command, int kind, int id);
+
+    // The kind of device a one-device command's order can go to: the JT/T
+    // 808 commands to terminals, the recorder commands (disk, traffic,
+    // motion, SMS) to recorders, the others to any device.
+    static DeviceKind KindOf(devmenu::Command command);
 
 private:
     CDeviceCommandMenu(QMainWindow* window, CDeviceDialogs& dialogs, QObject* parent);
-    // The tree's device, else the picker's; 0 when the picker is cancelled.
-    int PickDevice();
+    // The tree's device when it can take the command, else the picker's,
+    // which lists only the devices that can; 0 when the picker is
+    // cancelled.
+    int PickDevice(devmenu::Command command);
     void RunOnDevice(devmenu::Command command, int deviceId);
 
     QMainWindow* m_window;

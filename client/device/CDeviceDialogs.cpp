@@ -13,6 +13,7 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 #include "client/device/CDlgModifyVehiInfo.h"
 #include "client/device/CDlgParamerConf.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/CDlgTextCommand.h"
 #include "client/device/CDlgUploadDevFile.h"
 #include "client/device/DeviceDialogKit.h"
@@ -385,6 +386,11 @@ void CDeviceDialogs::RunMotionDetect(int deviceId, int channel, const std::strin
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
+    // Motion detection is a recorder's: a terminal's channel is refused.
+    if (!IsOfKind(*device, DeviceKind::Recorder)) {
+        ShowMessage(LangText(kTextNotARecorderNothingSent).arg(QString::fromStdString(device->GetName())), m_parent);
+        return;
+    }
     CDlgDevChnMotionDetectConfig dialog(m_model, m_parent);
     dialog.SetChannel(deviceId, channel, MakeChannelSnapshot(m_model.devices, deviceId, channel, snapshotFile));
     dialog.DoModal();
@@ -402,8 +408,9 @@ void CDeviceDialogs::RunDev3gConfig(CVDvsDevice* device)
 void CDeviceDialogs::RunDev3gFlow(const std::vector<int>& deviceIds)
 {
     CDlgDev3gFlowStatistic dialog(m_model, m_parent);
+    // Only recorders count their traffic: no other device is listed.
     for (int id : deviceIds)
-        if (CVDvsDevice* device = m_model.devices.FindDevice(id))
+        if (CVDvsDevice* device = m_model.devices.FindDevice(id); device && IsOfKind(*device, DeviceKind::Recorder))
             dialog.m_devices[id] = device->GetInfo();
     dialog.DoModal();
 }

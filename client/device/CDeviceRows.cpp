@@ -14,7 +14,7 @@ bool CDeviceRows::AddDevice(int deviceId)
     if (m_ids.count(deviceId))
         return false;
     CVDvsDevice* device = m_live.FindDevice(deviceId);
-    if (!device)
+    if (!device || (m_keep && !m_keep(*device)))
         return false;
     auto* row = new QTreeWidgetItem;
     row->setText(0, QString::fromStdString(device->GetName()));

@@ -11,8 +11,10 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <unordered_set>
 
+class CVDvsDevice;
 class CVMgrDevice;
 class QMimeData;
 class QTreeWidget;
@@ -23,8 +25,11 @@ public:
     // outlives the rows.
     CDeviceRows(CVMgrDevice& live, QTreeWidget* list) : m_live(live), m_list(list) {}
 
-    // Nothing when the live model does not know the device or the list
-    // holds it already; true when a row was added.
+    // Only devices keep accepts get a row from then on (the devices that
+    // can take the dialog's order); without it every device does.
+    void SetKeep(std::function<bool(const CVDvsDevice&)> keep) { m_keep = std::move(keep); }
+    // Nothing when the live model does not know the device, the list holds
+    // it already or the keep function refuses it; true when a row was added.
     bool AddDevice(int deviceId);
     // kind 1 all devices, 2 a group with its sub-groups, 3 one device;
     // with the wait cursor shown. Returns the rows added.
@@ -40,6 +45,7 @@ private:
     CVMgrDevice& m_live;
     QTreeWidget* m_list;
     std::unordered_set<int> m_ids;
+    std::function<bool(const CVDvsDevice&)> m_keep;
 };
 
 // A dialog that takes nodes dragged from the device tree pane. The three

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/VehicleFields.h"
 #include "client/model/CDevUserInfo.h"
@@ -514,7 +515,8 @@ void CDlgDevSendMessage::AddRow(int deviceId, bool ask)
         if (m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == deviceId)
             return;
     CVDvsDevice* device = DeviceById(m_model.devices, deviceId);
-    if (!device)
+    // The SMS commands are a recorder's: no other device is listed.
+    if (!device || !IsOfKind(*device, DeviceKind::Recorder))
         return;
     if (ask && !(m_memory && m_memory->remembered)) {
         CDlgDevUserInfo login(m_model, this);

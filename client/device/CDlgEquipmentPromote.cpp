@@ -3,8 +3,10 @@
 #include "base/CodePage.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/DeviceSessions.h"
+#include "client/device/DeviceTypes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -120,8 +122,17 @@ void CDlgEquipmentPromote::AddDevices(int kind, int id)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QStringList refusals;
     m_list->setUpdatesEnabled(false);
-    for (int deviceId : CollectDevices(&m_model.devices, kind, id))
+    for (int deviceId : CollectDevices(&m_model.devices, kind, id)) {
+        // Firmware goes to recorders only: a group's other devices are not
+        // listed, one device chosen alone is refused with its line.
+        CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
+        if (device && !IsOfKind(*device, DeviceKind::Recorder)) {
+            if (kind == 3)
+                refusals.push_back(T(kTextNotARecorderNothingSent).arg(QString::fromStdString(device->GetName())));
+            continue;
+        }
         AddDevice(deviceId, &refusals);
+    }
     m_list->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     // One box for the whole addition, a line per refused device.

@@ -12,6 +12,12 @@
 
 using namespace devkit;
 
+namespace {
+
+constexpr int kJT809ReplyEmptyText = 91161;
+
+} // namespace
+
 CDlgJT809Event::CDlgJT809Event(QWidget* parent) : QDialog(parent)
 {
     setObjectName("263");
@@ -133,6 +139,13 @@ void CDlgJT809Event::OnHandle()
             return;
         const _tagJT809Message& message = **m_current;
         if (message.command == kJT809PushCommand) {
+            // An empty answer answers nothing: it is refused, as an empty
+            // text is, and the request stays queued for a real one.
+            if (m_replyEdit->text().trimmed().isEmpty()) {
+                ShowLangMessage(kJT809ReplyEmptyText, this);
+                m_replyEdit->setFocus();
+                return;
+            }
             std::vector<uint8_t> reply;
             // A reply that does not fit is refused; the request stays queued.
             if (!jt809::BuildReply(message, m_replyEdit->text().toStdString(), &reply)) {

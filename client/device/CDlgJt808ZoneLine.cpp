@@ -1,7 +1,9 @@
 #include "client/device/CDlgJt808ZoneLine.h"
 
 #include "client/device/CDlgDevList.h"
+#include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
+#include "client/device/DeviceTypes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "platform/ui/widgets/TimePickers.h"
@@ -65,6 +67,8 @@ CZoneRunDialog::CZoneRunDialog(const CClientModel& model, QWidget* parent)
     m_devices->setHeaderLabels({T(39718)});
     m_devices->header()->resizeSection(0, 140);
     m_rows = std::make_unique<CDeviceRows>(m_model.devices, m_devices);
+    // Areas and routes are JT/T 808 messages: only terminals are listed.
+    m_rows->SetKeep([](const CVDvsDevice& device) { return IsOfKind(device, DeviceKind::Terminal); });
     m_results = new QListWidget(this);
     m_results->setObjectName("1260");
     m_type = new QComboBox(this);
@@ -114,7 +118,7 @@ void CZoneRunDialog::OnSelectDevices()
     } else {
         CDlgDevList picker(m_model.devices, this);
         picker.UseCopyOfLive();
-        picker.SetShowChannels(false);
+        picker.SetDeviceFilter([](const CVDvsDevice& device) { return IsOfKind(device, DeviceKind::Terminal); });
         if (picker.DoModal() != 1)
             return;
         ids.assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
@@ -177,6 +181,14 @@ void CZoneRunDialog::Step()
         if (!device) {
             // Gone from the model: its line, and the next device.
             AddResult(QString("%1,%2").arg(deviceId).arg(CodeText(kUnknownDevice)));
+            m_step = 0;
+            ++m_devIndex;
+            continue;
+        }
+        if (!IsOfKind(*device, DeviceKind::Terminal)) {
+            // Listed as a terminal, its record now says otherwise: nothing
+            // goes to it, and its line says why.
+            AddResult(T(kTextNotATerminalNothingSent).arg(Q(device->GetName())));
             m_step = 0;
             ++m_devIndex;
             continue;

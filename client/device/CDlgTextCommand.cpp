@@ -287,6 +287,9 @@ CDlgJT808SendTextInfo::CDlgJT808SendTextInfo(const CClientModel& model, QWidget*
     : CDlgTextCommand(model, parent)
 {
     setObjectName("290");
+    // Message 0x8300 is a JT/T 808 message: no other device is listed,
+    // whether it comes from the tree's selection, a drop or the picker.
+    m_rows.SetKeep([](const CVDvsDevice& device) { return IsOfKind(device, DeviceKind::Terminal); });
     m_urgent = new QCheckBox(T(80401), m_flagsBox);
     m_urgent->setObjectName("1473");
     m_display = new QCheckBox(T(80402), m_flagsBox);
@@ -362,18 +365,30 @@ void CDlgJT808SendTextInfo::OnOK()
     const QString text = m_text->text();
     CJT808Record record;
     BuildTextMessage(flags, text.toStdString(), &record);
+    int sent = 0;
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         const int deviceId = m_rows.DeviceOfRow(row);
         CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-        if (!device || device->GetDevType() != kDevTypeJT808)
+        if (!device)
             continue;
+        // A device listed as a terminal whose record now says otherwise:
+        // nothing goes to it, and its line says why.
+        if (!IsOfKind(*device, DeviceKind::Terminal)) {
+            AppendHistory(T(kTextNotATerminalNothingSent).arg(QString::fromStdString(device->GetName())));
+            continue;
+        }
         CJT808Record copy = record;
         const int code =
             VADERID_MCConfigData_808(device->GetIdno().c_str(), copy.MutableData(), this, &OnTextResultCB, nullptr);
         if (code != 0)
             ShowRefused(deviceId, text, code);
+        else
+            ++sent;
     }
-    FinishSend(text);
+    // The text shows as sent only when a device took it; else it stays
+    // in its edit for the operator.
+    if (sent > 0)
+        FinishSend(text);
 }
 
 void CDlgJT808SendTextInfo::OnCancel()
@@ -386,6 +401,7 @@ void CDlgJT808SendTextInfo::OnSelectDevices()
 {
     m_devIds.clear();
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Terminal);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
     picker.DoModal();

@@ -136,7 +136,8 @@ void CDlgUploadDevFile::AddDevices(int kind, int id)
     m_devices->setUpdatesEnabled(false);
     for (int deviceId : CollectDevices(model, kind, id)) {
         CVDvsDevice* device = model->FindDevice(deviceId);
-        if (device && !m_devices->Contains(deviceId))
+        // Files and POS upgrades go to recorders only.
+        if (device && IsOfKind(*device, DeviceKind::Recorder) && !m_devices->Contains(deviceId))
             m_devices->AddDeviceRow(*device, T(39906));
     }
     m_devices->setUpdatesEnabled(true);
@@ -147,6 +148,7 @@ void CDlgUploadDevFile::OnSelectDevices()
 {
     m_devIds.clear();
     CDlgPrarmerConfDevSel picker(m_model.devices, this);
+    picker.SetKind(DeviceKind::Recorder);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
     picker.DoModal();
@@ -321,7 +323,7 @@ bool CDlgUploadDevFile::event(QEvent* event)
         CVMgrDevice* model = &m_model.devices;
         for (int id : m_devIds) {
             CVDvsDevice* device = model->FindDevice(id);
-            if (device && !m_devices->Contains(id))
+            if (device && IsOfKind(*device, DeviceKind::Recorder) && !m_devices->Contains(id))
                 m_devices->AddDeviceRow(*device, T(39906));
         }
     }

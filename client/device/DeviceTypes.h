@@ -8,3 +8,8 @@ constexpr int kDevTypeJT808 = 0x6201;
 // The code of the server's refusal of an order for a device that is offline
 // (its result byte 14): the order never reached the device.
 constexpr int kCodeDeviceOffline = 17;
+
+// The texts that say an order is not sent to a device of another kind than
+// the order's (%1 the device's name).
+constexpr int kTextNotATerminalNothingSent = 91160;
+constexpr int kTextNotARecorderNothingSent = 91162;

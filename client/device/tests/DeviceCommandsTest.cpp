@@ -5,10 +5,14 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/CDeviceCommandMenu.h"
 #include "client/device/CDeviceDialogs.h"
+#include "client/device/CDlgDev3gFlow.h"
+#include "client/device/CDlgDevSms.h"
 #include "client/device/CDlgEquipmentPromote.h"
 #include "client/device/CDlgJT808Param.h"
 #include "client/device/CDlgJT808ParamMultiDevice.h"
+#include "client/device/CDlgJt808ZoneLine.h"
 #include "client/device/CDlgParamerConf.h"
 #include "client/device/CDlgParamerMutConf.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
@@ -17,6 +21,7 @@
 #include "client/device/JT808Command.h"
 #include "client/device/KestralApi.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/services/IDeviceDialogsHost.h"
 #include "client/tests/SimSessionSuite.h"
 #include "platform/kestral/Kestral.h"
 #include "protocol/PacketHeader.h"
@@ -34,12 +39,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -119,6 +126,54 @@ protected:
         for (const char* idno : {"9001", "9002", "9003", "9004", "9005", "9006", "9007", "9008"})
             for (const char* what : {"2", "17", "20", "0x8300", "0x8103", "0x8104", "setcfg", "upgrade"})
                 Control(std::string("devresult ") + idno + " " + what + " off");
+    }
+    // The model's record of a device with another device type (as a list
+    // from the server could bring).
+    static void ChangeDeviceType(int deviceId, int type)
+    {
+        uint32_t count = 0;
+        const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
+        for (uint32_t i = 0; i < count; ++i) {
+            _tagDeviceInfo info;
+            memcpy(&info, records.data() + i * sizeof(info), sizeof(info));
+            if (info.deviceId == deviceId) {
+                info.deviceType = type;
+                CVMgrDevice::GetInstance()->AddDevice(info);
+            }
+        }
+    }
+    // What read finds in the first modal dialog that open runs; the dialog
+    // is then cancelled. Empty when no modal dialog came up.
+    static std::set<int> ReadModal(const std::function<void()>& open,
+                                   const std::function<std::set<int>(QDialog*)>& read)
+    {
+        std::set<int> found;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal)
+                return;
+            poll.stop();
+            found = read(modal);
+            modal->reject();
+        });
+        poll.start();
+        open();
+        return found;
+    }
+    // The devices (of the fleet's 1 to 8) the device picker that open runs
+    // offers; nothing when another dialog or none comes up.
+    static std::set<int> PickerOffers(const std::function<void()>& open)
+    {
+        return ReadModal(open, [](QDialog* modal) {
+            std::set<int> offered;
+            if (auto* picker = dynamic_cast<CDlgDevList*>(modal))
+                for (int id = 1; id <= 8; ++id)
+                    if (picker->FindDeviceItem(id))
+                        offered.insert(id);
+            return offered;
+        });
     }
     static void Screenshot(QWidget& window, const QString& name)
     {
@@ -212,7 +267,7 @@ TEST_F(DeviceCommandsTest, JT808TextTakesItsFlagsAndSkipsRecorders)
     dialog.m_nInitKind = 2;
     dialog.m_nInitId = 1;
     dialog.OnInitDialog();
-    EXPECT_EQ(dialog.Rows().RowCount(), 8);
+    EXPECT_EQ(dialog.Rows().RowCount(), 3); // the group's terminals only
     dialog.TextEdit()->setText("urgent only");
     dialog.FlagBox(jt808::kTextUrgent)->setChecked(true);
     dialog.OnOK();
@@ -1337,8 +1392,9 @@ TEST_F(DeviceCommandsTest, PosUpgradeAlarmsReachOnlyAnOpenModeTwoDialog)
     dialogs.OnUploadAlarmInfo(&started);
     dialogs.OnUploadAlarmInfo(&unknown);
     dialogs.OnUploadAlarmInfo(&done);
-    EXPECT_EQ(pos.Devices()->Row(2)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
-    EXPECT_EQ(pos.Devices()->Row(3)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
+    // The group's recorders only: 9003 and 9004 are its first two rows.
+    EXPECT_EQ(pos.Devices()->Row(0)->text(CDeviceBatchList::kState), "POS terminal: upgrade started");
+    EXPECT_EQ(pos.Devices()->Row(1)->text(CDeviceBatchList::kState), "POS terminal: upgrade succeeded");
     // Every vehicle's name shows whole beside its icon.
     for (int row = 0; row < pos.Devices()->topLevelItemCount(); ++row) {
         const QString name = pos.Devices()->topLevelItem(row)->text(CDeviceBatchList::kName);
@@ -1361,19 +1417,19 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     CDlgEquipmentPromote dialog(CClientModel::Process());
-    dialog.AddDevices(2, 1); // no image yet: every device
-    EXPECT_EQ(dialog.List()->RowCount(), 8);
+    dialog.AddDevices(2, 1); // no image yet: every recorder, no terminal
+    EXPECT_EQ(dialog.List()->RowCount(), 5);
     EXPECT_TRUE(m_boxes.texts.empty());
     dialog.OnBrowse(QString::fromStdString(image));
     EXPECT_EQ(dialog.ModelType(), 0x6001);
     // The devices of other models leave in one box, a line each.
     ASSERT_EQ(m_boxes.texts.size(), 1u);
-    EXPECT_EQ(m_boxes.texts[0].count('\n'), 4);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 1);
     EXPECT_EQ(dialog.List()->RowCount(), 3);
     m_boxes.texts.clear();
-    dialog.AddDevices(1, 0); // the others again: refused together, listed ones named
+    dialog.AddDevices(1, 0); // the other recorders again: refused together, listed ones named
     ASSERT_EQ(m_boxes.texts.size(), 1u);
-    EXPECT_EQ(m_boxes.texts[0].count('\n'), 7);
+    EXPECT_EQ(m_boxes.texts[0].count('\n'), 4);
     EXPECT_EQ(dialog.List()->RowCount(), 3);
     m_boxes.texts.clear();
     dialog.OnUpgrade();
@@ -1398,8 +1454,30 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
 TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorders)
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();
-    FillModelFromSimulator({8});
+    FillModelFromSimulator();
     model->FindDevice(6)->SetOnline(0);
+    ASSERT_FALSE(model->FindDevice(6)->IsOnline());
+    const QString skipped = QString::fromStdString(GetLangText(10544));
+
+    // Both dialogs list device 8 while it is a recorder; it reports only
+    // positions by the time of the runs (the lists offer no such device).
+    const std::string image = s_dir->path().toStdString() + "/dvr-V12-offline.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V3.0", std::vector<uint8_t>(3000, 0x33));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote promote(CClientModel::Process());
+    promote.OnBrowse(QString::fromStdString(image));
+    ASSERT_EQ(promote.ModelType(), 0x6001);
+    promote.AddDevices(3, 6);
+    promote.AddDevices(3, 8);
+    ASSERT_EQ(promote.List()->RowCount(), 2);
+    CDlgUploadDevFile upload(CClientModel::Process(), 1);
+    upload.m_nInitKind = 3;
+    upload.m_nInitId = 6;
+    upload.OnInitDialog();
+    upload.AddDevices(3, 8);
     {
         uint32_t count = 0;
         const std::vector<uint8_t> records = s_sim->Vehicles().DeviceRecords(&count);
@@ -1414,20 +1492,6 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     }
     ASSERT_TRUE(model->FindDevice(8) && model->FindDevice(8)->IsPositionOnly());
     ASSERT_FALSE(model->FindDevice(6)->IsOnline());
-    const QString skipped = QString::fromStdString(GetLangText(10544));
-
-    const std::string image = s_dir->path().toStdString() + "/dvr-V12-offline.crc";
-    {
-        const std::vector<uint8_t> bytes = BuildUpgradeImage("V3.0", std::vector<uint8_t>(3000, 0x33));
-        std::ofstream(image, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    CDlgEquipmentPromote promote(CClientModel::Process());
-    promote.OnBrowse(QString::fromStdString(image));
-    ASSERT_EQ(promote.ModelType(), 0x6001);
-    promote.AddDevices(3, 6);
-    promote.AddDevices(3, 8);
-    ASSERT_EQ(promote.List()->RowCount(), 2);
     m_boxes.texts.clear();
     promote.OnUpgrade();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
@@ -1441,11 +1505,6 @@ TEST_F(DeviceCommandsTest, BatchRunsSkipPositionOnlyDevicesButNotOfflineRecorder
     const QString folder = s_dir->path() + "/offline";
     QDir().mkpath(folder);
     std::ofstream((folder + "/note.txt").toStdString()) << "note";
-    CDlgUploadDevFile upload(CClientModel::Process(), 1);
-    upload.m_nInitKind = 3;
-    upload.m_nInitId = 6;
-    upload.OnInitDialog();
-    upload.AddDevices(3, 8);
     upload.OnPickFolder(folder);
     m_boxes.texts.clear();
     upload.OnStart();
@@ -1585,4 +1644,169 @@ TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
         EXPECT_FALSE(promote.windowTitle().isEmpty());
     }
     UseLanguage("english");
+}
+
+// The JT/T 808 text goes to terminals only: a mixed group, a recorder chosen
+// alone and the dialog's picker list no recorder; a listed terminal whose
+// record says recorder by the time of the send gets nothing and a history
+// line that says why, and a text no device took stays in its edit.
+TEST_F(DeviceCommandsTest, TheTerminalTextListsOnlyTerminalsAndSaysWhyARecorderGetsNothing)
+{
+    CDlgJT808SendTextInfo dialog(CClientModel::Process());
+    dialog.m_nInitKind = 3;
+    dialog.m_nInitId = 3; // a recorder alone
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.Rows().RowCount(), 0);
+    dialog.AddDevices(1, 0); // the whole fleet, as a drop of the root gives it
+    std::set<int> listed;
+    for (int row = 0; row < dialog.Rows().RowCount(); ++row)
+        listed.insert(dialog.Rows().DeviceOfRow(row));
+    EXPECT_EQ(listed, (std::set<int>{1, 2, 5}));
+    EXPECT_EQ(PickerOffers([&] { dialog.OnSelectDevices(); }), (std::set<int>{1, 2, 5}));
+
+    const std::string before = Control("devtexts 9002");
+    ChangeDeviceType(2, 0x6001);
+    dialog.TextEdit()->setText("kinds");
+    dialog.FlagBox(jt808::kTextDisplay)->setChecked(true);
+    dialog.OnOK();
+    EXPECT_TRUE(WaitControl("devtexts 9001", "0x8300/4:kinds"));
+    EXPECT_TRUE(WaitControl("devtexts 9005", "0x8300/4:kinds"));
+    const QString history = dialog.History()->toPlainText();
+    EXPECT_TRUE(history.contains("term B is not a JT/T 808 terminal: nothing is sent to it.")) << history.toStdString();
+    EXPECT_TRUE(history.endsWith("\nkinds"));
+    EXPECT_EQ(Control("devtexts 9002"), before);
+
+    // Only the changed device left: nothing shows as sent.
+    dialog.OnDeleteAll();
+    dialog.AddDevice(1);
+    ChangeDeviceType(1, 0x6101);
+    dialog.TextEdit()->setText("nobody");
+    dialog.OnOK();
+    EXPECT_FALSE(dialog.History()->toPlainText().contains("\nnobody"));
+    EXPECT_TRUE(dialog.History()->toPlainText().endsWith("term A is not a JT/T 808 terminal: nothing is sent to it."));
+    EXPECT_EQ(dialog.TextEdit()->text(), "nobody");
+    FillModelFromSimulator();
+    const std::string log = Control("cmdlog");
+    EXPECT_EQ(log.find("9001:0x8300", log.rfind("9005:0x8300")), std::string::npos);
+}
+
+// Every list and picker of a command offers only the devices that can take
+// its order: terminals for the JT/T 808 messages, recorders for files,
+// firmware, SMS, traffic, disk and motion; the Devices menu's picker asks
+// again when the tree's device cannot take the command.
+TEST_F(DeviceCommandsTest, EveryCommandPickerOffersOnlyTheDevicesThatTakeItsOrder)
+{
+    const std::set<int> terminals{1, 2, 5}, recorders{3, 4, 6, 7, 8};
+    auto idsOf = [](QTreeWidget* list) {
+        std::set<int> ids;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            ids.insert(list->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+        return ids;
+    };
+    struct Selection : IDeviceDialogsHost {
+        std::pair<int, int> selected{0, 0};
+        std::pair<int, int> DeviceTreeSelection() override { return selected; }
+    } tree;
+    CDeviceDialogs dialogs(CClientModel::Process(), &tree);
+    QMainWindow window;
+    dialogs.SetParent(&window);
+    CDeviceCommandMenu* menu = CDeviceCommandMenu::Install(&window, &dialogs);
+    ASSERT_NE(menu, nullptr);
+    // The Devices menu's one-device command with the tree's device of the
+    // other kind.
+    auto menuPicker = [&](devmenu::Command command, int treeDevice) {
+        tree.selected = {3, treeDevice};
+        return PickerOffers([&] { menu->Trigger(command); });
+    };
+
+    struct Case {
+        const char* name;
+        std::function<std::set<int>()> listed;
+        std::set<int> wanted;
+    } cases[] = {
+        {"areas: rows",
+         [&] {
+             CDlgJt808ZoneLineDelete zones(CClientModel::Process());
+             for (int id = 1; id <= 8; ++id)
+                 zones.AddDevice(id);
+             zones.OnInitDialog();
+             return idsOf(zones.Devices());
+         },
+         terminals},
+        {"areas: picker",
+         [&] {
+             CDlgJt808ZoneLine zones(CClientModel::Process());
+             return PickerOffers([&] { zones.OnSelectDevices(); });
+         },
+         terminals},
+        {"files: rows",
+         [&] {
+             CDlgUploadDevFile upload(CClientModel::Process(), 1);
+             upload.AddDevices(1, 0);
+             return idsOf(upload.Devices());
+         },
+         recorders},
+        {"files: picker",
+         [&] {
+             CDlgUploadDevFile upload(CClientModel::Process(), 1);
+             return PickerOffers([&] { upload.OnSelectDevices(); });
+         },
+         recorders},
+        {"firmware: rows",
+         [&] {
+             CDlgEquipmentPromote promote(CClientModel::Process());
+             promote.AddDevices(2, 1);
+             return idsOf(promote.List());
+         },
+         recorders},
+        {"SMS: rows",
+         [&] {
+             DevLoginMemory memory{true, "op", "1234"};
+             CDlgDevSendMessage sms(CClientModel::Process());
+             sms.SetLoginMemory(&memory);
+             sms.AddDevices(1, 0);
+             return idsOf(sms.List());
+         },
+         recorders},
+        {"traffic: rows",
+         [&] {
+             return ReadModal(
+                 [&] {
+                     dialogs.RunDev3gFlow({1, 2, 3, 4, 5, 6, 7, 8});
+                 },
+                 [](QDialog* modal) {
+                     std::set<int> shown;
+                     if (auto* table = dynamic_cast<CDlgDev3gFlowStatistic*>(modal))
+                         for (const auto& [id, info] : table->m_devices)
+                             shown.insert(id);
+                     return shown;
+                 });
+         },
+         recorders},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.listed(), c.wanted) << c.name;
+    using devmenu::Command;
+    for (Command command :
+         {Command::ZoneLine, Command::ZoneLineDelete, Command::DriverIdentity, Command::TerminalControl,
+          Command::VehicleControl, Command::CallBack, Command::LocationTrack, Command::AckAlarm})
+        EXPECT_EQ(menuPicker(command, 3), terminals) << static_cast<int>(command);
+    for (Command command : {Command::FormatDisk, Command::FlowConfig, Command::Motion, Command::SmsModNum})
+        EXPECT_EQ(menuPicker(command, 1), recorders) << static_cast<int>(command);
+    // A command for any device keeps the tree's device: no picker.
+    EXPECT_EQ(menuPicker(Command::ModifyVehiInfo, 3), std::set<int>{});
+
+    // A firmware order for one device of the other kind says why; one the
+    // menu is handed directly too, and nothing is run.
+    m_boxes.texts.clear();
+    CDlgEquipmentPromote promote(CClientModel::Process());
+    promote.AddDevices(3, 1);
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "term A is not a recorder: nothing is sent to it.");
+    menu->Run(Command::FormatDisk, 3, 2);
+    menu->Run(Command::CallBack, 3, 4);
+    ASSERT_EQ(m_boxes.texts.size(), 3u);
+    EXPECT_EQ(m_boxes.texts[1], "term B is not a recorder: nothing is sent to it.");
+    EXPECT_EQ(m_boxes.texts[2], "rec D is not a JT/T 808 terminal: nothing is sent to it.");
+    dialogs.SetParent(nullptr);
 }

@@ -316,10 +316,10 @@ TEST_F(DeviceDialogsSimTest, SmsToSeveralDevicesAskingForTheLoginOnceOrEachTime)
             login.accept();
             return login.result() == QDialog::Accepted;
         });
-        window.AddDevices(2, 1); // the group of the seven devices
-        EXPECT_EQ(window.List()->topLevelItemCount(), 7);
-        EXPECT_EQ(asked, applyToOthers ? 1 : 7);
-        EXPECT_EQ(window.List()->topLevelItem(6)->text(1), "op");
+        window.AddDevices(2, 1); // the group of the seven devices: its five recorders
+        EXPECT_EQ(window.List()->topLevelItemCount(), 5);
+        EXPECT_EQ(asked, applyToOthers ? 1 : 5);
+        EXPECT_EQ(window.List()->topLevelItem(4)->text(1), "op");
     }
 
     CDlgDevSendMessage window(CClientModel::Process());
@@ -401,6 +401,38 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformRequestsArePagedAndAnswered)
     EXPECT_EQ(window.Count(), 0);
     EXPECT_FALSE(window.Handle()->isEnabled());
     EXPECT_TRUE(window.ReplyEdit()->text().isEmpty());
+}
+
+// An empty or blank reply answers nothing: it is refused with a message and
+// the request stays queued and unanswered.
+TEST_F(DeviceDialogsSimTest, AnEmptyReplyToTheSuperiorPlatformIsRefused)
+{
+    CDlgJT809Event window;
+    window.SetReplyFunction(
+        [](int command, const void* data, int length) { return VADERID_DoCBLoginData(command, data, length); });
+    std::vector<uint8_t> body(284, 0);
+    const std::string text = "blank";
+    memcpy(body.data() + 29, text.data(), text.size());
+    window.AddMessage(MakeJT809Message(body.data(), static_cast<int>(body.size())).release());
+    const std::string before = Control("jt809 replies");
+    for (const QString& reply : {QString(), QString("   "), QString("\t \u3000")}) {
+        m_boxes.texts.clear();
+        window.ReplyEdit()->setText(reply);
+        window.OnHandle();
+        EXPECT_EQ(window.Count(), 1);
+        EXPECT_TRUE(window.Handle()->isEnabled());
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_EQ(m_boxes.texts[0], "Please enter a reply.");
+    }
+    window.ReplyEdit()->setText("seen");
+    window.OnHandle();
+    EXPECT_EQ(window.Count(), 0);
+    ASSERT_TRUE(WaitControl("jt809 replies", ":seen"));
+    // Only the real answer reached the platform.
+    std::string after = Control("jt809 replies");
+    ASSERT_EQ(after.rfind(before, 0), 0u);
+    after = after.substr(before.size());
+    EXPECT_EQ(std::count(after.begin(), after.end(), ':'), 1) << after;
 }
 
 // One superior-platform message window, opened from the main window's View
