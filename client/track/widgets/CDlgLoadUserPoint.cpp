@@ -102,6 +102,10 @@ void CDlgLoadUserPoint::OnImport()
         ShowMessage(LangText(91500) + QStringLiteral(" ") + QString::fromStdString(ExcelReaderProgramPath()), this);
     else if (result == kExcelTooLarge)
         ShowMessage(LangText(80513).arg(kExcelMaxPartBytes / (1024 * 1024)) + QStringLiteral(" ") + path, this);
+    else if (result == kExcelTooMuch)
+        ShowMessage(LangText(80514).arg(kExcelMaxSheetCells / (1024 * 1024)).arg(kExcelMaxHandedChars / (1024 * 1024)) +
+                        QStringLiteral(" ") + path,
+                    this);
     else if (result != 0)
         ShowMessage(LangText(80512) + QStringLiteral(" ") + path, this);
 }
