@@ -523,6 +523,32 @@ TEST_F(TrackPanes, ImportOfAFileTooLargeSaysSo)
     EXPECT_EQ((LangText(80512) + " " + damaged).toStdString(), m_boxes.texts.back().toStdString());
 }
 
+// A workbook of a few rows that each name one long string hands on more
+// characters than an import takes: refused at once with the bounds in the
+// message, and nothing listed or sent.
+TEST_F(TrackPanes, ImportOfASheetBeyondTheBoundsSaysSo)
+{
+    const QString path = s_dir->path() + "/long_names.xlsx";
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "points");
+    const std::string name(32000, 'n');
+    const int rows = int(kExcelMaxHandedChars / 32000) + 1;
+    for (int row = 0; row < rows; ++row) {
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 1, "114.01", nullptr);
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 2, "22.51", nullptr);
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 4, name.c_str(), nullptr);
+    }
+    ASSERT_EQ(LXW_NO_ERROR, workbook_close(book));
+
+    CDlgLoadUserPoint dialog;
+    m_boxes.openFile = path;
+    dialog.OnImport();
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ((LangText(80514).arg(4).arg(32) + " " + path).toStdString(), m_boxes.texts.back().toStdString());
+    EXPECT_EQ(0, dialog.List()->GetItemCount());
+    EXPECT_FALSE(dialog.UploadStarted());
+}
+
 // The operator sorts the list by its names while the first row uploads:
 // the rows still go up one each, in the order they were read, and each
 // outcome lands on its own row.
