@@ -6,7 +6,8 @@
 // (the fork included) and the peak resident memory above what the process
 // held when the import began (peak_mb), and the result (6: too large, 7:
 // beyond the import's bounds, 4: unreadable). Target: each refused within
-// a few seconds and a few hundred MB.
+// a few seconds and a few hundred MB; a sound sheet of 600,000 rows near
+// the part limit read in a few seconds.
 #include "bench/BenchSupport.h"
 #include "client/export/ExcelOperate.h"
 #include "client/export/tests/ExcelTestSupport.h"
@@ -41,7 +42,12 @@ long long StatusBytes(const char* field)
     return -1;
 }
 
-void Nothing(int, int, QString*, void*, int) {}
+// Takes the texts as the import of points does (a copy of three cells).
+void Nothing(int, int, QString* cells, void* user, int)
+{
+    if (user)
+        *static_cast<long long*>(user) += cells[1].size() + cells[2].size() + cells[4].size();
+}
 
 struct Files {
     std::string folder;
@@ -54,6 +60,16 @@ struct Files {
             paths.push_back(folder + "/" + book.name + ".xlsx");
             WritePackage(paths.back(), book.parts);
         }
+        // And a sound sheet near the part limit that reads: 600,000 rows of
+        // a longitude, a latitude and a name (1.8 million cells, 63 MB).
+        paths.push_back(folder + "/many_points.xlsx");
+        auto parts = MinimalWorkbook("");
+        parts.front().second = "<worksheet><sheetData>" +
+                               Repeated("<row><c/><c><v>114.0571</v></c><c><v>22.5431</v></c><c/>"
+                                        "<c t=\"inlineStr\"><is><t>Depot</t></is></c></row>",
+                                        600000) +
+                               "</sheetData></worksheet>";
+        WritePackage(paths.back(), parts);
     }
     ~Files() { QDir(QString::fromStdString(folder)).removeRecursively(); }
 };
@@ -83,7 +99,8 @@ void BM_HostileImport(benchmark::State& state)
             // now: what the import adds to it is its own.
             std::ofstream("/proc/self/clear_refs") << "5";
             const long long before = StatusBytes("VmRSS");
-            const long long out[2] = {ExcelOperate().ImportExcel(QString::fromStdString(path), Nothing, nullptr, 0),
+            long long taken = 0;
+            const long long out[2] = {ExcelOperate().ImportExcel(QString::fromStdString(path), Nothing, &taken, 0),
                                       StatusBytes("VmHWM") - before};
             (void)!write(fds[1], out, sizeof out);
             _exit(0);
@@ -107,7 +124,7 @@ void BM_HostileImport(benchmark::State& state)
     state.counters["result"] = result;
 }
 BENCHMARK(BM_HostileImport)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 4)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)
