@@ -125,6 +125,10 @@ int CDlgLoadUserPoint::ImportFile(const QString& path)
 
 void CDlgLoadUserPoint::RowCallback(int, int rowIndex, QString* cells, void* user, int)
 {
+    // A row with none of the texts a point takes is no point: not listed
+    // (a sheet of one cell at its last row hands on a million empty rows).
+    if (cells[1].isEmpty() && cells[2].isEmpty() && cells[4].isEmpty())
+        return;
     auto* dialog = static_cast<CDlgLoadUserPoint*>(user);
     const int row = dialog->m_list->GetItemCount();
     dialog->m_list->InsertItem(row, QString::number(rowIndex + 1));
