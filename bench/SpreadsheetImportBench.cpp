@@ -1,7 +1,8 @@
 // The spreadsheet import of hostile workbooks: files of 66-99 KB whose
 // parts unpack to just under the import's part limit (13.4 million empty
 // shared-string items, a row of 16.7 million empty cells, 11.18 million
-// empty rows, 1,048,575 rows each naming one string of 32,000 characters).
+// empty rows, 1,048,575 rows each naming one string of 32,000 characters,
+// rows of cells of 32 attributes each).
 // Each import runs in a child process of its own: wall time of the import
 // (the fork included) and the peak resident memory above what the process
 // held when the import began (peak_mb), and the result (6: too large, 7:
@@ -124,7 +125,7 @@ void BM_HostileImport(benchmark::State& state)
     state.counters["result"] = result;
 }
 BENCHMARK(BM_HostileImport)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 5)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(3)

@@ -1,11 +1,12 @@
 #include "client/export/CXlsxPartReader.h"
 
-#include "client/export/ExcelOperate.h"
+#include "client/export/ExcelLimits.h"
 #include "client/export/ExcelPackage.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -86,6 +87,8 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
     if (m_result != 0)
         return false;
     if (!pending.empty()) {
+        if (!Scan(pending))
+            return Refuse(kExcelUnreadable);
         m_xml.addData(QByteArray(pending.data(), qsizetype(pending.size())));
         pending.clear();
     }
@@ -118,9 +121,67 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
     return true;
 }
 
+bool CXlsxPartReader::Scan(const std::string& bytes)
+{
+    for (const char c : bytes) {
+        switch (m_lex) {
+        case Lex::Text:
+            if (c == '<')
+                m_lex = Lex::Open;
+            break;
+        case Lex::Open:
+            m_attributes = 0;
+            m_run = 0;
+            m_lex = c == '!' ? Lex::Bang : c == '?' ? Lex::Instruction : Lex::Tag;
+            break;
+        case Lex::Bang:
+            // A comment or a CDATA section; anything else is a document
+            // type, refused.
+            if (c != '-' && c != '[')
+                return false;
+            m_lex = c == '-' ? Lex::Comment : Lex::CData;
+            m_run = c == '-' ? -1 : 0; // the comment's second "-" still to come
+            break;
+        case Lex::Tag:
+            if (c == '"' || c == '\'') {
+                m_quote = c;
+                m_lex = Lex::Quoted;
+            } else if (c == '=' && ++m_attributes > kMaxAttributes) {
+                return false;
+            } else if (c == '>') {
+                m_lex = Lex::Text;
+            }
+            break;
+        case Lex::Quoted:
+            if (c == m_quote)
+                m_lex = Lex::Tag;
+            break;
+        case Lex::Comment:
+            if (c == '>' && m_run >= 2)
+                m_lex = Lex::Text;
+            m_run = m_run < 0 ? 0 : c == '-' ? m_run + 1 : 0;
+            break;
+        case Lex::CData:
+            if (c == '>' && m_run >= 2)
+                m_lex = Lex::Text;
+            m_run = c == ']' ? m_run + 1 : 0;
+            break;
+        case Lex::Instruction:
+            if (c == '>' && m_run >= 1)
+                m_lex = Lex::Text;
+            m_run = c == '?' ? 1 : 0;
+            break;
+        }
+    }
+    return true;
+}
+
 void CXlsxPartReader::Start()
 {
-    ++m_depth;
+    if (++m_depth > kMaxDepth) {
+        Refuse(kExcelUnreadable);
+        return;
+    }
     if (m_otherDepth != 0)
         return;
     const QStringView name = LocalName(m_xml.qualifiedName());
@@ -234,6 +295,10 @@ void CXlsxPartReader::End()
         m_at = At::Other;
         if (!m_text.isEmpty()) {
             const QString text = UnescapeOoxml(m_text);
+            if (m_strings->texts.size() + text.size() > qsizetype(UINT32_MAX)) {
+                Refuse(kExcelTooMuch);
+                break;
+            }
             m_strings->spans.push_back(
                 {m_strings->items - 1, uint32_t(m_strings->texts.size()), uint32_t(text.size())});
             m_strings->texts += text;
@@ -292,4 +357,20 @@ void CXlsxPartReader::FinishCell()
     }
     if (!kept)
         Refuse(kExcelTooMuch);
+}
+
+int ReadExcelSharedStrings(const std::string& xml, ExcelStrings* strings)
+{
+    CXlsxPartReader reader(strings);
+    std::string pending = xml;
+    reader.Take(pending, true);
+    return reader.Result();
+}
+
+int ReadExcelSheetPart(const std::string& xml, const ExcelStrings& strings, ExcelSheetData* sheet)
+{
+    CXlsxPartReader reader(strings, sheet);
+    std::string pending = xml;
+    reader.Take(pending, true);
+    return reader.Result();
 }

@@ -33,7 +33,18 @@ public:
     // import's bounds, kExcelUnreadable otherwise.
     int Result() const { return m_result; }
 
+    // The most attributes an element of a part may have, and the deepest
+    // its elements may nest: a workbook writer puts a dozen attributes on
+    // an element and nests a few levels, and the stream reader compares
+    // each attribute of an element with every other.
+    static constexpr int kMaxAttributes = 32;
+    static constexpr int kMaxDepth = 256;
+
 private:
+    // Counts the attributes of each tag in the bytes before the stream
+    // reader sees them; false (refused) when a tag has more than
+    // kMaxAttributes, or the part declares a document type.
+    bool Scan(const std::string& bytes);
     void Start();
     void End();
     void Characters();
@@ -51,6 +62,14 @@ private:
     QXmlStreamReader m_xml;
     int m_result = 0;
     bool m_done = false;
+
+    // Where Scan is in the bytes: in text, a tag (and in a quoted value of
+    // it), a comment, a CDATA section or a processing instruction.
+    enum class Lex { Text, Open, Tag, Quoted, Bang, Comment, CData, Instruction };
+    Lex m_lex = Lex::Text;
+    char m_quote = 0;
+    int m_attributes = 0;
+    int m_run = 0; // closing characters seen in a row ("-" "-", "]" "]", "?")
 
     int m_depth = 0;      // of the element open, the root being 1
     At m_at = At::Other;  // what the element open at m_depth is

@@ -1,6 +1,17 @@
-// The spreadsheet reader's limits, shared by its front end (ExcelOperate.h)
-// and its parsers (ExcelParts.h).
+// The spreadsheet reader's limits and results, shared by its front end
+// (ExcelOperate.h) and its parsers (ExcelParts.h).
 #pragma once
+
+// Results of ExcelOperate::ReadWorkbook: the file cannot be read; an .xls
+// file, and the program that reads those (ExcelReaderProgramPath) is
+// missing; a sheet (or an .xls file) larger than an import takes
+// (kExcelMaxPartBytes unpacked), which a large export can make; a sheet
+// that holds more items, cells or characters than an import takes
+// (kExcelMaxStringItems, kExcelMaxSheetCells, kExcelMaxHandedChars).
+constexpr int kExcelUnreadable = 4;
+constexpr int kExcelNoReader = 5;
+constexpr int kExcelTooLarge = 6;
+constexpr int kExcelTooMuch = 7;
 
 // Cells handed to the row callback of the reader.
 constexpr int kExcelRowCells = 32;

@@ -32,16 +32,8 @@ enum ExcelWriteResult {
     kExcelNothingToWrite = 3 // no rows, or no column left to write
 };
 
-// Results of ExcelOperate::ReadWorkbook: the file cannot be read; an .xls
-// file, and the program that reads those (ExcelReaderProgramPath) is
-// missing; a sheet (or an .xls file) larger than an import takes
-// (kExcelMaxPartBytes unpacked), which a large export can make; a sheet
-// that holds more items, cells or characters than an import takes
-// (kExcelMaxStringItems, kExcelMaxSheetCells, kExcelMaxHandedChars).
-constexpr int kExcelUnreadable = 4;
-constexpr int kExcelNoReader = 5;
-constexpr int kExcelTooLarge = 6;
-constexpr int kExcelTooMuch = 7;
+// Results of ExcelOperate::ReadWorkbook besides 0: kExcelUnreadable,
+// kExcelNoReader, kExcelTooLarge, kExcelTooMuch (ExcelLimits.h).
 
 // Where the client looks for its .xls reading program: beside the running
 // executable. Empty when the executable's folder is unknown.

@@ -1,7 +1,5 @@
 #include "client/export/ExcelParts.h"
 
-#include "client/export/CXlsxPartReader.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -153,20 +151,4 @@ QString ExcelNumberText(const QString& stored)
     char out[64];
     auto written = std::to_chars(out, out + sizeof out, value);
     return QString::fromUtf8(out, int(written.ptr - out));
-}
-
-int ReadExcelSharedStrings(const std::string& xml, ExcelStrings* strings)
-{
-    CXlsxPartReader reader(strings);
-    std::string pending = xml;
-    reader.Take(pending, true);
-    return reader.Result();
-}
-
-int ReadExcelSheetPart(const std::string& xml, const ExcelStrings& strings, ExcelSheetData* sheet)
-{
-    CXlsxPartReader reader(strings, sheet);
-    std::string pending = xml;
-    reader.Take(pending, true);
-    return reader.Result();
 }

@@ -100,6 +100,7 @@ TEST_F(ExcelBoundsTest, HostileWorkbooksAreRefusedWithinAFewHundredMegabytes)
         {"wide_row", kExcelUnreadable},   // more columns than the format has
         {"empty_rows", kExcelUnreadable}, // more rows than the format has
         {"long_strings", kExcelTooMuch},  // more characters than an import hands on
+        {"attribute_cells", 0},           // cells of the most attributes, read
     };
     const std::vector<HostileWorkbook> books = HostileWorkbooks();
     ASSERT_EQ(books.size(), std::size(expected));
@@ -108,7 +109,7 @@ TEST_F(ExcelBoundsTest, HostileWorkbooksAreRefusedWithinAFewHundredMegabytes)
         const std::string path = folder + "/" + books[i].name + ".xlsx";
         ASSERT_TRUE(WritePackage(path, books[i].parts));
         std::ifstream file(path, std::ios::binary | std::ios::ate);
-        EXPECT_LT(static_cast<long long>(file.tellg()), 200 * 1024) << books[i].name << " is small on disk";
+        EXPECT_LT(static_cast<long long>(file.tellg()), 300 * 1024) << books[i].name << " is small on disk";
         const ChildRead read = ReadInChild(path);
         EXPECT_EQ(read.result, expected[i].result) << books[i].name;
         EXPECT_EQ(read.calls, 0) << books[i].name;
@@ -179,6 +180,52 @@ TEST_F(ExcelBoundsTest, EachBoundTakesWhatIsAtItAndRefusesOneMore)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].cells[1], "last");
     EXPECT_EQ(calls[0].cells[2], "first");
+}
+
+TEST_F(ExcelBoundsTest, ElementsOfManyAttributesOrDeepNestingAreRefusedAtOnce)
+{
+    // The stream reader compares each attribute of an element with every
+    // other: 200,000 of them would take minutes; the element is refused at
+    // its 33rd. What only looks like an attribute (in a comment, a CDATA
+    // section, a processing instruction, a quoted value) is not counted.
+    auto attributes = [](int count) {
+        std::string cell = "<c r=\"A2\" t=\"str\"";
+        for (int i = 2; i < count; ++i)
+            cell += " a" + std::to_string(i) + "=\"\"";
+        return "<row r=\"2\">" + cell + "><v>x</v></c></row>";
+    };
+    auto nested = [](int depth) {
+        // The root, sheetData, row and c are the first four levels.
+        return "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>x</v>" + Repeated("<x>", size_t(depth - 4)) +
+               Repeated("</x>", size_t(depth - 4)) + "</c></row>";
+    };
+    const std::string equals = Repeated("a=b ", 100);
+    const struct Case {
+        const char* what;
+        std::string sheetData;
+        int result;
+    } cases[] = {
+        {"32 attributes", attributes(32), 0},
+        {"33 attributes", attributes(33), kExcelUnreadable},
+        {"200,000 attributes", attributes(200000), kExcelUnreadable},
+        {"nested 256 deep", nested(256), 0},
+        {"nested 257 deep", nested(257), kExcelUnreadable},
+        {"nested a million deep", nested(1000000), kExcelUnreadable},
+        {"what only looks like attributes",
+         "<!-- " + equals + " --><?note " + equals + "?><row r=\"2\" x=\"" + equals + "> '\" y='" + equals +
+             "\"'><c r=\"A2\" t=\"str\"><v><![CDATA[" + equals + "]]></v></c></row><!---->",
+         0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/attributes.xlsx";
+        ASSERT_TRUE(WritePackage(path, MinimalWorkbook(c.sheetData))) << c.what;
+        std::vector<ReadCall> calls;
+        EXPECT_EQ(ExcelOperate().ReadWorkbook(Path(path), RecordRow, &calls, 0), c.result) << c.what;
+        EXPECT_EQ(calls.size(), c.result == 0 ? 1u : 0u) << c.what;
+        if (c.result == 0 && !calls.empty()) {
+            EXPECT_FALSE(calls[0].cells[0].isEmpty()) << c.what;
+        }
+    }
 }
 
 // A zip of one part whose bytes (packed as method says) and headers are

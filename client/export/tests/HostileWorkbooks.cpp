@@ -54,5 +54,15 @@ std::vector<HostileWorkbook> HostileWorkbooks()
     books.push_back({"empty_rows", Workbook(Sheet(header + Repeated("<row/>", 11180000)), Strings(""))});
     books.push_back({"long_strings", Workbook(Sheet(header + Repeated("<row><c t=\"s\"><v>0</v></c></row>", 1048575)),
                                               Strings("<si><t>" + std::string(32000, 'x') + "</t></si>"))});
+    // Rows of 100 cells of 32 attributes each (the most an element may
+    // have) up to the part limit: the stream reader compares each
+    // attribute of an element with every other.
+    std::string cell = "<c";
+    for (int i = 0; i < 32; ++i)
+        cell += " a" + std::to_string(i) + "=\"\"";
+    cell += "/>";
+    const std::string row = "<row>" + Repeated(cell, 100) + "</row>";
+    books.push_back(
+        {"attribute_cells", Workbook(Sheet(header + Repeated(row, 63 * 1024 * 1024 / row.size())), Strings(""))});
     return books;
 }

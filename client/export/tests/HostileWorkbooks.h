@@ -1,7 +1,7 @@
 // Workbooks of a few kilobytes on disk that unpack to parts just under the
 // import's part limit, made of what costs a reader most per byte: empty
-// shared-string items, a row of empty cells, empty rows, and rows that
-// each name one long shared string. For the import's tests and benchmark.
+// shared-string items, a row of empty cells, empty rows, rows that each
+// name one long shared string, cells of many attributes. For the import's tests and benchmark.
 #pragma once
 
 #include <string>
@@ -19,5 +19,6 @@ std::string Repeated(const std::string& text, size_t count);
 // The four workbooks: "empty_items" (13.4 million <si/>), "wide_row" (a
 // row of 16.7 million <c/>), "empty_rows" (11.18 million <row/>),
 // "long_strings" (1,048,575 rows each naming one string of 32,000
-// characters).
+// characters), "attribute_cells" (rows of cells of 32 attributes each,
+// the most an element may have).
 std::vector<HostileWorkbook> HostileWorkbooks();
