@@ -192,20 +192,36 @@ bool IsUnicodeOrAscii(const std::string& encoding)
 }
 
 // The bytes of another encoding as UTF-8; false when iconv does not know
-// the encoding or the bytes do not decode.
-bool ToUtf8(const std::string& encoding, std::string_view bytes, std::string* out)
+// the encoding. A byte that does not decode (a stray byte, a character cut
+// off at the end) becomes U+FFFD and the rest decodes on; *repaired counts
+// them.
+bool ToUtf8(const std::string& encoding, std::string_view bytes, std::string* out, size_t* repaired)
 {
     iconv_t cd = iconv_open("UTF-8", encoding.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
+    // Each input byte gives at most 4 bytes of UTF-8 (or 3 of U+FFFD).
     out->assign(bytes.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char* dest = out->data();
     size_t destLeft = out->size();
-    const size_t rc = iconv(cd, &in, &inLeft, &dest, &destLeft);
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dest, &destLeft) != static_cast<size_t>(-1))
+            break;
+        if ((errno != EILSEQ && errno != EINVAL) || destLeft < 3)
+            break; // E2BIG: not with room for 4 bytes a byte
+        // The byte that does not decode, and the state that came with it.
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::memcpy(dest, "\xEF\xBF\xBD", 3);
+        dest += 3;
+        destLeft -= 3;
+        ++in;
+        --inLeft;
+        ++*repaired;
+    }
     iconv_close(cd);
-    if (rc == static_cast<size_t>(-1) || inLeft != 0)
+    if (inLeft != 0)
         return false;
     out->resize(out->size() - destLeft);
     return true;
@@ -252,6 +268,106 @@ void NormalizeTexts(pugi::xml_node root)
             break;
         node = node.next_sibling();
     }
+}
+
+// The length of the UTF-8 character at text[at]; 0 when the bytes there
+// start none (a stray continuation byte, a byte no UTF-8 holds, a cut or
+// overlong sequence, a surrogate, a code point above U+10FFFF).
+size_t Utf8CharAt(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// The text with each byte that starts no UTF-8 character replaced by
+// U+FFFD; false (out untouched) when the text is valid UTF-8 as it is.
+bool RepairUtf8(std::string_view text, std::string* out)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t length = Utf8CharAt(text, at);
+        if (length == 0)
+            break;
+        at += length;
+    }
+    if (at == text.size())
+        return false;
+    out->assign(text.substr(0, at));
+    while (at < text.size()) {
+        const size_t length = Utf8CharAt(text, at);
+        if (length == 0) {
+            out->append("\xEF\xBF\xBD");
+            ++at;
+        } else {
+            out->append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return true;
+}
+
+// Every name and text of the document made valid UTF-8 (RepairUtf8), walked
+// without recursion: whatever the file held, the document holds no text a
+// reader of UTF-8 stumbles on, and a save writes none. The count of names
+// and texts repaired.
+size_t RepairTexts(pugi::xml_node root)
+{
+    size_t repaired = 0;
+    std::string fixed;
+    auto repairName = [&](auto item) {
+        if (RepairUtf8(item.name(), &fixed)) {
+            item.set_name(fixed.c_str());
+            ++repaired;
+        }
+    };
+    auto repairValue = [&](auto item) {
+        if (RepairUtf8(item.value(), &fixed)) {
+            item.set_value(fixed.c_str());
+            ++repaired;
+        }
+    };
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        repairName(node);
+        repairValue(node);
+        for (pugi::xml_attribute attribute : node.attributes()) {
+            repairName(attribute);
+            repairValue(attribute);
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling() && node != root)
+            node = node.parent();
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return repaired;
 }
 
 // The text and CDATA under node, in document order, walked without
@@ -342,10 +458,11 @@ int CXml::Parse(char* owned, size_t size)
     // The bytes as they are, or their UTF-8 in a buffer of their own.
     const std::string encoding = DeclaredEncoding(std::string_view(input.get(), size));
     pugi::xml_encoding parseAs = pugi::encoding_auto;
+    size_t repaired = 0;
     if (!IsUnicodeOrAscii(encoding)) {
         std::string utf8;
-        if (!ToUtf8(encoding, std::string_view(input.get(), size), &utf8)) {
-            m_loadError = "the text is not in the encoding it declares (" + encoding + ")";
+        if (!ToUtf8(encoding, std::string_view(input.get(), size), &utf8, &repaired)) {
+            m_loadError = "the encoding it declares is unknown (" + encoding + ")";
             return 0;
         }
         input = ParserBuffer(utf8.size());
@@ -374,6 +491,10 @@ int CXml::Parse(char* owned, size_t size)
         m_loadError = "elements nested deeper than " + std::to_string(kMaxDepth);
         return 0;
     }
+    // A stray byte in a text of a file said to be UTF-8 (or a lone
+    // surrogate of UTF-16) is repaired here, never kept as it came: the
+    // rest of the file loads as it is.
+    repaired += RepairTexts(parsed);
     // The search above holds for text whose ASCII bytes are ASCII; text of
     // other encodings (UTF-16, UTF-32) is walked whole.
     const bool asciiBytes = result.encoding == pugi::encoding_utf8 || result.encoding == pugi::encoding_latin1;
@@ -383,6 +504,7 @@ int CXml::Parse(char* owned, size_t size)
     DeclareUtf8(parsed);
     m_doc = std::move(parsed);
     m_loadError.clear();
+    m_repairedTexts = repaired;
     return 1;
 }
 

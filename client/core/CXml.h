@@ -4,9 +4,13 @@
 //
 // Texts are UTF-8 in memory; limits are counted in characters and a cut
 // never splits one. A file that declares another encoding (GB2312, GBK...)
-// is read through iconv; saving always writes UTF-8 and declares it (the
+// is read through iconv (a byte that does not decode becomes U+FFFD); saving always writes UTF-8 and declares it (the
 // declaration is written anew: version, encoding, standalone), so a saved
-// file always loads again. A document nested deeper than kMaxDepth
+// file always loads again. A name or text that is not valid UTF-8 once
+// decoded (a stray byte in a file said to be UTF-8, a lone surrogate of
+// UTF-16) is repaired at load, each byte that starts no character as
+// U+FFFD, and the rest of the file loads as it is: a stray byte costs the
+// operator one character, never the file. A document nested deeper than kMaxDepth
 // elements is refused, so no walk over a hostile file runs deep. A carriage
 // return in a text is held as a line feed (what a saved file gives back).
 // Saving goes through a temporary file and a rename: a failed save leaves
@@ -38,6 +42,8 @@ public:
     // Load from bytes in memory (the file's bytes); no name is kept.
     int LoadBytes(const std::string& bytes);
     const std::string& LoadError() const { return m_loadError; }
+    // The bytes and texts the last load repaired (a stray byte).
+    size_t RepairedTexts() const { return m_repairedTexts; }
     // The document as Save writes it.
     std::string SavedBytes();
     // Writes the document to path, or to the kept name when path is null.
@@ -90,6 +96,7 @@ protected:
     pugi::xml_document m_doc;
     std::string m_fileName;
     std::string m_loadError;
+    size_t m_repairedTexts = 0;
 };
 
 // The form the client instantiates.

@@ -3,6 +3,7 @@
 #include "base/AppFolders.h"
 #include "client/export/CExcelRowFeed.h"
 #include "client/export/CSheetCheck.h"
+#include "client/export/CXlsxPartReader.h"
 #include "client/export/CZipFollower.h"
 #include "client/export/ExcelPackage.h"
 #include "client/export/ExcelParts.h"
@@ -12,7 +13,6 @@
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -31,7 +31,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -39,7 +38,6 @@
 #include <cstring>
 #include <future>
 #include <optional>
-#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,20 +45,13 @@
 
 namespace {
 
-using xlsxpkg::Attribute;
-using xlsxpkg::Child;
 using xlsxpkg::FindSheetParts;
-using xlsxpkg::IsNamed;
-using xlsxpkg::ParseCellRef;
-using xlsxpkg::ParseXml;
-using xlsxpkg::ParseXmlInPlace;
 using xlsxpkg::ZipReader;
 
 // The longest text one cell of a workbook holds.
 constexpr int kMaxCellChars = 32767;
 // Sheet limits of the format.
 constexpr int kMaxSheetRows = kXlsMaxSheetRows;
-constexpr int kMaxSheetColumns = 16384;
 
 QByteArray LocalPath(const QString& path)
 {
@@ -68,16 +59,6 @@ QByteArray LocalPath(const QString& path)
 }
 
 // ---------------------------------------------------------------- writing
-
-bool IsOoxmlEscapeAt(const QString& text, int i)
-{
-    if (i + 6 >= text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
-        return false;
-    for (int k = i + 2; k < i + 6; ++k)
-        if (!isxdigit(text[k].unicode() < 128 ? int(text[k].unicode()) : 0))
-            return false;
-    return true;
-}
 
 // "_xHHHH" at i: with an underscore after it (in the text, or the first
 // character of an escape written next) a reader takes it for an escape.
@@ -211,15 +192,30 @@ bool SameFile(int fd, const char* path)
 using Row = std::array<QString, kExcelRowCells>;
 using SheetData = ExcelSheetData;
 
-int DeliverRows(const SheetData& sheet, ExcelRowCallback callback, void* user, int argument)
+// The rows from sheet row 2 to the last used one; an empty row costs the
+// call and nothing else.
+int DeliverRows(SheetData& sheet, ExcelRowCallback callback, void* user, int argument)
 {
     if (!callback || sheet.lastRow <= 1)
         return 0;
+    sheet.Sort();
     Row cells;
-    const Row empty;
+    std::array<bool, kExcelRowCells> set{};
+    size_t at = 0;
+    while (at < sheet.cells.size() && sheet.cells[at].row < 2)
+        ++at;
     for (int sheetRow = 2; sheetRow <= sheet.lastRow; ++sheetRow) {
-        auto it = sheet.rows.find(sheetRow);
-        cells = it == sheet.rows.end() ? empty : it->second;
+        for (int column = 0; column < kExcelRowCells; ++column) {
+            if (set[size_t(column)]) {
+                cells[size_t(column)].clear();
+                set[size_t(column)] = false;
+            }
+        }
+        for (; at < sheet.cells.size() && sheet.cells[at].row == sheetRow; ++at) {
+            const size_t column = size_t(sheet.cells[at].column - 1);
+            cells[column] = sheet.Text(sheet.cells[at]).toString();
+            set[column] = true;
+        }
         callback(sheet.lastRow, sheetRow - 2, cells.data(), user, argument);
     }
     return 0;
@@ -233,138 +229,16 @@ QString CellFromUtf8(const char* utf8, qsizetype length)
     return decoder.decode(QByteArrayView(utf8, length));
 }
 
-QString NumberText(const char* text)
+int PartResult(ZipReader::Part part)
 {
-    // Numbers as stored in the file, in their shortest exact form.
-    const char* end = text + std::strlen(text);
-    while (text < end && *text == ' ')
-        ++text;
-    double value = 0;
-    auto parsed = std::from_chars(text, end, value);
-    if (parsed.ec != std::errc() || parsed.ptr != end)
-        return QString::fromUtf8(text);
-    if (value == 0)
-        value = 0; // no "-0"
-    char out[64];
-    auto written = std::to_chars(out, out + sizeof out, value);
-    return QString::fromUtf8(out, int(written.ptr - out));
+    return part == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
 }
-
-// Texts in workbook parts escape control characters as _xHHHH_.
-QString UnescapeOoxml(const char* utf8)
-{
-    QString text = CellFromUtf8(utf8, qsizetype(std::strlen(utf8)));
-    if (!text.contains(QLatin1String("_x")))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        if (IsOoxmlEscapeAt(text, i)) {
-            bool ok = false;
-            uint code = QStringView(text).mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out.append(QChar(char16_t(code)));
-                i += 6;
-                continue;
-            }
-        }
-        out.append(text[i]);
-    }
-    return out;
-}
-
-// The text of a string item (<si> or <is>): its <t>, or the <t> of each run.
-QString StringItemText(const pugi::xml_node& item)
-{
-    std::string text;
-    for (pugi::xml_node child : item.children()) {
-        if (IsNamed(child, "t")) {
-            text += child.child_value();
-        } else if (IsNamed(child, "r")) {
-            pugi::xml_node t = Child(child, "t");
-            if (t)
-                text += t.child_value();
-        }
-    }
-    return UnescapeOoxml(text.c_str());
-}
-
-} // namespace
-
-bool ReadExcelSharedStrings(const std::string& xml, std::vector<QString>* strings)
-{
-    pugi::xml_document sst;
-    if (!ParseXml(xml, sst))
-        return false;
-    strings->clear();
-    for (pugi::xml_node si : sst.document_element().children())
-        if (IsNamed(si, "si"))
-            strings->push_back(StringItemText(si));
-    return true;
-}
-
-bool ReadExcelSheetPart(const std::string& bytes, const std::vector<QString>& strings, ExcelSheetData* out)
-{
-    ExcelSheetData& sheet = *out;
-    pugi::xml_document doc;
-    if (!ParseXml(bytes, doc))
-        return false;
-    pugi::xml_node data = Child(doc.document_element(), "sheetData");
-    int rowNumber = 0;
-    for (pugi::xml_node row : data.children()) {
-        if (!IsNamed(row, "row"))
-            continue;
-        pugi::xml_attribute r = Attribute(row, "r");
-        int stated = r ? r.as_int() : 0;
-        rowNumber = stated >= 1 && stated <= kMaxSheetRows ? stated : rowNumber + 1;
-        if (rowNumber > kMaxSheetRows)
-            return false;
-        int column = 0;
-        for (pugi::xml_node c : row.children()) {
-            if (!IsNamed(c, "c"))
-                continue;
-            int refColumn = 0, refRow = 0;
-            pugi::xml_attribute ref = Attribute(c, "r");
-            if (ref && ParseCellRef(ref.value(), refColumn, refRow)) {
-                column = refColumn;
-                if (refRow != rowNumber)
-                    rowNumber = refRow;
-            } else {
-                ++column;
-                if (column > kMaxSheetColumns)
-                    return false;
-            }
-            std::string type = Attribute(c, "t").value();
-            pugi::xml_node v = Child(c, "v");
-            QString text;
-            if (type == "inlineStr") {
-                pugi::xml_node is = Child(c, "is");
-                text = is ? StringItemText(is) : UnescapeOoxml(v.child_value());
-            } else if (!v) {
-                continue;
-            } else if (type == "s") {
-                char* end = nullptr;
-                long index = std::strtol(v.child_value(), &end, 10);
-                if (index >= 0 && index < static_cast<long>(strings.size()))
-                    text = strings[static_cast<size_t>(index)];
-            } else if (type == "b") {
-                text = std::strcmp(v.child_value(), "0") == 0 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
-            } else if (type == "str" || type == "e" || type == "d") {
-                text = UnescapeOoxml(v.child_value());
-            } else {
-                text = NumberText(v.child_value());
-            }
-            sheet.Set(rowNumber, column, std::move(text));
-        }
-    }
-    return true;
-}
-
-namespace {
 
 // The active sheet of an .xlsx workbook whose parts unpack to maxPartBytes
-// at most: 0, kExcelUnreadable or kExcelTooLarge.
-int ReadXlsx(const QByteArray& path, long long maxPartBytes, SheetData& sheet)
+// at most: 0, kExcelUnreadable, kExcelTooLarge or kExcelTooMuch. Both
+// parts are read as they unpack, each checked against its size and
+// checksum before what was read of it is used.
+int ReadXlsx(const QByteArray& path, long long maxPartBytes, ExcelStrings& strings, SheetData& sheet)
 {
     ZipReader zip(path, maxPartBytes);
     if (!zip.IsOpen())
@@ -373,18 +247,24 @@ int ReadXlsx(const QByteArray& path, long long maxPartBytes, SheetData& sheet)
     if (!FindSheetParts(zip, &sheetName, &stringsPart))
         return kExcelUnreadable;
 
-    std::string bytes;
-    std::vector<QString> strings;
-    auto result = zip.Read(stringsPart, bytes);
-    if (result == ZipReader::Part::Read && !ReadExcelSharedStrings(bytes, &strings))
-        return kExcelUnreadable;
-    if (result != ZipReader::Part::Missing && result != ZipReader::Part::Read)
-        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
-
-    result = zip.Read(sheetName, bytes);
-    if (result != ZipReader::Part::Read)
-        return result == ZipReader::Part::TooLarge ? kExcelTooLarge : kExcelUnreadable;
-    return ReadExcelSheetPart(bytes, strings, &sheet) ? 0 : kExcelUnreadable;
+    std::string pending;
+    {
+        CXlsxPartReader reader(&strings);
+        const auto result = zip.ReadPieces(stringsPart, pending,
+                                           [&](std::string& piece, bool last) { return reader.Take(piece, last); });
+        if (reader.Result() != 0)
+            return reader.Result();
+        if (result != ZipReader::Part::Missing && result != ZipReader::Part::Read)
+            return PartResult(result);
+        if (result == ZipReader::Part::Missing)
+            strings = ExcelStrings();
+    }
+    CXlsxPartReader reader(strings, &sheet);
+    const auto result =
+        zip.ReadPieces(sheetName, pending, [&](std::string& piece, bool last) { return reader.Take(piece, last); });
+    if (reader.Result() != 0)
+        return reader.Result();
+    return result == ZipReader::Part::Read ? 0 : PartResult(result);
 }
 
 // .xls workbooks are read by the program KarvelaXlsReader (XlsRecords.h),
@@ -524,7 +404,8 @@ bool DecodeXlsRecords(const std::string& records, ExcelSheetData* sheet)
         }
         if (row >= uint32_t(kMaxSheetRows) || column >= uint32_t(kExcelRowCells) || length == 0)
             return false;
-        sheet->Set(int(row) + 1, int(column) + 1, CellFromUtf8(records.data() + at, qsizetype(length)));
+        if (!sheet->Set(int(row) + 1, int(column) + 1, CellFromUtf8(records.data() + at, qsizetype(length))))
+            return false;
         at += length;
     }
     return false;
@@ -726,10 +607,11 @@ int ExcelOperate::ReadWorkbook(const QString& path, ExcelRowCallback callback, v
         if (!file.open(QIODevice::ReadOnly) || file.read(magic, 4) != 4)
             return kExcelUnreadable;
     }
+    ExcelStrings strings;
     SheetData sheet;
     int read = kExcelUnreadable;
     if (std::memcmp(magic, "PK\x03\x04", 4) == 0) {
-        read = ReadXlsx(local, m_importPartBytes, sheet);
+        read = ReadXlsx(local, m_importPartBytes, strings, sheet);
     } else if (std::memcmp(magic, "\xD0\xCF\x11\xE0", 4) == 0) {
         // Compound documents: .xls workbooks (an encrypted .xlsx is one too,
         // and fails here).

@@ -1,6 +1,7 @@
 // Spreadsheet files of the list windows: a list's rows written into a new
 // .xlsx workbook (libxlsxwriter), and a workbook read back row by row
-// (.xlsx through minizip and pugixml, .xls through libfreexl).
+// (.xlsx through minizip and a stream reader of XML, .xls through
+// libfreexl).
 //
 // Logic only (Qt Core): a list is taken as its item model, the rows of the
 // model's top level, the texts of Qt::DisplayRole, the header texts of
@@ -31,13 +32,8 @@ enum ExcelWriteResult {
     kExcelNothingToWrite = 3 // no rows, or no column left to write
 };
 
-// Results of ExcelOperate::ReadWorkbook: the file cannot be read; an .xls
-// file, and the program that reads those (ExcelReaderProgramPath) is
-// missing; a sheet (or an .xls file) larger than an import takes
-// (kExcelMaxPartBytes unpacked), which a large export can make.
-constexpr int kExcelUnreadable = 4;
-constexpr int kExcelNoReader = 5;
-constexpr int kExcelTooLarge = 6;
+// Results of ExcelOperate::ReadWorkbook besides 0: kExcelUnreadable,
+// kExcelNoReader, kExcelTooLarge, kExcelTooMuch (ExcelLimits.h).
 
 // Where the client looks for its .xls reading program: beside the running
 // executable. Empty when the executable's folder is unknown.
@@ -76,8 +72,11 @@ public:
     // numbers in their shortest exact form, TRUE/FALSE, a formula's cached
     // value. The whole sheet is read before the first call: a damaged or
     // encrypted file gives kExcelUnreadable and no call, a part above the
-    // import's limit kExcelTooLarge, an .xls file without the reading
-    // program kExcelNoReader. 0 when read.
+    // import's limit kExcelTooLarge, a sheet beyond the import's bounds
+    // kExcelTooMuch, an .xls file without the reading program
+    // kExcelNoReader. 0 when read. The sheet is read as a stream, and
+    // what is kept of it grows with the texts it holds, not with its
+    // empty items, cells and rows.
     int ReadWorkbook(const QString& path, ExcelRowCallback callback, void* user, int argument);
 
 private:

@@ -134,7 +134,7 @@ bool ReadRelationships(ZipReader& zip, const std::string& part, Relationships& r
 {
     std::string relsName = FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
     std::string bytes;
-    auto result = zip.Read(relsName, bytes);
+    auto result = zip.Read(relsName, bytes, kExcelMaxFramePartBytes);
     if (result == ZipReader::Part::Bad) {
         bad = true;
         return false;
@@ -178,7 +178,7 @@ bool FindSheetParts(ZipReader& zip, std::string* sheetPart, std::string* strings
         return false;
 
     std::string bytes;
-    if (zip.Read(workbookPart, bytes) != ZipReader::Part::Read)
+    if (zip.Read(workbookPart, bytes, kExcelMaxFramePartBytes) != ZipReader::Part::Read)
         return false;
     pugi::xml_document workbook;
     if (!ParseXml(bytes, workbook))

@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -77,29 +78,39 @@ public:
     enum class Part { Read, Missing, Bad, TooLarge };
 
     // Unpacks one part: Missing when there is none, TooLarge when it
-    // unpacks to more than the limit, Bad when it is encrypted or damaged.
-    Part Read(const std::string& name, std::string& bytes)
+    // unpacks to more than the limit (at most maxBytes, and the reader's
+    // own), Bad when it is encrypted or damaged.
+    Part Read(const std::string& name, std::string& bytes, long long maxBytes = kExcelMaxPartBytes)
     {
         bytes.clear();
         return ReadPieces(
-            name, bytes, [](std::string&, bool) { return true; }, true);
+            name, bytes, [](std::string&, bool) { return true; }, true, maxBytes);
     }
 
     // Unpacks one part piece by piece: after each piece, take(pending, last)
     // is given the bytes unpacked and not taken yet (it erases those it
     // takes; last when the part is whole) and false stops the read as Bad.
-    // whole: take keeps every byte, and pending is sized for the part at once.
+    // whole: take keeps every byte, and pending is sized for the part at
+    // once (at most maxBytes). The part is Read only when it is stored or
+    // deflated, and what it unpacks to has the size and the checksum its
+    // headers state (minizip checks the checksum only when the stated size
+    // was reached): what take was given of any other is not the part.
     template <typename Take>
-    Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false)
+    Part ReadPieces(const std::string& name, std::string& pending, Take take, bool whole = false,
+                    long long maxBytes = kExcelMaxPartBytes)
     {
         pending.clear();
-        const long long limit = whole ? std::min(m_maxPartBytes, kExcelMaxPartBytes) : m_maxPartBytes;
+        const long long limit = whole ? std::min({m_maxPartBytes, kExcelMaxPartBytes, maxBytes}) : m_maxPartBytes;
         if (unzLocateFile(m_zip, name.c_str(), 2) != UNZ_OK)
             return Part::Missing;
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return Part::Bad;
         if ((info.flag & 1) != 0)
+            return Part::Bad;
+        // Stored bytes are the part itself: as many as it unpacks to.
+        if (info.compression_method != Z_DEFLATED &&
+            (info.compression_method != 0 || info.compressed_size != info.uncompressed_size))
             return Part::Bad;
         if (info.uncompressed_size > static_cast<ZPOS64_T>(limit))
             return Part::TooLarge;
@@ -110,7 +121,8 @@ public:
             pending.reserve(size_t(info.uncompressed_size) + kPiece);
         bool ok = true;
         bool tooLarge = false;
-        long long total = 0;
+        unsigned long long total = 0;
+        uLong crc = crc32(0, nullptr, 0);
         for (;;) {
             const size_t at = pending.size();
             pending.resize(at + kPiece);
@@ -120,20 +132,27 @@ public:
                 ok = false;
                 break;
             }
-            total += n;
-            if (total > limit) {
+            total += unsigned(n);
+            if (total > info.uncompressed_size) {
                 ok = false; // the stated size was a lie
-                tooLarge = true;
+                tooLarge = total > static_cast<unsigned long long>(limit);
                 break;
             }
-            if (!take(pending, n == 0)) {
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(pending.data() + at), unsigned(n));
+            // The part ends where its stated size does, with its checksum.
+            const bool last = n == 0;
+            if (last && (total != info.uncompressed_size || crc != info.crc)) {
                 ok = false;
                 break;
             }
-            if (n == 0)
+            if (!take(pending, last)) {
+                ok = false;
+                break;
+            }
+            if (last)
                 break;
         }
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK) // a wrong checksum too
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK)
             ok = false;
         if (ok)
             m_read.insert(name);

@@ -1,6 +1,7 @@
 // libFuzzer target over the XML document wrapper (the local account list's
 // file). Beside crashes it checks: a document that loads saves to bytes
-// that load again and save the same (so a saved file is never lost), every
+// that load again, with nothing to repair, and save the same (so a saved
+// file is never lost and never holds a stray byte), every
 // element's text cut to a limit is a prefix of at most that many
 // characters, and the character cut on the raw bytes holds the same.
 #include "client/core/CXml.h"
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string saved = xml.SavedBytes();
     XmlExtern again;
     if (!again.LoadBytes(saved))
+        abort();
+    // What a load holds is valid UTF-8, whatever the file held: nothing
+    // of a saved document is repaired.
+    if (again.RepairedTexts() != 0)
         abort();
     if (again.SavedBytes() != saved)
         abort();

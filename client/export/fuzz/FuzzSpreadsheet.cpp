@@ -51,9 +51,16 @@ private:
 
 void CheckSheet(const ExcelSheetData& sheet)
 {
-    for (const auto& [row, cells] : sheet.rows)
-        if (row < 1 || row > sheet.lastRow || row > 1048576)
+    for (const ExcelSheetData::Cell& cell : sheet.cells) {
+        if (cell.row < 1 || cell.row > sheet.lastRow || cell.row > 1048576 || cell.column < 1 ||
+            cell.column > kExcelRowCells || cell.length == 0)
             abort();
+        const QString& texts = cell.shared ? sheet.strings->texts : sheet.texts;
+        if (qsizetype(cell.from) + qsizetype(cell.length) > texts.size())
+            abort();
+    }
+    if (sheet.handedChars > kExcelMaxHandedChars)
+        abort();
 }
 
 struct Calls {
@@ -93,7 +100,8 @@ void ReadFile(const uint8_t* data, size_t size)
     file.close();
     Calls calls;
     const int result = ExcelOperate().ReadWorkbook(path, CountRow, &calls, 0);
-    if (result != 0 && ((result != kExcelUnreadable && result != kExcelTooLarge) || calls.count != 0))
+    if (result != 0 &&
+        ((result != kExcelUnreadable && result != kExcelTooLarge && result != kExcelTooMuch) || calls.count != 0))
         abort();
 }
 
@@ -168,15 +176,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (DecodeXlsRecords(rest, &sheet))
             CheckSheet(sheet);
     } else if (path <= 8) {
+        ExcelStrings strings;
+        if (ReadExcelSharedStrings("<sst><si><t>s0</t></si><si><t>s1</t></si></sst>", &strings) != 0)
+            abort();
         ExcelSheetData sheet;
-        if (ReadExcelSheetPart(rest, {"s0", "s1"}, &sheet))
+        if (ReadExcelSheetPart(rest, strings, &sheet) == 0)
             CheckSheet(sheet);
     } else if (path <= 12) {
         const size_t split = rest.find('\0');
-        std::vector<QString> strings;
+        ExcelStrings strings;
         ExcelSheetData sheet;
-        if (ReadExcelSharedStrings(rest.substr(0, split), &strings) && split != std::string::npos &&
-            ReadExcelSheetPart(rest.substr(split + 1), strings, &sheet))
+        const int read = ReadExcelSharedStrings(rest.substr(0, split), &strings);
+        if (read == 0) {
+            if (strings.items > kExcelMaxStringItems || strings.texts.size() > qsizetype(rest.size()))
+                abort();
+            for (const ExcelStrings::Span& span : strings.spans)
+                if (span.item < 0 || span.item >= strings.items ||
+                    qsizetype(span.from) + qsizetype(span.length) > strings.texts.size())
+                    abort();
+        }
+        if (read == 0 && split != std::string::npos && ReadExcelSheetPart(rest.substr(split + 1), strings, &sheet) == 0)
             CheckSheet(sheet);
     } else if (path <= 14) {
         ReadFile(data + 1, size - 1);

@@ -787,7 +787,7 @@ TEST(ExcelXls, RecordsOfTheReadingProgramAreChecked)
     ExcelSheetData sheet;
     ASSERT_TRUE(DecodeXlsRecords(record(0, 0, "h") + record(2, 31, "z") + end3, &sheet));
     EXPECT_EQ(sheet.lastRow, 3);
-    EXPECT_EQ(sheet.rows[3][31], "z");
+    EXPECT_EQ(sheet.CellText(3, 32), "z");
     const std::string bad[] = {
         "",
         record(0, 0, "h"),                                        // no end

@@ -185,14 +185,19 @@ TEST(XmlTest, CutsCountWholeCharactersAndStrayBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8CutChars(c.text, c.max), c.cut) << c.text << " " << c.max;
-    // A name of stray bytes is held to the account name's limit.
+    // A name of stray bytes is held to the account name's limit: each
+    // byte is read as U+FFFD, one character.
     TempDir dir;
     WriteBytes(dir.Path("a.xml"), "<config><n>" + std::string(1000, '\x80') + "</n></config>");
     XmlExtern xml;
     ASSERT_EQ(xml.Load(dir.Path("a.xml").c_str()), 1);
     std::string text;
     CXml::GetValue(xml.SelectNode("config"), "n", &text, 128);
-    EXPECT_EQ(text.size(), 127u);
+    std::string limit;
+    for (int i = 0; i < 127; ++i)
+        limit += "\xEF\xBF\xBD";
+    EXPECT_EQ(text.size(), limit.size());
+    EXPECT_EQ(text, limit);
 }
 
 TEST(XmlTest, ACarriageReturnReadsAsTheSavedFileGivesItBack)
@@ -466,6 +471,75 @@ TEST(LocalUserListTest, DeleteRemovesEachRowsOwnEntry)
     EXPECT_EQ(read.Accounts()[1].name, "a3");
     EXPECT_EQ(read.Accounts()[2].name, "a5");
     EXPECT_NE(ReadBytes(dir.Path("LocalUser.xml")).find("nameless"), std::string::npos);
+}
+
+TEST(LocalUserListTest, AStrayByteCostsOneCharacterAndTheRestOfTheFileLoads)
+{
+    // An account name with a byte its encoding does not hold, between two
+    // sound accounts: the byte is read as U+FFFD, never as it came, and
+    // the accounts around it load as written. A save writes the repaired
+    // text, so the file loads the same again.
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct Case {
+        const char* what;
+        std::string declaration;
+        std::string name; // in the file's encoding
+        std::string read;
+    } cases[] = {
+        {"UTF-8, a stray continuation byte", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "De\x80pot",
+         "De" + replacement + "pot"},
+        {"UTF-8, a byte no UTF-8 holds", "<?xml version=\"1.0\"?>",
+         "\xFF"
+         "Depot",
+         replacement + "Depot"},
+        {"UTF-8, a cut character", "", "Depot\xE4\xB8", "Depot" + replacement + replacement},
+        {"UTF-8, a surrogate", "", "D\xED\xA0\x80", "D" + replacement + replacement + replacement},
+        {"GB2312, a lone lead byte", "<?xml version=\"1.0\" encoding=\"GB2312\"?>",
+         "\xD6\xD0\xCE"
+         "Depot",
+         "\xE4\xB8\xAD" + replacement + "Depot"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteBytes(dir.Path("LocalUser.xml"), c.declaration +
+                                                  "<config><userlist><userinfo><name>Before</name>"
+                                                  "<user>a</user></userinfo><userinfo><name>" +
+                                                  c.name +
+                                                  "</name><user>b\xC0</user></userinfo>"
+                                                  "<userinfo><name>After</name></userinfo>"
+                                                  "</userlist></config>");
+        CLocalUserList list;
+        ASSERT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Loaded) << c.what;
+        ASSERT_EQ(list.Accounts().size(), 3u) << c.what;
+        EXPECT_EQ(list.Accounts()[0].name, "Before") << c.what;
+        EXPECT_EQ(list.Accounts()[0].user, "a") << c.what;
+        EXPECT_EQ(list.Accounts()[1].name, c.read) << c.what;
+        EXPECT_EQ(list.Accounts()[1].user, "b" + replacement) << c.what;
+        EXPECT_EQ(list.Accounts()[2].name, "After") << c.what;
+        ASSERT_TRUE(list.Add({"New", "n", "p", "s", 0, 0})) << c.what;
+        CLocalUserList again;
+        ASSERT_EQ(again.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Loaded)
+            << c.what;
+        ASSERT_EQ(again.Accounts().size(), 4u) << c.what;
+        EXPECT_EQ(again.Accounts()[1].name, c.read) << c.what;
+    }
+    // UTF-16 with a lone surrogate in a name.
+    std::u16string utf16 = u"<config><userlist><userinfo><name>X";
+    utf16 += char16_t(0xD800);
+    utf16 += u"Y</name></userinfo></userlist></config>";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : utf16)
+        bytes += {char(unit & 0xFF), char(unit >> 8)};
+    WriteBytes(dir.Path("LocalUser.xml"), bytes);
+    CLocalUserList list;
+    ASSERT_EQ(list.Open(dir.Path("LocalUser.xml"), dir.Path("none")), CLocalUserList::OpenResult::Loaded);
+    ASSERT_EQ(list.Accounts().size(), 1u);
+    const std::string name = list.Accounts()[0].name;
+    EXPECT_EQ(name.front(), 'X');
+    EXPECT_EQ(name.back(), 'Y');
+    XmlExtern check;
+    ASSERT_EQ(check.LoadBytes("<n>" + name + "</n>"), 1);
+    EXPECT_EQ(check.RepairedTexts(), 0u) << "the name read is valid UTF-8";
 }
 
 TEST(LocalUserListTest, CorruptFileAndFailedSavesLeaveTheFile)

@@ -523,6 +523,55 @@ TEST_F(TrackPanes, ImportOfAFileTooLargeSaysSo)
     EXPECT_EQ((LangText(80512) + " " + damaged).toStdString(), m_boxes.texts.back().toStdString());
 }
 
+// A workbook of a few rows that each name one long string hands on more
+// characters than an import takes: refused at once with the bounds in the
+// message, and nothing listed or sent.
+TEST_F(TrackPanes, ImportOfASheetBeyondTheBoundsSaysSo)
+{
+    const QString path = s_dir->path() + "/long_names.xlsx";
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "points");
+    const std::string name(32000, 'n');
+    const int rows = int(kExcelMaxHandedChars / 32000) + 1;
+    for (int row = 0; row < rows; ++row) {
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 1, "114.01", nullptr);
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 2, "22.51", nullptr);
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(row), 4, name.c_str(), nullptr);
+    }
+    ASSERT_EQ(LXW_NO_ERROR, workbook_close(book));
+
+    CDlgLoadUserPoint dialog;
+    m_boxes.openFile = path;
+    dialog.OnImport();
+    ASSERT_FALSE(m_boxes.texts.empty());
+    EXPECT_EQ((LangText(80514).arg(4).arg(32) + " " + path).toStdString(), m_boxes.texts.back().toStdString());
+    EXPECT_EQ(0, dialog.List()->GetItemCount());
+    EXPECT_FALSE(dialog.UploadStarted());
+}
+
+// Rows with nothing a point takes are not listed: a sheet whose second
+// point is at its last row lists two rows, at once.
+TEST_F(TrackPanes, ImportListsOnlyRowsThatHoldAPoint)
+{
+    const QString path = s_dir->path() + "/far_apart.xlsx";
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "points");
+    worksheet_write_string(sheet, 0, 4, "Name", nullptr);
+    for (lxw_row_t row : {lxw_row_t(1), lxw_row_t(1048575)}) {
+        worksheet_write_string(sheet, row, 1, "114.01", nullptr);
+        worksheet_write_string(sheet, row, 2, "22.51", nullptr);
+        worksheet_write_string(sheet, row, 4, "Far", nullptr);
+    }
+    worksheet_write_string(sheet, 5, 0, "a number column alone", nullptr);
+    ASSERT_EQ(LXW_NO_ERROR, workbook_close(book));
+
+    CDlgLoadUserPoint dialog;
+    ASSERT_EQ(0, dialog.ImportFile(path));
+    ASSERT_EQ(2, dialog.List()->GetItemCount());
+    EXPECT_EQ("1", dialog.List()->GetItemText(0, 0));
+    EXPECT_EQ("1048575", dialog.List()->GetItemText(1, 0));
+}
+
 // The operator sorts the list by its names while the first row uploads:
 // the rows still go up one each, in the order they were read, and each
 // outcome lands on its own row.

@@ -105,6 +105,10 @@ void CDlgLoadUserPoint::OnImport()
         ShowMessage(LangText(91500) + QStringLiteral(" ") + QString::fromStdString(ExcelReaderProgramPath()), this);
     else if (result == kExcelTooLarge)
         ShowMessage(LangText(80513).arg(kExcelMaxPartBytes / (1024 * 1024)) + QStringLiteral(" ") + path, this);
+    else if (result == kExcelTooMuch)
+        ShowMessage(LangText(80514).arg(kExcelMaxSheetCells / (1024 * 1024)).arg(kExcelMaxHandedChars / (1024 * 1024)) +
+                        QStringLiteral(" ") + path,
+                    this);
     else if (result != 0)
         ShowMessage(LangText(80512) + QStringLiteral(" ") + path, this);
 }
@@ -124,6 +128,10 @@ int CDlgLoadUserPoint::ImportFile(const QString& path)
 
 void CDlgLoadUserPoint::RowCallback(int, int rowIndex, QString* cells, void* user, int)
 {
+    // A row with none of the texts a point takes is no point: not listed
+    // (a sheet of one cell at its last row hands on a million empty rows).
+    if (cells[1].isEmpty() && cells[2].isEmpty() && cells[4].isEmpty())
+        return;
     auto* dialog = static_cast<CDlgLoadUserPoint*>(user);
     const int row = dialog->m_list->GetItemCount();
     dialog->m_list->InsertItem(row, QString::number(rowIndex + 1));
