@@ -224,7 +224,7 @@ void CDlgUploadDevFile::OnPickFile(const QString& chosen)
     const std::string name = std::filesystem::path(file.localPath).filename().string();
     const std::string character = UnsendableCharacter(name);
     if (!character.empty()) {
-        ShowMessage(T(kUnsendableNames) + "\n" + QString::fromStdString(name + ": " + character), this);
+        ShowMessage(T(kUnsendableNames) + "\n" + QString::fromStdString(UnsendableLine(name, character)), this);
         return;
     }
     file.record =

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -43,6 +44,26 @@ std::string UnsendableCharacter(const std::string& utf8)
     return std::string();
 }
 
+std::string UnsendableLine(const std::string& name, const std::string& character)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(character.data());
+    const size_t length = character.size();
+    uint32_t code = length > 0 ? bytes[0] : 0;
+    if (length > 1 && length == NameCharBytes(bytes[0])) {
+        code = bytes[0] & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i)
+            code = (code << 6) | (bytes[i] & 0x3F);
+    } else if (length != 1 || code >= 0x80) {
+        // A byte that is no character of UTF-8 is named as a byte.
+        char text[16];
+        snprintf(text, sizeof(text), "(0x%02X)", code);
+        return name + ": " + text;
+    }
+    char text[16];
+    snprintf(text, sizeof(text), " (U+%04X)", code);
+    return name + ": " + character + text;
+}
+
 std::vector<UploadFile> WalkUploadFolder(const std::string& folder, std::vector<std::string>* tooLong,
                                          std::vector<std::string>* unsendable)
 {
@@ -76,7 +97,7 @@ std::vector<UploadFile> WalkUploadFolder(const std::string& folder, std::vector<
         if (!character.empty()) {
             refused = true;
             if (unsendable)
-                unsendable->push_back(files[i].relativePath + ": " + character);
+                unsendable->push_back(UnsendableLine(files[i].relativePath, character));
             continue;
         }
         if (AnsiLength(devicePath) > kMaxDevicePathBytes)

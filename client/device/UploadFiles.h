@@ -40,6 +40,9 @@ _tagUploadFileRecord MakeUploadRecord(const std::string& fileName, const std::st
 // carry (it would reach the server as something else) or that is a control
 // character; empty when every character goes as it is.
 std::string UnsendableCharacter(const std::string& utf8);
+// A file name and the character it cannot send, as the operator reads
+// them: "name: X (U+XXXX)" (the code point, since a font may lack X).
+std::string UnsendableLine(const std::string& name, const std::string& character);
 
 // Every regular file below folder (symbolic links are not followed or
 // taken), sorted by relative path; every file has kind 0x6503 but the last,

@@ -1608,7 +1608,7 @@ TEST_F(DeviceCommandsTest, ANameTheCodePageCannotCarryIsRefusedAtOnce)
         EXPECT_TRUE(upload.FileRecords().empty());
         ASSERT_EQ(m_boxes.texts.size(), 1u);
         EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(91240)));
-        EXPECT_TRUE(m_boxes.texts[0].endsWith("车队/地图🚌.txt: 🚌")) << m_boxes.texts[0].toStdString();
+        EXPECT_TRUE(m_boxes.texts[0].endsWith("车队/地图🚌.txt: 🚌 (U+1F68C)")) << m_boxes.texts[0].toStdString();
         m_boxes.texts.clear();
         upload.OnStart(); // nothing chosen: asks for a file, starts nothing
         EXPECT_FALSE(upload.IsRunning());

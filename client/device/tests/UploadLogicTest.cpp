@@ -81,8 +81,10 @@ TEST(UploadFilesTest, NamesTheCodePageCannotCarryAreRefused)
         std::ofstream(root / name) << name;
     std::vector<std::string> tooLong, unsendable;
     EXPECT_TRUE(WalkUploadFolder(root.string(), &tooLong, &unsendable).empty());
+    EXPECT_EQ(UnsendableLine("a\tb", "\t"), "a\tb: \t (U+0009)");
+    EXPECT_EQ(UnsendableLine("bad\xff", "\xff"), "bad\xff: (0xFF)");
     EXPECT_TRUE(tooLong.empty());
-    EXPECT_EQ(unsendable, std::vector<std::string>{"车队/地图🚌.txt: 🚌"});
+    EXPECT_EQ(unsendable, std::vector<std::string>{"车队/地图🚌.txt: 🚌 (U+1F68C)"});
     fs::remove(root / "地图🚌.txt");
     const std::vector<UploadFile> files = WalkUploadFolder(root.string(), &tooLong, &unsendable);
     ASSERT_EQ(files.size(), 1u);
