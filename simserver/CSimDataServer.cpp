@@ -1,5 +1,6 @@
 #include "simserver/CSimDataServer.h"
 
+#include "base/CodePage.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "media/reccontainer/RecContainerFormat.h"
 #include "platform/kestral/MdvrConfig.h"
@@ -210,12 +211,14 @@ std::string CSimDataServer::DeviceConfig(const std::string& idNo) const
 std::string CSimDataServer::DeviceFiles(const std::string& idNo) const
 {
     std::lock_guard lock(m_mutex);
-    std::string out = "version=" + FirmwareVersion(idNo) + " files=";
+    std::string out = "version=" + AnsiToUtf8(FirmwareVersion(idNo)) + " files=";
     auto it = m_deviceFiles.find(idNo);
     if (it != m_deviceFiles.end()) {
         bool first = true;
         for (const auto& [path, bytes] : it->second) {
-            out += (first ? "" : ",") + path + ":" + std::to_string(bytes.size());
+            // Devices keep the legacy bytes they were sent; the control
+            // channel speaks UTF-8.
+            out += (first ? "" : ",") + AnsiToUtf8(path) + ":" + std::to_string(bytes.size());
             first = false;
         }
     }

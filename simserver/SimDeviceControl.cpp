@@ -7,7 +7,7 @@
 //   areas IDNO                                 a terminal's areas and routes, "|"-separated
 //                                              "SHAPE:NUMBER:ATTRIBUTE:lat,lng;..."
 //   devconfig IDNO                             a recorder's configuration, lines joined by " | "
-//   devfiles IDNO                              "version=V files=PATH:BYTES,..."
+//   devfiles IDNO                              "version=V files=PATH:BYTES,..." (UTF-8)
 #include "simserver/CSimControlLanguage.h"
 #include "simserver/CSimDataServer.h"
 #include "simserver/CSimDataService.h"

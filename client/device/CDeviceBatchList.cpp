@@ -30,9 +30,9 @@ CDeviceBatchList::CDeviceBatchList(QWidget* parent) : QTreeWidget(parent)
     setColumnHidden(kResult, true);
 }
 
-void CDeviceBatchList::SetHeadings(int progressText)
+void CDeviceBatchList::SetHeadings()
 {
-    setHeaderLabels({LangText(39907), LangText(39904), LangText(progressText), LangText(39909), QString()});
+    setHeaderLabels({LangText(39907), LangText(39904), LangText(kProgressText), LangText(39909), QString()});
 }
 
 QString CDeviceBatchList::ModelText(int deviceType)
@@ -103,7 +103,13 @@ void CDeviceBatchList::SetSkipped(int row, const QString& state)
     item->setData(kState, Qt::UserRole, kOutcomeSkipped);
 }
 
-QString CDeviceBatchList::Summary(int allDoneText, int someText, int someOfflineText) const
+bool CDeviceBatchList::IsSkipped(int row) const
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->data(kState, Qt::UserRole) == kOutcomeSkipped;
+}
+
+QString CDeviceBatchList::Summary(int allDoneText, int someText, int someOfflineText, int onlyOfflineText) const
 {
     int counted = 0, done = 0, offline = 0;
     for (int row = 0; row < RowCount(); ++row) {
@@ -117,7 +123,10 @@ QString CDeviceBatchList::Summary(int allDoneText, int someText, int someOffline
     if (done == counted)
         return LangText(allDoneText);
     if (offline > 0)
-        return LangText(someOfflineText).arg(done).arg(counted).arg(offline);
+        return LangText(done + offline == counted ? onlyOfflineText : someOfflineText)
+            .arg(done)
+            .arg(counted)
+            .arg(offline);
     return LangText(someText).arg(done).arg(counted);
 }
 

@@ -12,10 +12,13 @@ class CDeviceBatchList : public QTreeWidget {
 public:
     enum Column { kName = 0, kModel, kProgress, kState, kResult };
     static constexpr const char* kSuccess = "SUCCESS";
+    // "Progress": the progress column's heading, here and in the other
+    // batch dialogs' lists.
+    static constexpr int kProgressText = 91247;
 
     explicit CDeviceBatchList(QWidget* parent = nullptr);
-    // The headings in the current language (progress heading by text id).
-    void SetHeadings(int progressText);
+    // The headings in the current language.
+    void SetHeadings();
     bool Contains(int deviceId) const;
     void AddDeviceRow(const CVDvsDevice& device, const QString& state);
     int DeviceOfRow(int row) const;
@@ -31,10 +34,14 @@ public:
     // A row whose device takes nothing of this kind: not counted in the
     // summary.
     void SetSkipped(int row, const QString& state);
+    // Whether SetSkipped marked the row (since the last ResetUnfinished).
+    bool IsSkipped(int row) const;
     // The end of a run: allDoneText when every counted row is done, else
     // someText with how many of how many are (%1, %2), or someOfflineText
-    // with how many devices were offline besides (%3).
-    QString Summary(int allDoneText, int someText, int someOfflineText) const;
+    // with how many devices were offline besides (%3); onlyOfflineText
+    // (the same markers) when every row not done was offline, so that no
+    // sentence points to rows of others that do not exist.
+    QString Summary(int allDoneText, int someText, int someOfflineText, int onlyOfflineText) const;
 
     static QString ModelText(int deviceType);
 };

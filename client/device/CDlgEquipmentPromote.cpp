@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kSomeUpgraded = 91067;
 constexpr int kSomeUpgradedSomeOffline = 91069;
+constexpr int kSomeUpgradedOthersOffline = 91249;
+constexpr int kImageNotOpened = 91241;
+constexpr int kImageOnServer = 91242;
 
 } // namespace
 
@@ -83,7 +86,7 @@ CDlgEquipmentPromote::~CDlgEquipmentPromote()
 void CDlgEquipmentPromote::OnInitDialog()
 {
     setWindowTitle(T(39900));
-    m_list->SetHeadings(39908);
+    m_list->SetHeadings();
 }
 
 // ---- Devices -----------------------------------------------------------------------------
@@ -176,7 +179,8 @@ void CDlgEquipmentPromote::OnBrowse(const QString& chosen)
                              : chosen;
     if (path.isEmpty())
         return;
-    if (VADERID_GetDevUpgradeFileInfo(Utf8ToAnsi(path.toStdString()).c_str(), &m_info) != 0) {
+    // The library takes paths as they are named on this machine (UTF-8).
+    if (VADERID_GetDevUpgradeFileInfo(path.toStdString().c_str(), &m_info) != 0) {
         ShowMessage(T(39905), this);
         return;
     }
@@ -291,8 +295,19 @@ void CDlgEquipmentPromote::OnUpgrade()
 void CDlgEquipmentPromote::StartUpload()
 {
     StopUpload();
-    VADERID_ULOpenDevUpgradeFile(m_hUpload.Receive(), &m_info, Utf8ToAnsi(m_path->text().toStdString()).c_str());
-    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
+    const std::string path = m_path->text().toStdString();
+    VADERID_ULOpenDevUpgradeFile(m_hUpload.Receive(), &m_info, path.c_str());
+    if (devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
+        return;
+    // The image is gone or unreadable since it was chosen: say so now
+    // rather than wait for an upload that never began.
+    StopUpload();
+    m_uploadPaused = false;
+    m_upgrade->setText(T(39908));
+    EnableFileButtons(true);
+    const QString text = T(39923) + T(kImageNotOpened).arg(QString::fromStdString(path));
+    m_statusLine->setText(text);
+    ShowMessage(text, this);
 }
 
 void CDlgEquipmentPromote::OnUploadMsgCB(int type, int value, void* user)
@@ -336,6 +351,7 @@ void CDlgEquipmentPromote::OnUploadMsg(int type, int value)
         char name[264] = {};
         VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
         m_serverName.assign(name, strnlen(name, 260));
+        m_statusLine->setText(T(kImageOnServer));
         m_uploaded = true;
         m_uploadPaused = false;
         StopUpload();
@@ -383,7 +399,7 @@ void CDlgEquipmentPromote::PhaseEnded()
     m_upgradePaused = false;
     // Success only when every device was upgraded; else how many were, and
     // how many were offline (their rows say so).
-    const QString summary = m_list->Summary(39938, kSomeUpgraded, kSomeUpgradedSomeOffline);
+    const QString summary = m_list->Summary(39938, kSomeUpgraded, kSomeUpgradedSomeOffline, kSomeUpgradedOthersOffline);
     m_statusLine->setText(summary);
     ShowMessage(summary, this);
 }
@@ -409,7 +425,6 @@ void CDlgEquipmentPromote::OnUpgradeMsg(int type, int value)
             row->setText(CDeviceBatchList::kState, T(39935));
             row->setText(CDeviceBatchList::kResult, CDeviceBatchList::kSuccess);
         }
-        m_statusLine->setText(T(39921));
         NextDevice();
     } else if (type == 3 && row) {
         row->setText(CDeviceBatchList::kProgress, QString::number(value) + "%");

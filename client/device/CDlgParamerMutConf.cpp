@@ -2,6 +2,7 @@
 
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/device/CDeviceBatchList.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/ClientTempFiles.h"
 #include "client/device/DeviceDialogKit.h"
@@ -52,7 +53,7 @@ CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* paren
     m_list->setObjectName("1104");
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setHeaderLabels({T(39907), T(39904), T(83351), T(39909), QString()});
+    m_list->setHeaderLabels({T(39907), T(39904), T(CDeviceBatchList::kProgressText), T(39909), QString()});
     for (auto [column, width] : {std::pair{0, 90}, {1, 110}, {2, 100}, {3, 570}})
         m_list->header()->resizeSection(column, width);
     m_list->setColumnHidden(kResult, true);

@@ -30,6 +30,14 @@ namespace {
 CDlgUploadDevFile* g_posDialog = nullptr;
 constexpr int kSomeTookFiles = 91066;
 constexpr int kSomeTookFilesSomeOffline = 91068;
+constexpr int kSomeTookFilesOthersOffline = 91248;
+constexpr int kUnsendableNames = 91240;
+constexpr int kFileNotOpened = 91241;
+constexpr int kFileOnServer = 91242;
+constexpr int kFileTakenBy = 91243;
+constexpr int kAskStopPassingOn = 91244;
+constexpr int kPassingFile = 91245;
+constexpr int kTookFiles = 91246;
 // The file and folder dialogs open where the last one was left.
 constexpr const char* kUploadFolderPurpose = "upload";
 
@@ -118,8 +126,8 @@ void CDlgUploadDevFile::OnInitDialog()
     if (m_mode == 2)
         g_posDialog = this;
     setWindowTitle(T(m_mode == 1 ? 80192 : 80249));
-    m_devices->SetHeadings(39908);
-    m_files->setHeaderLabels({T(80195), T(39908), T(39909), T(80195)});
+    m_devices->SetHeadings();
+    m_files->setHeaderLabels({T(80195), T(CDeviceBatchList::kProgressText), T(39909), T(80195)});
     if (m_mode == 2) {
         m_pickFolder->hide();
         m_removeFiles->hide();
@@ -160,6 +168,7 @@ void CDlgUploadDevFile::SetFiles(std::vector<UploadFile> files)
 {
     m_files->clear();
     m_records = std::move(files);
+    m_takenBy.assign(m_records.size(), {});
     for (const UploadFile& file : m_records) {
         const QString shown = m_mode == 1 ? QString::fromStdString(file.relativePath)
                                           : QString::fromStdString(std::filesystem::path(file.localPath).filename());
@@ -185,9 +194,15 @@ void CDlgUploadDevFile::OnPickFolder(const QString& chosen)
     RememberFolder(kUploadFolderPurpose, folder, true);
     if (folder.isEmpty())
         return;
-    std::vector<std::string> tooLong;
-    std::vector<UploadFile> files = WalkUploadFolder(folder.toStdString(), &tooLong);
-    if (!tooLong.empty()) {
+    std::vector<std::string> tooLong, unsendable;
+    std::vector<UploadFile> files = WalkUploadFolder(folder.toStdString(), &tooLong, &unsendable);
+    if (!unsendable.empty()) {
+        // Refused at once: the server would give the device another name.
+        QString text = T(kUnsendableNames);
+        for (const std::string& line : unsendable)
+            text += "\n" + QString::fromStdString(line);
+        ShowMessage(text, this);
+    } else if (!tooLong.empty()) {
         // Nothing of the folder is taken; every file that cannot go is named.
         QString text = T(83329);
         for (const std::string& name : tooLong)
@@ -208,6 +223,12 @@ void CDlgUploadDevFile::OnPickFile(const QString& chosen)
     RememberFolder(kUploadFolderPurpose, path);
     UploadFile file;
     file.localPath = path.toStdString();
+    const std::string name = std::filesystem::path(file.localPath).filename().string();
+    const std::string character = UnsendableCharacter(name);
+    if (!character.empty()) {
+        ShowMessage(T(kUnsendableNames) + "\n" + QString::fromStdString(UnsendableLine(name, character)), this);
+        return;
+    }
     file.record =
         MakeUploadRecord(std::filesystem::path(file.localPath).filename().string(), std::string(), kFileKindPos);
     std::vector<UploadFile> files;
@@ -222,6 +243,7 @@ void CDlgUploadDevFile::OnRemoveFiles()
             continue;
         delete m_files->takeTopLevelItem(row);
         m_records.erase(m_records.begin() + row);
+        m_takenBy.erase(m_takenBy.begin() + row);
     }
 }
 
@@ -260,7 +282,7 @@ void CDlgUploadDevFile::OnStart()
 {
     m_devices->ResetUnfinished(T(39906));
     if (IsRunning()) {
-        if (AskLangOkCancel(39918, this) != IDOK)
+        if (AskLangOkCancel(StopQuestion(), this) != IDOK)
             return;
         const bool upgrading = m_hUpgrade || m_timers.IsArmed(kGapTimer);
         StopAll();
@@ -280,6 +302,11 @@ void CDlgUploadDevFile::OnStart()
     }
     m_start->setText(T(39919));
     EnableButtons(false);
+    m_status->clear();
+    for (int row = 0; row < m_files->topLevelItemCount(); ++row) {
+        m_files->topLevelItem(row)->setText(kFileProgress, QString());
+        m_files->topLevelItem(row)->setText(kFileState, T(39906));
+    }
     m_fileRow = -1;
     UploadNextFile();
 }
@@ -293,9 +320,30 @@ void CDlgUploadDevFile::UploadNextFile()
         return;
     }
     UploadFile& file = m_records[m_fileRow];
-    VADERID_ULOpenDevUserDefFile(m_hUpload.Receive(), &file.record.info, Utf8ToAnsi(file.localPath).c_str(),
+    // The library takes paths as they are named on this machine (UTF-8);
+    // only the record's names go on the wire in the legacy code page.
+    VADERID_ULOpenDevUserDefFile(m_hUpload.Receive(), &file.record.info, file.localPath.c_str(),
                                  static_cast<int>(file.record.info.kindCode));
-    devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB);
+    if (!devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
+        UploadRefused(file.localPath);
+}
+
+void CDlgUploadDevFile::UploadRefused(const std::string& path)
+{
+    // The file is gone or unreadable since it was chosen: the run ends now
+    // rather than wait for an upload that never began.
+    StopUpload();
+    const QString text = T(39923) + T(kFileNotOpened).arg(QString::fromStdString(path));
+    if (QTreeWidgetItem* row = m_files->topLevelItem(m_fileRow))
+        row->setText(kFileState, text);
+    RunEnded(text, true);
+}
+
+int CDlgUploadDevFile::StopQuestion() const
+{
+    if (m_hUpload)
+        return 39922; // a file is being uploaded to the server
+    return m_mode == 1 ? kAskStopPassingOn : 39918;
 }
 
 void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)
@@ -346,9 +394,11 @@ void CDlgUploadDevFile::OnUploadMsg(int type, int value)
         m_start->setText(T(39908));
         EnableButtons(true);
     } else if (type == 2) {
+        // On the server, not yet on any device: the row says how many
+        // devices took it when the run ends.
         if (row) {
             row->setText(kFileProgress, "100%");
-            row->setText(kFileState, T(39921));
+            row->setText(kFileState, T(kFileOnServer));
         }
         _tagUploadFileRecord& record = m_records[m_fileRow].record;
         char name[264] = {};
@@ -387,7 +437,9 @@ void CDlgUploadDevFile::MoveOn(bool nextDevice)
     }
     // Done only when every device took the files; else how many did, and
     // how many were offline (their rows say so).
-    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline), m_mode == 1);
+    ShowFilesTaken();
+    RunEnded(m_devices->Summary(39901, kSomeTookFiles, kSomeTookFilesSomeOffline, kSomeTookFilesOthersOffline),
+             m_mode == 1);
 }
 
 void CDlgUploadDevFile::PassFile()
@@ -399,7 +451,8 @@ void CDlgUploadDevFile::PassFile()
     }
     const _tagUploadFileRecord& record = m_records[m_fileIndex].record;
     m_devices->Row(m_deviceRow)
-        ->setText(CDeviceBatchList::kState, QString("%1(%2)").arg(T(39934)).arg(m_fileIndex + 1));
+        ->setText(CDeviceBatchList::kState, m_mode == 1 ? T(kPassingFile).arg(m_fileIndex + 1)
+                                                        : QString("%1(%2)").arg(T(39934)).arg(m_fileIndex + 1));
     const std::string serverName(record.serverName, strnlen(record.serverName, sizeof(record.serverName)));
     const std::string devicePath(record.devicePath, strnlen(record.devicePath, sizeof(record.devicePath)));
     VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &record.info,
@@ -408,6 +461,22 @@ void CDlgUploadDevFile::PassFile()
     VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
     if (m_hUpgrade)
         VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
+}
+
+void CDlgUploadDevFile::ShowFilesTaken()
+{
+    // A device done in an earlier run took every file; one of this run
+    // took those its pass-on confirmed.
+    for (int file = 0; file < m_files->topLevelItemCount() && file < static_cast<int>(m_takenBy.size()); ++file) {
+        int counted = 0, took = 0;
+        for (int row = 0; row < m_devices->RowCount(); ++row) {
+            if (m_devices->IsSkipped(row))
+                continue;
+            ++counted;
+            took += m_devices->IsDone(row) || m_takenBy[file].count(m_devices->DeviceOfRow(row)) ? 1 : 0;
+        }
+        m_files->topLevelItem(file)->setText(kFileState, T(kFileTakenBy).arg(took).arg(counted));
+    }
 }
 
 void CDlgUploadDevFile::RunEnded(const QString& status, bool showBox)
@@ -437,15 +506,17 @@ void CDlgUploadDevFile::OnUpgradeMsg(int type, int value)
         MoveOn(true); // the device's remaining files are skipped
     } else if (type == 2) {
         const bool last = m_fileIndex + 1 >= static_cast<int>(m_records.size());
+        if (m_fileIndex < static_cast<int>(m_takenBy.size()))
+            m_takenBy[m_fileIndex].insert(m_devices->DeviceOfRow(m_deviceRow));
         if (last && row) {
             row->setText(CDeviceBatchList::kProgress, "100%");
-            row->setText(CDeviceBatchList::kState, T(m_mode == 1 ? 39935 : 80256));
+            row->setText(CDeviceBatchList::kState, T(m_mode == 1 ? kTookFiles : 80256));
             row->setText(CDeviceBatchList::kResult, CDeviceBatchList::kSuccess);
         }
         MoveOn(false);
     } else if (type == 3 && row) {
         row->setText(CDeviceBatchList::kProgress, QString::number(value) + "%");
-        row->setText(CDeviceBatchList::kState, T(39934));
+        row->setText(CDeviceBatchList::kState, m_mode == 1 ? T(kPassingFile).arg(m_fileIndex + 1) : T(39934));
     }
 }
 
@@ -470,9 +541,7 @@ void CDlgUploadDevFile::OnAlarmInfo(const _IDNAlarmInfo* record)
 
 bool CDlgUploadDevFile::OnClose()
 {
-    if (m_hUpload && AskLangOkCancel(39922, this) != IDOK)
-        return false;
-    if ((m_hUpgrade || m_timers.IsArmed(kGapTimer)) && AskLangOkCancel(39918, this) != IDOK)
+    if (IsRunning() && AskLangOkCancel(StopQuestion(), this) != IDOK)
         return false;
     StopAll();
     if (g_posDialog == this)

@@ -16,6 +16,7 @@
 
 #include <list>
 #include <memory>
+#include <set>
 
 class QLabel;
 class QPushButton;
@@ -76,6 +77,13 @@ private:
     void MoveOn(bool nextDevice);
     void PassFile();
     void RunEnded(const QString& status, bool showBox);
+    // A file that could not be opened when its upload was to start.
+    void UploadRefused(const std::string& path);
+    // The question before a stop, naming what runs (an upload to the
+    // server, files passed on to devices, a POS terminal upgrade).
+    int StopQuestion() const;
+    // Each file row: how many of the counted devices took the file.
+    void ShowFilesTaken();
     void OnUploadMsg(int type, int value);
     void OnUpgradeMsg(int type, int value);
     void StopUpload();
@@ -94,6 +102,7 @@ private:
     QPushButton* m_select;
     QPushButton* m_start;
     std::vector<UploadFile> m_records;
+    std::vector<std::set<int>> m_takenBy; // per file, the devices that took it
     std::list<int> m_devIds;
     CUploadHandle m_hUpload;
     CDevUpgradeHandle m_hUpgrade;

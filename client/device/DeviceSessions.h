@@ -10,14 +10,15 @@
 
 namespace devsession {
 
-// False when no upload was opened (nothing started).
+// False when no upload was opened or the library refused its start (the
+// local file cannot be opened): no message will ever come for it, so the
+// caller ends the run itself.
 inline bool StartUpload(VADERID_HANDLE handle, void* user, SessionMsgCallback callback)
 {
     if (!handle)
         return false;
     VADERID_ULSetUploadMsgCB(handle, user, callback);
-    VADERID_ULStartUpload(handle);
-    return true;
+    return VADERID_ULStartUpload(handle) == 0;
 }
 
 } // namespace devsession

@@ -36,8 +36,19 @@ struct UploadFile {
 // boundary, the device path from the relative path (empty: none), the kind.
 _tagUploadFileRecord MakeUploadRecord(const std::string& fileName, const std::string& devicePath, uint32_t kind);
 
+// The first character of a UTF-8 name that the legacy code page cannot
+// carry (it would reach the server as something else) or that is a control
+// character; empty when every character goes as it is.
+std::string UnsendableCharacter(const std::string& utf8);
+// A file name and the character it cannot send, as the operator reads
+// them: "name: X (U+XXXX)" (the code point, since a font may lack X).
+std::string UnsendableLine(const std::string& name, const std::string& character);
+
 // Every regular file below folder (symbolic links are not followed or
 // taken), sorted by relative path; every file has kind 0x6503 but the last,
 // 0x6504. Files whose device path would pass 99 legacy bytes are named in
-// tooLong and left out of the result, which is then empty.
-std::vector<UploadFile> WalkUploadFolder(const std::string& folder, std::vector<std::string>* tooLong);
+// tooLong, files whose relative path holds a character the legacy code
+// page cannot carry in unsendable ("path: character"); either leaves the
+// result empty.
+std::vector<UploadFile> WalkUploadFolder(const std::string& folder, std::vector<std::string>* tooLong,
+                                         std::vector<std::string>* unsendable = nullptr);

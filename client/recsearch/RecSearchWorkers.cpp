@@ -193,9 +193,8 @@ int CDownFile::Start(const _IDNRecFileInfo& entry, const std::string& targetPath
     VADERID_DLOpenDownFileEx(m_handle.Receive(), m_fileKind);
     VADERID_HANDLE handle = m_handle.Get();
     VADERID_DLSetDFileMsgCB(handle, this, &CRecWorkerBase::StateCallback);
-    char narrow[260];
-    Utf8ToAnsiField(targetPath, narrow, sizeof(narrow));
-    if (VADERID_DLStartDownFile(handle, &entry, narrow) == 0)
+    // The library opens the local file by its name on this machine (UTF-8).
+    if (VADERID_DLStartDownFile(handle, &entry, targetPath.c_str()) == 0)
         return 1;
     m_handle.Reset(); // a download that never started stops at once
     return 0;

@@ -14,7 +14,10 @@
  *
  * Texts. Text arguments are UTF-8; the library converts them to the legacy
  * 8-bit code page where they go on the wire. Text fields inside the records
- * below are the server's bytes in that code page, NUL-padded.
+ * below are the server's bytes in that code page, NUL-padded. Local file
+ * paths (upload sources, upgrade images, download targets) are UTF-8 as
+ * the machine names its files and never go on the wire; one longer than
+ * 4095 bytes is refused, never cut.
  *
  * Ownership. The library owns every handle and every message it hands out;
  * the caller gives them back only through the close, release and stop

@@ -10,6 +10,7 @@
 #include "serverclient/src/CIPlaybackFile.h"
 #include "serverclient/src/CISearchFile.h"
 #include "serverclient/src/CULFile.h"
+#include "serverclient/src/LocalPaths.h"
 
 #include <cstring>
 #include <new>
@@ -308,14 +309,14 @@ VADERID_API int VADERID_DUCloseDevUpgrade(VADERID_HANDLE handle)
 VADERID_API int VADERID_ULOpenDevUpgradeFile(VADERID_HANDLE* handle, const _IDNUpgradeFileInfo* info, const char* path)
 {
     _IDNUpgradeFileInfo none{};
-    Store<CIDataSend>(handle, new (std::nothrow) CULDevUpgradeFile(TextArg(path, MAX_PATH - 1),
-                                                                   MakeUpgradeFileBlock(info ? *info : none)));
+    Store<CIDataSend>(handle, new (std::nothrow)
+                                  CULDevUpgradeFile(LocalPathArg(path), MakeUpgradeFileBlock(info ? *info : none)));
     return 0;
 }
 
 VADERID_API int VADERID_ULOpenDevParamFile(VADERID_HANDLE* handle, const char* path)
 {
-    const std::string file = TextArg(path, MAX_PATH - 1);
+    const std::string file = LocalPathArg(path);
     Store<CIDataSend>(handle, new (std::nothrow) CULDevParamFile(file, MakeParamFileBlock(UploadFileSize(file))));
     return 0;
 }
@@ -323,7 +324,7 @@ VADERID_API int VADERID_ULOpenDevParamFile(VADERID_HANDLE* handle, const char* p
 VADERID_API int VADERID_ULOpenDevUserDefFile(VADERID_HANDLE* handle, _IDNUpgradeFileInfo* info, const char* path,
                                              int kindCode)
 {
-    const std::string file = TextArg(path, MAX_PATH - 1);
+    const std::string file = LocalPathArg(path);
     _IDNUpgradeFileInfo record{};
     if (info)
         record = *info;

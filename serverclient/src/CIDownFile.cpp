@@ -1,6 +1,7 @@
 #include "serverclient/src/CIDownFile.h"
 
 #include "protocol/WireBytes.h"
+#include "serverclient/src/LocalPaths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,7 +30,9 @@ int CIDownFile::StartDownload(const _IDNRecFileInfo* entry, const char* localPat
     if (IsRunning() || !entry || !localPath)
         return 1;
     CloseLocalFile();
-    m_path.assign(localPath, strnlen(localPath, MAX_PATH - 1));
+    m_path = LocalPathArg(localPath);
+    if (m_path.empty())
+        return 1;
     m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0)
         return 1;

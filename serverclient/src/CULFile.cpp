@@ -113,7 +113,7 @@ UploadBlock MakeSetConfigBlock(const char* idNo, int value, const char* text)
 
 // ---- File uploads ------------------------------------------------------------
 
-CULFile::CULFile(const std::string& path, const UploadBlock& block) : m_path(path.substr(0, MAX_PATH - 1))
+CULFile::CULFile(const std::string& path, const UploadBlock& block) : m_path(path)
 {
     m_block = block;
 }
@@ -125,7 +125,7 @@ CULFile::~CULFile()
 
 int CULFile::StartUpload()
 {
-    if (m_file)
+    if (m_file || m_path.empty())
         return 1;
     m_file = fopen(m_path.c_str(), "rb");
     if (!m_file)

@@ -250,4 +250,75 @@ TEST(DataInterface, SearchDownloadQueryAndUploadAgainstTheSimulator)
     std::filesystem::remove_all(dir);
 }
 
+// Local paths reach the library as this machine names its files (UTF-8),
+// whole however long; only the record's names go on the wire, in the
+// legacy code page. A path longer than the library takes is refused at
+// the start, never cut into another file's name.
+TEST(DataInterface, LocalPathsAreTakenWholeAndOnlyNamesGoInTheLegacyCodePage)
+{
+    CSimServer sim(TestFleet());
+    ASSERT_TRUE(sim.Start());
+    Library lib;
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    ASSERT_EQ(0, FN(VADERID_SetRealServer)("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
+    const auto top = std::filesystem::temp_directory_path() / ("zuq_paths_" + std::to_string(getpid()));
+    std::filesystem::path dir = top;
+    for (int i = 0; i < 12; ++i)
+        dir /= "很长的车队文件夹名称"; // 30 bytes each: the path passes 259 bytes
+    std::filesystem::create_directories(dir);
+    ASSERT_GT(dir.string().size(), 360u);
+
+    // A file named "参数 五.conf" goes up under its legacy (GBK) name.
+    const std::string source = (dir / "参数 五.conf").string();
+    std::ofstream(source) << "kv5";
+    const std::string legacyName = "\xB2\xCE\xCA\xFD \xCE\xE5.conf";
+    _IDNUpgradeFileInfo info{};
+    memcpy(info.name, legacyName.data(), legacyName.size());
+    CRecorder<Msg> upMsgs;
+    VADERID_HANDLE upload = nullptr;
+    ASSERT_EQ(0, FN(VADERID_ULOpenDevUserDefFile)(&upload, &info, source.c_str(), 0x6504));
+    FN(VADERID_ULSetUploadMsgCB)(upload, &upMsgs, RecordMsg);
+    ASSERT_EQ(0, FN(VADERID_ULStartUpload)(upload));
+    ASSERT_TRUE(WaitFor(upMsgs, {2, 0}));
+    EXPECT_EQ(3u, info.fileSize);
+    char name[260] = {};
+    uint32_t value = 0;
+    EXPECT_EQ(0, FN(VADERID_ULGetDestFileName)(upload, &value, name));
+    EXPECT_EQ("/upload/" + legacyName, std::string(name));
+    EXPECT_EQ(0, FN(VADERID_ULCloseUpload)(upload));
+    const auto uploads = sim.DataServer().Uploads();
+    ASSERT_EQ(1u, uploads.count("/upload/" + legacyName));
+    EXPECT_EQ(std::vector<uint8_t>({'k', 'v', '5'}), uploads.at("/upload/" + legacyName));
+
+    // A path longer than the library takes: the start is refused.
+    const std::string tooLong = (dir / std::string(4096, 'x')).string();
+    ASSERT_EQ(0, FN(VADERID_ULOpenDevUserDefFile)(&upload, &info, tooLong.c_str(), 0x6504));
+    EXPECT_EQ(1, FN(VADERID_ULStartUpload)(upload));
+    EXPECT_EQ(0, FN(VADERID_ULCloseUpload)(upload));
+
+    // A recording downloads into the long Chinese folder.
+    CRecorder<Msg> searchMsgs;
+    CRecorder<_IDNRecFileInfo> found;
+    VADERID_HANDLE search = nullptr;
+    ASSERT_EQ(0, FN(VADERID_DLOpenSearchFile)(&search, "10001", 1));
+    FN(VADERID_DLSetSearchMsgCB)(search, &searchMsgs, RecordMsg);
+    FN(VADERID_DLSetSearchFileCB)(search, &found, RecordFile);
+    ASSERT_EQ(0, FN(VADERID_DLStartSearchFile)(search, 2024, 5, 1, 0, 2, 0, 86399));
+    ASSERT_TRUE(WaitFor(searchMsgs, {3, 0}));
+    EXPECT_EQ(0, FN(VADERID_DLCloseSearchFile)(search));
+    ASSERT_EQ(1u, found.Values().size());
+    const _IDNRecFileInfo entry = found.At(0);
+    CRecorder<Msg> downMsgs;
+    VADERID_HANDLE down = nullptr;
+    ASSERT_EQ(0, FN(VADERID_DLOpenDownFile)(&down));
+    FN(VADERID_DLSetDFileMsgCB)(down, &downMsgs, RecordMsg);
+    const std::string local = (dir / "录像 一.264").string();
+    ASSERT_EQ(0, FN(VADERID_DLStartDownFile)(down, &entry, local.c_str()));
+    ASSERT_TRUE(WaitFor(downMsgs, {3, 0}));
+    EXPECT_EQ(0, FN(VADERID_DLCloseDownFile)(down));
+    EXPECT_EQ(entry.fileSize, std::filesystem::file_size(local));
+    FN(VADERID_UnInitialize)();
+    std::filesystem::remove_all(top);
+}
+
 } // namespace

@@ -1549,11 +1549,10 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         m_boxes.texts.clear();
         upload.OnStart();
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-        EXPECT_EQ(m_boxes.texts[0], LangText(91068).arg(1).arg(2).arg(1));
+        // The one device not done was offline: no other rows to point to.
+        EXPECT_EQ(m_boxes.texts[0], LangText(91248).arg(1).arg(2).arg(1));
         if (language[0] == 'e') {
-            EXPECT_EQ(m_boxes.texts[0],
-                      "1 of 2 devices took the files; devices offline, which got nothing: 1. The rows "
-                      "of the others say why.");
+            EXPECT_EQ(m_boxes.texts[0], "1 of 2 devices took the files; devices offline, which got nothing: 1.");
         }
         EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(upload.Devices()->IsDone(0));
@@ -1581,7 +1580,7 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         m_boxes.texts.clear();
         promote.OnUpgrade();
         ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-        EXPECT_EQ(m_boxes.texts[0], LangText(91069).arg(1).arg(2).arg(1));
+        EXPECT_EQ(m_boxes.texts[0], LangText(91249).arg(1).arg(2).arg(1));
         EXPECT_EQ(promote.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(promote.List()->IsDone(0));
         EXPECT_FALSE(promote.List()->IsDone(1));
@@ -1602,6 +1601,187 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
     UseLanguage("english");
     // The rows of offline devices read so.
     EXPECT_EQ(LangText(10541), "The device is offline: the server did not pass the order on (error 17).");
+}
+
+// Files named in Chinese, with blanks and at length reach the device under
+// their own names; each file row then says how many devices took it.
+TEST_F(DeviceCommandsTest, ChineseBlankAndLongFileNamesReachTheDevice)
+{
+    CFakeClock clock(1000);
+    CScopedClock scoped(&clock);
+    const QString folder = s_dir->path() + "/参数 文件";
+    QDir().mkpath(folder);
+    std::string longName;
+    for (int i = 0; i < 38; ++i)
+        longName += "长";
+    longName += ".conf"; // the device path's whole 99 legacy bytes
+    const std::vector<std::string> names = {"参数五.conf", "my maps.txt", longName};
+    for (const std::string& name : names)
+        std::ofstream((folder + "/").toStdString() + name) << name;
+    CDlgUploadDevFile dialog(CClientModel::Process(), 1);
+    dialog.m_nInitKind = 3;
+    dialog.m_nInitId = 3;
+    dialog.OnInitDialog();
+    dialog.OnPickFolder(folder);
+    ASSERT_EQ(dialog.FileRecords().size(), 3u);
+    m_boxes.texts.clear();
+    dialog.OnStart();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (dialog.IsWaitingGap()) {
+            clock.Advance(CDlgUploadDevFile::kGapMs);
+            dialog.PollTimers();
+        }
+        return !m_boxes.texts.empty();
+    }));
+    EXPECT_EQ(m_boxes.texts[0], "Finished.");
+    const std::string files = Control("devfiles 9003");
+    for (const std::string& name : names)
+        EXPECT_NE(files.find("/random/参数 文件/" + name + ":" + std::to_string(name.size())), std::string::npos)
+            << files;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(dialog.Files()->topLevelItem(row)->text(CDlgUploadDevFile::kFileState),
+                  LangText(91243).arg(1).arg(1));
+        EXPECT_EQ(dialog.Files()->topLevelItem(row)->text(CDlgUploadDevFile::kFileProgress), "100%");
+    }
+    EXPECT_EQ(dialog.Devices()->Row(0)->text(CDeviceBatchList::kState), "Took the files");
+}
+
+// A name the server's code page cannot carry is refused when it is chosen,
+// with a message naming the file and the character, in both languages;
+// nothing waits for an upload that cannot be.
+TEST_F(DeviceCommandsTest, ANameTheCodePageCannotCarryIsRefusedAtOnce)
+{
+    const QString folder = s_dir->path() + "/车队";
+    QDir().mkpath(folder);
+    std::ofstream((folder + "/地图🚌.txt").toStdString()) << "map";
+    std::ofstream((folder + "/kv5.conf").toStdString()) << "kv5";
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        m_boxes.texts.clear();
+        CDlgUploadDevFile upload(CClientModel::Process(), 1);
+        upload.m_nInitKind = 3;
+        upload.m_nInitId = 3;
+        upload.OnInitDialog();
+        upload.OnPickFolder(folder);
+        EXPECT_TRUE(upload.FileRecords().empty());
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(91240)));
+        EXPECT_TRUE(m_boxes.texts[0].endsWith("车队/地图🚌.txt: 🚌 (U+1F68C)")) << m_boxes.texts[0].toStdString();
+        m_boxes.texts.clear();
+        upload.OnStart(); // nothing chosen: asks for a file, starts nothing
+        EXPECT_FALSE(upload.IsRunning());
+
+        CDlgUploadDevFile pos(CClientModel::Process(), 2);
+        pos.OnInitDialog();
+        m_boxes.texts.clear();
+        pos.OnPickFile(folder + "/地图🚌.txt");
+        EXPECT_TRUE(pos.FileRecords().empty());
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_TRUE(m_boxes.texts[0].startsWith(LangText(91240)));
+    }
+    UseLanguage("english");
+    EXPECT_EQ(Control("devfiles 9003").find("地图"), std::string::npos);
+}
+
+// The rows and the summary of a run agree: a file on the server is not
+// "uploaded" to devices that did not take it, the summary points to no
+// other rows when the only ones not done were offline, the headings name
+// the progress and a stop asks about what runs.
+TEST_F(DeviceCommandsTest, UploadRowsHeadingsAndSummaryAgree)
+{
+    struct Online {
+        ~Online() { Control("online 9006 on"); }
+    } online;
+    Control("online 9006 off");
+    const QString folder = s_dir->path() + "/one";
+    QDir().mkpath(folder);
+    std::ofstream((folder + "/kv5.conf").toStdString()) << "kv5";
+    CDlgUploadDevFile upload(CClientModel::Process(), 1);
+    upload.m_nInitKind = 3;
+    upload.m_nInitId = 6;
+    upload.OnInitDialog();
+    EXPECT_EQ(upload.Devices()->headerItem()->text(CDeviceBatchList::kProgress), "Progress");
+    EXPECT_EQ(upload.Files()->headerItem()->text(CDlgUploadDevFile::kFileProgress), "Progress");
+    upload.OnPickFolder(folder);
+    m_boxes.texts.clear();
+    upload.OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices took the files; devices offline, which got nothing: 1.");
+    QTreeWidgetItem* file = upload.Files()->topLevelItem(0);
+    EXPECT_EQ(file->text(CDlgUploadDevFile::kFileState), "On the server; 0 of 1 devices took it");
+    EXPECT_FALSE(upload.Devices()->IsDone(0));
+
+    // A stop while the file goes on to a device names that, not an upgrade.
+    Control("online 9006 on");
+    Control("devresult 9006 upgrade silent");
+    m_boxes.texts.clear();
+    upload.OnStart();
+    ASSERT_TRUE(
+        PumpUntil([&] { return upload.Devices()->Row(0)->text(CDeviceBatchList::kState) == "Sending file 1"; }));
+    m_boxes.answer = IDOK;
+    upload.OnStart();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Files are being sent to the devices. Stop it?");
+    EXPECT_FALSE(upload.IsRunning());
+
+    // Firmware: the same summary for an offline device.
+    Control("online 9006 off");
+    const std::string image = s_dir->path().toStdString() + "/dvr-V12-one.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V6.1", std::vector<uint8_t>(2000, 0x36));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote promote(CClientModel::Process());
+    EXPECT_EQ(promote.List()->headerItem()->text(CDeviceBatchList::kProgress), "Progress");
+    promote.OnBrowse(QString::fromStdString(image));
+    promote.AddDevices(3, 6);
+    m_boxes.texts.clear();
+    promote.OnUpgrade();
+    ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
+    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices were upgraded; devices offline, which got nothing: 1.");
+}
+
+// A file gone since it was chosen ends the run at once with a message that
+// names it, for the files and for a firmware image alike.
+TEST_F(DeviceCommandsTest, AFileGoneSinceItWasChosenEndsTheRunAtOnce)
+{
+    const QString folder = s_dir->path() + "/gone";
+    QDir().mkpath(folder);
+    const std::string path = (folder + "/参数五.conf").toStdString();
+    std::ofstream(path) << "kv5";
+    CDlgUploadDevFile upload(CClientModel::Process(), 1);
+    upload.m_nInitKind = 3;
+    upload.m_nInitId = 3;
+    upload.OnInitDialog();
+    upload.OnPickFolder(folder);
+    ASSERT_EQ(upload.FileRecords().size(), 1u);
+    std::filesystem::remove(path);
+    m_boxes.texts.clear();
+    upload.OnStart();
+    EXPECT_FALSE(upload.IsRunning());
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Failed:the file could not be opened: " + QString::fromStdString(path));
+    EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
+
+    QDir().mkpath(s_dir->path() + "/固件 文件夹");
+    const std::string image = s_dir->path().toStdString() + "/固件 文件夹/dvr-V12-gone.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V6.2", std::vector<uint8_t>(2000, 0x37));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CDlgEquipmentPromote promote(CClientModel::Process());
+    promote.OnBrowse(QString::fromStdString(image));
+    ASSERT_EQ(promote.ModelType(), 0x6001); // a Chinese path is read
+    promote.AddDevices(3, 3);
+    std::filesystem::remove(image);
+    m_boxes.texts.clear();
+    promote.OnUpgrade();
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], "Failed:the file could not be opened: " + QString::fromStdString(image));
+    EXPECT_EQ(promote.Status()->text(), m_boxes.texts[0]);
 }
 
 TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)

@@ -62,6 +62,37 @@ TEST(UploadFilesTest, TheWalkIsSortedFollowsNoLinksAndRefusesLongPaths)
     EXPECT_EQ(tooLong[0], "pack/" + std::string(87, 'n'));
 }
 
+TEST(UploadFilesTest, NamesTheCodePageCannotCarryAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* character; // empty: the name goes as it is
+    } cases[] = {
+        {"参数五.conf", ""}, {"my maps (2).txt", ""}, {"地图🚌.txt", "🚌"}, {"tab\there", "\t"}, {"bad\xff.txt", "\xff"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnsendableCharacter(c.name), c.character) << c.name;
+
+    // One such name in a folder: nothing of it is taken, the file is named.
+    QTemporaryDir dir;
+    const fs::path root = fs::path(dir.path().toStdString()) / "车队";
+    fs::create_directories(root);
+    for (const char* name : {"参数五.conf", "地图🚌.txt"})
+        std::ofstream(root / name) << name;
+    std::vector<std::string> tooLong, unsendable;
+    EXPECT_TRUE(WalkUploadFolder(root.string(), &tooLong, &unsendable).empty());
+    EXPECT_EQ(UnsendableLine("a\tb", "\t"), "a\tb: \t (U+0009)");
+    EXPECT_EQ(UnsendableLine("bad\xff", "\xff"), "bad\xff: (0xFF)");
+    EXPECT_TRUE(tooLong.empty());
+    EXPECT_EQ(unsendable, std::vector<std::string>{"车队/地图🚌.txt: 🚌 (U+1F68C)"});
+    fs::remove(root / "地图🚌.txt");
+    const std::vector<UploadFile> files = WalkUploadFolder(root.string(), &tooLong, &unsendable);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(unsendable.empty());
+    // The device path goes in the legacy code page (GBK).
+    EXPECT_EQ(std::string(files[0].record.devicePath), "/random/\xB3\xB5\xB6\xD3/\xB2\xCE\xCA\xFD\xCE\xE5.conf");
+}
+
 TEST(DownloadFileTest, PiecesLandAtTheirOffsets)
 {
     QTemporaryDir dir;

@@ -245,6 +245,43 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
     VADERID_SetRealServer("", 0, 0);
 }
 
+// The download folder and the file's name may be Chinese, hold blanks and
+// pass 259 bytes: the file lands there whole.
+TEST(RecWorkers, ADownloadLandsInAChineseFolderWithBlanks)
+{
+    CSimServer sim(Fleet());
+    ASSERT_TRUE(sim.Start());
+    ASSERT_TRUE(sim.EnableRecordings(TempFolder("zuq_recworkers_sim_")));
+    ASSERT_EQ(0, VADERID_SetRealServer("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
+    CMessageSink searchSink;
+    searchSink.payloadMessage = WM_REC_SEARCH_FILE;
+    searchSink.payloadBytes = sizeof(_IDNRecFileInfo);
+    std::unique_ptr<CSearch> search(CreateSearch(kRecLocationStorage, 2));
+    search->Init(&searchSink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    EXPECT_EQ(0, search->Start("10001", 1, -1, 2024, 5, 1, 0, 86399));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(searchSink, WM_REC_SEARCH_STATE, 3); }));
+    search->Stop();
+    const std::vector<_IDNRecFileInfo> found = Entries(searchSink);
+    ASSERT_FALSE(found.empty());
+    const std::filesystem::path top = TempFolder("zuq_recworkers_");
+    std::filesystem::path dir = top;
+    for (int i = 0; i < 16; ++i)
+        dir /= "下载 文件夹";
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "粤B 12345 通道1.zrec").string();
+    ASSERT_GT(target.size(), 259u);
+    CMessageSink sink;
+    CDownFile down(found[0].fileKind);
+    down.Init(&sink, WM_REC_DOWNLOAD_STATE);
+    ASSERT_EQ(1, down.Start(found[0], target));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_DOWNLOAD_STATE, 3); }, 60000));
+    EXPECT_FALSE(HasState(sink, WM_REC_DOWNLOAD_STATE, 1));
+    down.Stop();
+    EXPECT_EQ(found[0].fileSize, std::filesystem::file_size(target));
+    std::filesystem::remove_all(top);
+    VADERID_SetRealServer("", 0, 0);
+}
+
 TEST(RecWorkers, ALocalRecordingIsFound)
 {
     const std::string root = TempFolder("zuq_recworkers_local_");
