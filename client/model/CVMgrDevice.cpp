@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -400,12 +401,16 @@ bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
 
 // Both the input and the model are ordered by id: one walk through the two
 // side by side pairs them (no look-up per record), erasing the model's
-// entries the input passes over and making those it lacks.
+// entries the input passes over and making those it lacks. The input's
+// entries after its first `limit` are left out.
 template <class Input, class Held, class Same, class Take, class Make>
-void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed)
+void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed,
+                 size_t limit = SIZE_MAX)
 {
     auto mine = held.begin();
     for (auto& [id, loaded] : input) {
+        if (limit-- == 0)
+            break;
         while (mine != held.end() && mine->first < id) {
             mine = held.erase(mine);
             *changed = true;
@@ -505,7 +510,8 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
             group.SetInfo(record);
             result.listChanged = true;
         },
-        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged);
+        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged,
+        kGroupsKept);
     if (result.listChanged) {
         // The indexes name the devices by id and identity number only: a
         // list that renamed or moved devices keeps them (100,000 entries
@@ -540,7 +546,8 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeTaking(DeviceInfoMap& devices, GroupI
             for (auto it = devices.begin(); it != devices.end(); it = devices.erase(it))
                 m_devices.emplace_hint(m_devices.end(), it->first, std::make_unique<CVDvsDevice>(it->second));
             for (auto it = groups.begin(); it != groups.end(); it = groups.erase(it))
-                m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
+                if (m_groups.size() < kGroupsKept)
+                    m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
             result.listChanged = !m_devices.empty() || !m_groups.empty();
             if (result.listChanged) {
                 RebuildIdnoIndex();

@@ -70,6 +70,10 @@ public:
     using GroupMap = std::map<int, CVDevGroup*>;
     using DeviceInfoMap = std::map<int, _tagDeviceInfo>;
     using GroupInfoMap = std::map<int, _tagDeviceGroup>;
+    // A group table longer than a tree shows is refused whole
+    // (CDevGroupTree): a merge keeps only its first groups in id order, one
+    // more than a tree shows, which is enough to tell so.
+    static constexpr size_t kGroupsKept = CDevGroupTree::kMaxGroups + 1;
 
     CVMgrDevice();
     virtual ~CVMgrDevice();

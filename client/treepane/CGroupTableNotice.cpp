@@ -12,9 +12,9 @@ std::string CGroupTableNotice::Next(const CDevGroupTree::Facts& facts, bool* war
     case CDevGroupTree::kTooManyGroups:
         *warning = true;
         return FormatLangText(66030,
-                              "The server's group table has %d groups, more than the %d a tree shows: the vehicles are "
+                              "The server's group table has more than the %d groups a tree shows: the vehicles are "
                               "shown without groups.",
-                              static_cast<int>(facts.groups), static_cast<int>(CDevGroupTree::kMaxGroups));
+                              static_cast<int>(CDevGroupTree::kMaxGroups));
     case CDevGroupTree::kTooDeep:
         *warning = true;
         return FormatLangText(66031,

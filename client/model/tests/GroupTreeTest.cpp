@@ -171,6 +171,34 @@ TEST_F(GroupTreeTest, MoreGroupsThanATreeShowsAreRefusedWhole)
     }
 }
 
+// A merge keeps the first groups of a table longer than a tree shows, in
+// id order (the table is refused whole, so the rest need not be held), by
+// either road of a downloaded list.
+TEST_F(GroupTreeTest, AMergeKeepsOneGroupMoreThanATreeShows)
+{
+    const auto table = [] {
+        CVMgrDevice::GroupInfoMap groups;
+        for (int id = 1; id <= static_cast<int>(CDevGroupTree::kMaxGroups) + 50; ++id)
+            groups.emplace(id, MakeGroup(id, "g", -1));
+        return groups;
+    };
+    for (const bool taking : {false, true}) {
+        CVMgrDevice model;
+        CVMgrDevice::DeviceInfoMap devices = {{1, MakeDevice(1, "d1", "1", 7)}};
+        CVMgrDevice::GroupInfoMap groups = table();
+        if (taking)
+            model.MergeTaking(devices, groups);
+        else
+            model.Merge(devices, groups);
+        EXPECT_EQ(model.GetGroupCount(), CVMgrDevice::kGroupsKept) << taking;
+        EXPECT_NE(model.FindGroup(1), nullptr) << taking;
+        EXPECT_EQ(model.FindGroup(static_cast<int>(CVMgrDevice::kGroupsKept) + 1), nullptr) << taking;
+        model.MakeTreePlan(&m_plan, "root");
+        EXPECT_EQ(model.GroupTreeFacts().refusal, CDevGroupTree::kTooManyGroups) << taking;
+        EXPECT_EQ(Shape(m_plan), "d1") << taking;
+    }
+}
+
 // A group's family in a chain of 100,000 (a walk per level of the table
 // before) and in a cycle through the root's id.
 TEST_F(GroupTreeTest, AGroupsFamilyIsFoundInAnyTable)

@@ -240,7 +240,7 @@ TEST_F(GroupTableSimTest, AMillionGroupsAreRefusedAndTheVehiclesShown)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(GroupItemsBelowRoot(), 0);
     EXPECT_NE(m_pane->FindDeviceItem(kBusInDeepest), nullptr);
-    EXPECT_EQ(LinesWith("has 1000000 groups, more than the 100000 a tree shows"), 1);
+    EXPECT_EQ(LinesWith("has more than the 100000 groups a tree shows"), 1);
     GapWatch opening;
     OpenPane();
     QApplication::processEvents();
