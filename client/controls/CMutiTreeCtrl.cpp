@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
+#include <vector>
+
 CMutiTreeCtrl::CMutiTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
@@ -77,14 +79,21 @@ void CMutiTreeCtrl::ToggleItem(QTreeWidgetItem* item)
 }
 
 // Every child that shows a check box takes the state; a child without one
-// keeps having none. Every child's subtree is visited the same way.
-void CMutiTreeCtrl::SetChildren(QTreeWidgetItem* item, int state)
+// keeps having none. Every child's subtree is visited the same way, in
+// tree order, with a stack of the items still to visit (a group tree is as
+// deep as the server's table).
+void CMutiTreeCtrl::SetChildren(QTreeWidgetItem* top, int state)
 {
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = top->childCount(); i-- > 0;)
+        stack.push_back(top->child(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* child = stack.back();
+        stack.pop_back();
         if (GetStateImage(child) != kNoCheck)
             SetStateImage(child, state);
-        SetChildren(child, state);
+        for (int i = child->childCount(); i-- > 0;)
+            stack.push_back(child->child(i));
     }
 }
 

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 constexpr int kOkText = 10001;
@@ -200,18 +202,24 @@ void CDlgDevList::OnTreeDoubleClick(QTreeWidgetItem* item)
         OnOK();
 }
 
-void CDlgDevList::CollectChecked(QTreeWidgetItem* item)
+void CDlgDevList::CollectChecked(QTreeWidgetItem* top)
 {
     // Depth first in tree order; a checked device counts, its channels are
-    // not visited; anything else is descended into.
-    if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
-        const int deviceId = static_cast<int>(m_view->GetItemData(item));
-        if (m_tree->IsItemChecked(item) && Keeps(deviceId))
-            m_lstDevId.push_back(deviceId);
-        return;
+    // not visited; anything else is descended into, with a stack of the
+    // items still to walk (the depth is the server's group table's).
+    std::vector<QTreeWidgetItem*> stack{top};
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+            const int deviceId = static_cast<int>(m_view->GetItemData(item));
+            if (m_tree->IsItemChecked(item) && Keeps(deviceId))
+                m_lstDevId.push_back(deviceId);
+            continue;
+        }
+        for (int i = item->childCount(); i-- > 0;)
+            stack.push_back(item->child(i));
     }
-    for (int i = 0; i < item->childCount(); ++i)
-        CollectChecked(item->child(i));
 }
 
 void CDlgDevList::CollectCheckedDevices()

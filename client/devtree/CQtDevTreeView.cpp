@@ -211,6 +211,33 @@ QList<QTreeWidgetItem*> InOrder(const QList<QTreeWidgetItem*>& taken, const std:
 CQtDevTreeView::~CQtDevTreeView()
 {
     FreeSpares();
+    DeleteItemTrees(m_pending);
+    // The widget's items go with the view that made them, bottom up: the
+    // widget would delete them with a call per level.
+    if (m_tree) {
+        const QSignalBlocker quiet(m_tree.data());
+        if (QItemSelectionModel* selection = m_tree->selectionModel()) {
+            const QSignalBlocker quietSelection(selection);
+            selection->clear();
+        }
+        DeleteItemTrees(m_tree->invisibleRootItem()->takeChildren());
+    }
+}
+
+void CQtDevTreeView::DeleteItemTrees(const QList<QTreeWidgetItem*>& items)
+{
+    // Each item's children are taken from it before it is freed, so that no
+    // item is freed with children (Qt frees them with a call per level).
+    std::vector<QTreeWidgetItem*> stack(items.begin(), items.end());
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->childCount() > 0) {
+            const QList<QTreeWidgetItem*> children = item->takeChildren();
+            stack.insert(stack.end(), children.begin(), children.end());
+        }
+        delete item;
+    }
 }
 
 void CQtDevTreeView::DeleteAllItems()
@@ -219,7 +246,7 @@ void CQtDevTreeView::DeleteAllItems()
     ++m_placeEdits;
     m_stepItem = nullptr;
     m_stepIndex = -1;
-    qDeleteAll(m_pending);
+    DeleteItemTrees(m_pending);
     m_pending.clear();
     m_pendingExpanded.clear();
     m_pendingCurrent = nullptr;

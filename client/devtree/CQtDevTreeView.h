@@ -10,7 +10,9 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTreeWidget>
 #include <QVector>
 
 #include <cstdint>
@@ -42,6 +44,9 @@ public:
     }
     QTreeWidget* GetTree() const { return m_tree; }
     static QTreeWidgetItem* Item(DevTreeItem item) { return static_cast<QTreeWidgetItem*>(item); }
+    // Frees the items with every item below them, out of any widget,
+    // bottom up: a loop, whatever the depth.
+    static void DeleteItemTrees(const QList<QTreeWidgetItem*>& items);
 
     // The items leave the widget. The group and device items among them are
     // kept until the next build ends: an item the build inserts again (the
@@ -147,7 +152,8 @@ private:
     bool IsPending(QTreeWidgetItem* item) const;
     QString ItemText(const std::string& text);
 
-    QTreeWidget* m_tree;
+    // Gone before the view, when its owner frees it first.
+    QPointer<QTreeWidget> m_tree;
     QVector<QIcon> m_images;
     // The strip the items show their icons from, shared by them.
     std::shared_ptr<const QVector<QIcon>> m_shared;

@@ -31,9 +31,8 @@ void PrefetchDevice(const CVDvsDevice* device)
 
 } // namespace
 
-CDevTreeBuild::CDevTreeBuild(const GroupsByParent& groupsByParent, const std::vector<CVDvsDevice*>& devices,
-                             OnlineQuery online)
-    : m_groupsByParent(groupsByParent), m_devices(devices), m_online(std::move(online))
+CDevTreeBuild::CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online)
+    : m_groupsByParent(groups.Children()), m_flat(groups.Flat()), m_devices(devices), m_online(std::move(online))
 {
 }
 
@@ -52,8 +51,7 @@ void CDevTreeBuild::MakePlan(CDevTreePlan* plan, const std::string& rootText, bo
                     static_cast<uint32_t>(rootText.size()),
                     {},
                     nullptr});
-    PlanChildren(plan, -1);
-    rows[0].next = static_cast<uint32_t>(rows.size());
+    PlanRows(plan);
 }
 
 // One walk over the devices in the model's order: what each row shows;
@@ -98,7 +96,7 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
             size += flow.size();
         }
         facts.textSize = static_cast<uint16_t>(size);
-        const int group = device->GetGroupId();
+        const int group = m_flat ? CDevGroupTree::kRootId : device->GetGroupId();
         ++ranges[group].second;
         groupOf.push_back(group);
         all.push_back(facts);
@@ -114,7 +112,40 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
         plan->m_byGroup[ranges[groupOf[i]].second++] = i;
 }
 
-void CDevTreeBuild::PlanChildren(CDevTreePlan* plan, int parentId)
+// A stack of the parents the walk is in: a group's rows follow its own
+// row, its parent's next child comes when they are all made.
+void CDevTreeBuild::PlanRows(CDevTreePlan* plan)
+{
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    const std::vector<CDevTreePlan::DeviceFacts>& all = plan->m_facts;
+    const std::string_view texts = plan->m_deviceTexts;
+    m_open.clear();
+    OpenParent(plan, CDevGroupTree::kRootId, 0);
+    while (!m_open.empty()) {
+        Open& open = m_open.back();
+        if (open.at == open.children.size()) {
+            rows[open.row].next = static_cast<uint32_t>(rows.size());
+            m_open.pop_back();
+            continue;
+        }
+        const Placed child = open.children[open.at++];
+        const auto row = static_cast<uint32_t>(rows.size());
+        if (child.group) {
+            const std::string text = devtree::GroupItemText(child.group->GetName());
+            rows.push_back({CDevTreePlan::kGroupRow, false, child.group->GetId(), devimg::kGroup, 0,
+                            plan->AddText(text), static_cast<uint32_t>(text.size()), child.place, nullptr});
+            OpenParent(plan, child.group->GetId(), row); // open is no longer valid
+        } else {
+            const CDevTreePlan::DeviceFacts& facts = all[child.device];
+            rows.push_back({CDevTreePlan::kDeviceRow, (facts.flags & CDevTreePlan::kHasChannels) != 0, facts.id,
+                            (facts.flags & CDevTreePlan::kShownOnline) ? devimg::kDeviceOnline : devimg::kDeviceOffline,
+                            row + 1, plan->AddText(texts.substr(facts.textAt, facts.textSize)), facts.textSize,
+                            child.place, m_devices[child.device]});
+        }
+    }
+}
+
+void CDevTreeBuild::OpenParent(CDevTreePlan* plan, int parentId, uint32_t row)
 {
     // The children are put in tree order before their rows are made. The
     // keys are those CVMgrDevice::SortChildren makes, in the order it met
@@ -165,75 +196,59 @@ void CDevTreeBuild::PlanChildren(CDevTreePlan* plan, int parentId)
         order[i] = static_cast<uint32_t>(i);
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
-    // The rows, and their texts, in tree order: a walk over the tree reads
-    // them one after the other.
-    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
-    std::vector<uint32_t> childRows;
-    childRows.reserve(order.size());
-    for (const uint32_t at : order) {
-        const Child& child = children[at];
-        const auto row = static_cast<uint32_t>(rows.size());
-        childRows.push_back(row);
-        if (child.group) {
-            const std::string text = devtree::GroupItemText(child.group->GetName());
-            rows.push_back({CDevTreePlan::kGroupRow,
-                            false,
-                            child.group->GetId(),
-                            devimg::kGroup,
-                            0,
-                            plan->AddText(text),
-                            static_cast<uint32_t>(text.size()),
-                            {},
-                            nullptr});
-            PlanChildren(plan, child.group->GetId());
-            rows[row].next = static_cast<uint32_t>(rows.size());
-        } else {
-            const CDevTreePlan::DeviceFacts& facts = all[child.device];
-            rows.push_back({CDevTreePlan::kDeviceRow,
-                            (facts.flags & CDevTreePlan::kHasChannels) != 0,
-                            facts.id,
-                            (facts.flags & CDevTreePlan::kShownOnline) ? devimg::kDeviceOnline : devimg::kDeviceOffline,
-                            row + 1,
-                            plan->AddText(texts.substr(facts.textAt, facts.textSize)),
-                            facts.textSize,
-                            {},
-                            m_devices[child.device]});
-        }
-    }
     std::vector<devtree::SortKey> keys;
     keys.reserve(children.size());
     for (const uint32_t at : order)
         keys.push_back(std::move(children[at].key));
     std::vector<int> ranks;
     devtree::RankSortedKeys(keys, &ranks);
-    for (size_t i = 0; i < keys.size(); ++i)
-        rows[childRows[i]].place = {keys[i].kind, ranks[i], keys[i].online};
+    Open open{row, {}, 0};
+    open.children.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Child& child = children[order[i]];
+        open.children.push_back({child.group, child.device, {keys[i].kind, ranks[i], keys[i].online}});
+    }
+    m_open.push_back(std::move(open));
 }
 
 void CDevTreeBuild::Insert(IDevTreeView* tree, const CDevTreePlan& plan, bool showChannels, ChannelImage channelImage)
 {
-    if (plan.Rows().empty())
-        return;
-    const CDevTreePlan::Row& root = plan.Rows().front();
-    DevTreeItem item = tree->InsertItem(nullptr, std::string(plan.Text(root)), root.image, root.id);
-    InsertChildren(tree, plan, 0, item, showChannels, channelImage);
-    tree->Expand(item);
-    tree->SelectItem(item);
-}
-
-void CDevTreeBuild::InsertChildren(IDevTreeView* tree, const CDevTreePlan& plan, uint32_t parentRow, DevTreeItem parent,
-                                   bool showChannels, ChannelImage channelImage)
-{
     const std::vector<CDevTreePlan::Row>& rows = plan.Rows();
-    std::vector<std::pair<DevTreeItem, uint32_t>> children;
-    for (uint32_t at = parentRow + 1; at < rows[parentRow].next; at = rows[at].next) {
-        const CDevTreePlan::Row& row = rows[at];
-        DevTreeItem item = tree->InsertItem(parent, std::string(plan.Text(row)), row.image, row.id);
-        children.emplace_back(item, at);
-        if (row.kind == CDevTreePlan::kGroupRow) {
-            InsertChildren(tree, plan, at, item, showChannels, channelImage);
+    if (rows.empty())
+        return;
+    const CDevTreePlan::Row& root = rows.front();
+    DevTreeItem rootItem = tree->InsertItem(nullptr, std::string(plan.Text(root)), root.image, root.id);
+    // The items in the plan's order (depth first, as a view that takes its
+    // old items back expects them), with a stack of the parents the walk is
+    // in: a parent's rows end at its row's next, where its children get
+    // their sort places and it opens.
+    struct Open {
+        uint32_t row;
+        DevTreeItem item;
+        uint32_t at; // its next child's row
+        std::vector<std::pair<DevTreeItem, uint32_t>> children;
+    };
+    std::vector<Open> open;
+    open.push_back({0, rootItem, 1, {}});
+    while (!open.empty()) {
+        Open& parent = open.back();
+        if (parent.at >= rows[parent.row].next) {
+            if (tree->KeepsSortPlaces()) {
+                for (const auto& [item, at] : parent.children)
+                    tree->SetSortPlace(item, rows[at].place);
+            }
             if (plan.Expand())
-                tree->Expand(item);
+                tree->Expand(parent.item);
+            open.pop_back();
+            continue;
+        }
+        const uint32_t at = parent.at;
+        const CDevTreePlan::Row& row = rows[at];
+        parent.at = row.next;
+        DevTreeItem item = tree->InsertItem(parent.item, std::string(plan.Text(row)), row.image, row.id);
+        parent.children.emplace_back(item, at);
+        if (row.kind == CDevTreePlan::kGroupRow) {
+            open.push_back({at, item, at + 1, {}}); // parent is no longer valid
         } else if (showChannels) {
             if (row.channelsDeferrable && tree->DefersChildren())
                 tree->DeferChildren(item);
@@ -241,12 +256,8 @@ void CDevTreeBuild::InsertChildren(IDevTreeView* tree, const CDevTreePlan& plan,
                 InsertChannelItems(tree, item, row.device, channelImage);
         }
     }
-    if (tree->KeepsSortPlaces()) {
-        for (const auto& [item, at] : children)
-            tree->SetSortPlace(item, rows[at].place);
-    }
-    if (plan.Expand())
-        tree->Expand(parent);
+    tree->Expand(rootItem);
+    tree->SelectItem(rootItem);
 }
 
 void CDevTreeBuild::InsertChannelItems(IDevTreeView* tree, DevTreeItem item, CVDvsDevice* device,

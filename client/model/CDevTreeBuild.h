@@ -5,9 +5,11 @@
 // afterwards. The devices are read once, in the model's order, and what
 // the tree shows of each is kept in the plan, so the walk in tree order
 // reads the plan, not the devices again (at 100,000 vehicles each record
-// read is a cache miss).
+// read is a cache miss). The group table is the server's: the walks over
+// its depth are loops over stacks of their own, not recursions.
 #pragma once
 
+#include "client/model/CDevGroupTree.h"
 #include "client/model/CDevTreePlan.h"
 #include "client/model/DevTreeItems.h"
 
@@ -23,19 +25,19 @@ class CVDvsDevice;
 
 class CDevTreeBuild {
 public:
-    using GroupsByParent = std::map<int, std::vector<CVDevGroup*>>;
     // Whether a device counts as online in the tree's order (the live
     // model's state, which orders private copies too).
     using OnlineQuery = std::function<bool(CVDvsDevice* device)>;
     // The image of a device's channel item.
     using ChannelImage = int (*)(int deviceId, int channel);
 
-    // The children lists of groupsByParent are each in ascending id, the
-    // devices too; the model's lock is held by the caller while the plan's
-    // device pointers are used.
-    CDevTreeBuild(const GroupsByParent& groupsByParent, const std::vector<CVDvsDevice*>& devices, OnlineQuery online);
+    // The groups the tree shows (each children list in ascending id), the
+    // devices in ascending id; the model's lock is held by the caller while
+    // the plan's device pointers are used.
+    CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online);
     // The plan of the tree: the root, below it the groups whose parent is -1
-    // and the devices of group -1, and below each group its own.
+    // and the devices of group -1, and below each group its own (with a
+    // flat group tree: every device below the root, no group).
     void MakePlan(CDevTreePlan* plan, const std::string& rootText, bool expand);
 
     // Makes the items of a plan in tree (after DeleteAllItems and
@@ -49,14 +51,30 @@ public:
                                    ChannelImage channelImage);
 
 private:
+    // A child of a parent the walk is in, in tree order: a group, or the
+    // index of a device's facts.
+    struct Placed {
+        CVDevGroup* group;
+        uint32_t device;
+        DevTreeSortPlace place;
+    };
+    // A parent the walk is in: its row, its children and the next of them.
+    struct Open {
+        uint32_t row;
+        std::vector<Placed> children;
+        size_t at;
+    };
     void ReadDevices(CDevTreePlan* plan);
-    void PlanChildren(CDevTreePlan* plan, int parentId);
-    static void InsertChildren(IDevTreeView* tree, const CDevTreePlan& plan, uint32_t parentRow, DevTreeItem parent,
-                               bool showChannels, ChannelImage channelImage);
+    // The rows below the root, depth first.
+    void PlanRows(CDevTreePlan* plan);
+    // Opens a parent: its children in tree order, with their sort places.
+    void OpenParent(CDevTreePlan* plan, int parentId, uint32_t row);
 
-    const GroupsByParent& m_groupsByParent;
+    const CDevGroupTree::ByParent& m_groupsByParent;
+    const bool m_flat;
     const std::vector<CVDvsDevice*>& m_devices;
     OnlineQuery m_online;
     // The names not in ASCII, in UTF-16, by the index of their facts.
     std::unordered_map<uint32_t, std::u16string> m_wideNames;
+    std::vector<Open> m_open;
 };

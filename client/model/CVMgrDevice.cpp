@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -250,42 +251,14 @@ int CVMgrDevice::GetGroupWithChildren(int groupId, _tagDeviceGroup* record, Grou
         return 0;
     *record = self->second->GetInfo();
 
-    // Ancestors, stopping at an unknown id or one already collected (a
-    // cycle in the server's parent ids).
-    GroupInfoMap found;
-    for (int id = self->second->GetParentId();;) {
-        auto it = m_groups.find(id);
-        if (it == m_groups.end() || found.count(id))
-            break;
-        found.emplace(id, it->second->GetInfo());
-        id = it->second->GetParentId();
-    }
-
-    std::vector<int> children;
-    std::map<int, CVDevGroup*> others;
-    for (auto& [id, group] : m_groups) {
-        if (group->GetParentId() == groupId) {
-            descendants->emplace(id, group->GetInfo());
-            children.push_back(id);
-        } else if (!found.count(id)) {
-            others.emplace(id, group.get());
-        }
-    }
-    // Each group leaves the working set when found, so the walk ends.
-    for (size_t i = 0; i < children.size(); ++i) {
-        int parent = children[i];
-        for (auto it = others.begin(); it != others.end();) {
-            if (it->second->GetParentId() == parent) {
-                descendants->emplace(it->first, it->second->GetInfo());
-                children.push_back(it->first);
-                it = others.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& entry : found)
-        ancestors->insert(entry);
+    // Through an index of the table made once: as long as the table,
+    // whatever its shape (a cycle of parent ids included).
+    std::vector<const CVDevGroup*> above, below;
+    CDevGroupTree::Family(m_groups, groupId, &above, &below);
+    for (const CVDevGroup* group : below)
+        descendants->emplace(group->GetId(), group->GetInfo());
+    for (const CVDevGroup* group : above)
+        ancestors->emplace(group->GetId(), group->GetInfo());
     return 1;
 }
 
@@ -428,12 +401,16 @@ bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
 
 // Both the input and the model are ordered by id: one walk through the two
 // side by side pairs them (no look-up per record), erasing the model's
-// entries the input passes over and making those it lacks.
+// entries the input passes over and making those it lacks. The input's
+// entries after its first `limit` are left out.
 template <class Input, class Held, class Same, class Take, class Make>
-void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed)
+void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed,
+                 size_t limit = SIZE_MAX)
 {
     auto mine = held.begin();
     for (auto& [id, loaded] : input) {
+        if (limit-- == 0)
+            break;
         while (mine != held.end() && mine->first < id) {
             mine = held.erase(mine);
             *changed = true;
@@ -533,7 +510,8 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const
             group.SetInfo(record);
             result.listChanged = true;
         },
-        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged);
+        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged,
+        kGroupsKept);
     if (result.listChanged) {
         // The indexes name the devices by id and identity number only: a
         // list that renamed or moved devices keeps them (100,000 entries
@@ -568,7 +546,8 @@ CVMgrDevice::MergeResult CVMgrDevice::MergeTaking(DeviceInfoMap& devices, GroupI
             for (auto it = devices.begin(); it != devices.end(); it = devices.erase(it))
                 m_devices.emplace_hint(m_devices.end(), it->first, std::make_unique<CVDvsDevice>(it->second));
             for (auto it = groups.begin(); it != groups.end(); it = groups.erase(it))
-                m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
+                if (m_groups.size() < kGroupsKept)
+                    m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
             result.listChanged = !m_devices.empty() || !m_groups.empty();
             if (result.listChanged) {
                 RebuildIdnoIndex();
@@ -917,28 +896,44 @@ struct Counts {
     int total = 0;
 };
 
-Counts CountBelow(CVMgrDevice* manager, IDevTreeView* tree, DevTreeItem item)
+// The counts of every group item below item (and of item), depth first
+// with a stack of the open items: each item's text is written when its
+// children are all counted.
+void CountBelow(CVMgrDevice* manager, IDevTreeView* tree, DevTreeItem top)
 {
-    Counts counts;
-    for (DevTreeItem child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
-        if (CVMgrDevice::IsDeviceItem(tree, child)) {
-            ++counts.total;
-            CVDvsDevice* device = manager->FindDevice(static_cast<int>(tree->GetItemData(child)));
-            counts.online += device && device->GetOnline() != 0 ? 1 : 0;
-        } else if (CVMgrDevice::IsGroupItem(tree, child)) {
-            Counts sub = CountBelow(manager, tree, child);
-            counts.online += sub.online;
-            counts.total += sub.total;
+    struct Open {
+        DevTreeItem item;
+        DevTreeItem next; // the next child to count
+        Counts counts;
+    };
+    std::vector<Open> open{{top, tree->GetChildItem(top), {}}};
+    while (!open.empty()) {
+        Open& at = open.back();
+        if (DevTreeItem child = at.next) {
+            at.next = tree->GetNextSiblingItem(child);
+            if (CVMgrDevice::IsDeviceItem(tree, child)) {
+                ++at.counts.total;
+                CVDvsDevice* device = manager->FindDevice(static_cast<int>(tree->GetItemData(child)));
+                at.counts.online += device && device->GetOnline() != 0 ? 1 : 0;
+            } else if (CVMgrDevice::IsGroupItem(tree, child)) {
+                open.push_back({child, tree->GetChildItem(child), {}}); // at is no longer valid
+            }
+            continue;
+        }
+        const Open done = at;
+        open.pop_back();
+        if (!open.empty()) {
+            open.back().counts.online += done.counts.online;
+            open.back().counts.total += done.counts.total;
+        }
+        if (done.item == tree->GetRootItem() || CVMgrDevice::IsGroupItem(tree, done.item)) {
+            std::string text = tree->GetItemText(done.item);
+            text = text.substr(0, text.find('('));
+            char suffix[32];
+            snprintf(suffix, sizeof suffix, "(%d/%d)", done.counts.online, done.counts.total);
+            tree->SetItemText(done.item, text + suffix);
         }
     }
-    if (item == tree->GetRootItem() || CVMgrDevice::IsGroupItem(tree, item)) {
-        std::string text = tree->GetItemText(item);
-        text = text.substr(0, text.find('('));
-        char suffix[32];
-        snprintf(suffix, sizeof suffix, "(%d/%d)", counts.online, counts.total);
-        tree->SetItemText(item, text + suffix);
-    }
-    return counts;
 }
 
 } // namespace
@@ -976,14 +971,8 @@ void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, boo
 void CVMgrDevice::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText)
 {
     Lock lock(m_lock);
-    // Children by parent, each list in ascending id. A group is reached
-    // only from -1 through known parents, so a parent cycle is never
-    // entered and its groups are not shown.
-    CDevTreeBuild::GroupsByParent groupsByParent;
-    for (auto& [id, group] : m_groups) {
-        if (group->GetId() == id && group->GetParentId() != id)
-            groupsByParent[group->GetParentId()].push_back(group.get());
-    }
+    CDevGroupTree groups;
+    MakeGroupTree(&groups);
     const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
     // The live model orders every tree, private copies included; a device
     // it does not know counts as offline.
@@ -992,5 +981,18 @@ void CVMgrDevice::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText)
         CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
         return liveDevice && liveDevice->GetOnline() != 0;
     };
-    CDevTreeBuild(groupsByParent, InIdOrder(), online).MakePlan(plan, rootText, expand);
+    CDevTreeBuild(groups, InIdOrder(), online).MakePlan(plan, rootText, expand);
+}
+
+void CVMgrDevice::MakeGroupTree(CDevGroupTree* groups)
+{
+    Lock lock(m_lock);
+    groups->Make(m_groups);
+    m_groupTreeFacts = groups->GetFacts();
+}
+
+CDevGroupTree::Facts CVMgrDevice::GroupTreeFacts()
+{
+    Lock lock(m_lock);
+    return m_groupTreeFacts;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "client/model/CDevCtrl.h"
+#include "client/model/CDevGroupTree.h"
 #include "client/model/CDevTreePlan.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -69,6 +70,10 @@ public:
     using GroupMap = std::map<int, CVDevGroup*>;
     using DeviceInfoMap = std::map<int, _tagDeviceInfo>;
     using GroupInfoMap = std::map<int, _tagDeviceGroup>;
+    // A group table longer than a tree shows is refused whole
+    // (CDevGroupTree): a merge keeps only its first groups in id order, one
+    // more than a tree shows, which is enough to tell so.
+    static constexpr size_t kGroupsKept = CDevGroupTree::kMaxGroups + 1;
 
     CVMgrDevice();
     virtual ~CVMgrDevice();
@@ -275,6 +280,12 @@ public:
     // What such a build makes of the groups and devices as they are now
     // (a view that shows the plan's rows already sets only what differs).
     void MakeTreePlan(CDevTreePlan* plan, const std::string& rootText);
+    // The groups such a build shows, as the groups are now (a tree that is
+    // updated in place shows the same).
+    void MakeGroupTree(CDevGroupTree* groups);
+    // What the last of those found of the group table: its size, the groups
+    // it left out, whether it refused the table.
+    CDevGroupTree::Facts GroupTreeFacts();
     void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort);
     // Inserts the channel items of a device item whose channels the view
     // deferred: those of the device its data names, as they are now.
@@ -324,6 +335,7 @@ private:
     CMutexLock m_lock;
     std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
     std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
+    CDevGroupTree::Facts m_groupTreeFacts;
     // Identity number (legacy bytes) → the device of the lowest id holding
     // it. Looked up by the record's own bytes: no key string is built.
     struct IdnoHash {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 void CDevGroupCounts::CountOnline(CDevItemIndex::Slot& slot, bool online)
 {
@@ -84,29 +85,43 @@ void CDevGroupCounts::CountAll()
     // The index of the device items is made by this walk too: each slot
     // gets its group where the walk meets its item.
     m_index->BeginRebuild();
-    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int parent) {
-        const int at = static_cast<int>(m_groups.size());
+    // Depth first, each group entered where the walk meets it, with a stack
+    // of the items it is in (the depth is the server's group table's).
+    struct Open {
+        QTreeWidgetItem* item;
+        int at;    // its place in m_groups
+        int child; // the next child to walk
+        int devices;
+        int devicesOnline;
+    };
+    std::vector<Open> open;
+    const auto enter = [&](QTreeWidgetItem* item, int parent) {
+        open.push_back({item, static_cast<int>(m_groups.size()), 0, 0, 0});
         m_groups.push_back({item, parent, 0, 0, -1, -1, false});
-        int devices = 0;
-        int devicesOnline = 0;
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
+    };
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        enter(m_tree->topLevelItem(i), -1);
+        while (!open.empty()) {
+            Open& at = open.back();
+            if (at.child >= at.item->childCount()) {
+                m_groups[static_cast<size_t>(at.at)].online = at.devicesOnline;
+                m_groups[static_cast<size_t>(at.at)].total = at.devices;
+                open.pop_back();
+                continue;
+            }
+            QTreeWidgetItem* child = at.item->child(at.child++);
             if (CVMgrDevice::IsDeviceItem(m_view, child)) {
                 const int id = static_cast<int>(m_view->GetItemData(child));
                 const bool on = online.Contains(id);
-                ++devices;
-                devicesOnline += on ? 1 : 0;
+                ++at.devices;
+                at.devicesOnline += on ? 1 : 0;
                 // The first item of an id keeps the slot.
-                m_index->Add(id, child, at, on);
+                m_index->Add(id, child, at.at, on);
             } else if (CVMgrDevice::IsGroupItem(m_view, child)) {
-                walk(child, at);
+                enter(child, at.at); // at is no longer valid
             }
         }
-        m_groups[static_cast<size_t>(at)].online = devicesOnline;
-        m_groups[static_cast<size_t>(at)].total = devices;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        walk(m_tree->topLevelItem(i), -1);
+    }
     m_index->EndRebuild();
 }
 

@@ -5,6 +5,8 @@
 #include "common/CAutoLock.h"
 #include "platform/ui/WindowMessage.h"
 
+#include <iterator>
+
 CDevListReload::~CDevListReload()
 {
     Stop();
@@ -36,6 +38,10 @@ void CDevListReload::OnRecord(Context* context, int kind, const void* record)
         if (record) {
             auto group = std::make_unique<CVDevGroup>(*static_cast<const _tagDeviceGroup*>(record));
             m_groups.try_emplace(group->GetId(), std::move(group));
+            // The model keeps the first groups of a table longer than a
+            // tree shows: the rest is not kept for its merge either.
+            if (m_groups.size() > CVMgrDevice::kGroupsKept)
+                m_groups.erase(std::prev(m_groups.end()));
         }
         break;
     case 2:

@@ -75,17 +75,21 @@ bool CDevTreeUpdate::Start(bool expandNewGroups, const std::vector<QTreeWidgetIt
         });
     }
 
-    // The groups a build shows: those reached from the top (-1) through
-    // known parents, each placed below its parent's item, parents first.
+    // The groups a build shows (CDevGroupTree), each placed below its
+    // parent's item, parents first.
     struct GroupFacts {
         int id;
         std::string text;
     };
     std::map<int, std::vector<GroupFacts>> byParent;
-    m_model->VisitGroups([&byParent](CVDevGroup& group) {
-        if (group.GetParentId() != group.GetId())
-            byParent[group.GetParentId()].push_back({group.GetId(), devtree::GroupItemText(group.GetName())});
-    });
+    {
+        CDevGroupTree shown;
+        m_model->MakeGroupTree(&shown);
+        m_flat = shown.Flat();
+        for (const auto& [parent, children] : shown.Children())
+            for (CVDevGroup* group : children)
+                byParent[parent].push_back({group->GetId(), devtree::GroupItemText(group->GetName())});
+    }
     const QSignalBlocker blocker(m_tree);
     m_parents.push_back(m_root);
     std::vector<std::pair<int, QTreeWidgetItem*>> open{{-1, m_root}};
@@ -197,7 +201,7 @@ void CDevTreeUpdate::PlaceDevice(CVDvsDevice& device)
         RemoveStaleDevicesBelow(int64_t{id} + 1);
     }
     QTreeWidgetItem* parent = nullptr;
-    if (device.GetGroupId() == -1)
+    if (device.GetGroupId() == CDevGroupTree::kRootId || m_flat)
         parent = m_root;
     else if (const auto group = m_groups.find(device.GetGroupId()); group != m_groups.end())
         parent = group->second;

@@ -86,6 +86,9 @@ private:
     std::vector<QTreeWidgetItem*> m_parents;
     // Group id -> its item, of the groups the list shows.
     std::unordered_map<int, QTreeWidgetItem*> m_groups;
+    // The group table is refused (CDevGroupTree::Flat): every device goes
+    // below the root.
+    bool m_flat = false;
     // The group items the list no longer shows, removed at the end.
     std::vector<QTreeWidgetItem*> m_staleGroups;
     // The device items the tree had at the start, by id ascending; walked

@@ -202,31 +202,6 @@ bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
 
 // ---- Tree items ------------------------------------------------------------------
 
-int CDlgPaneDev::ItemImage(QTreeWidgetItem* item) const
-{
-    return item ? m_view->GetItemImage(item) : -1;
-}
-
-int CDlgPaneDev::ItemData(QTreeWidgetItem* item) const
-{
-    return item ? static_cast<int>(m_view->GetItemData(item)) : 0;
-}
-
-bool CDlgPaneDev::IsGroupItem(QTreeWidgetItem* item) const
-{
-    return item && CVMgrDevice::IsGroupItem(m_view.get(), item);
-}
-
-bool CDlgPaneDev::IsDeviceItem(QTreeWidgetItem* item) const
-{
-    return item && CVMgrDevice::IsDeviceItem(m_view.get(), item);
-}
-
-bool CDlgPaneDev::IsChannelItem(QTreeWidgetItem* item) const
-{
-    return item && CVMgrDevice::IsChannelItem(m_view.get(), item);
-}
-
 QTreeWidgetItem* CDlgPaneDev::FindDeviceItem(int deviceId)
 {
     QTreeWidgetItem* item = DeviceItem(deviceId);
@@ -662,6 +637,7 @@ void CDlgPaneDev::Refresh()
         m_treeState->Restore();
     }
     UpdateGroupCounts(true, inPlace);
+    TellGroupTable();
     m_tree->setUpdatesEnabled(true);
     if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_treeState->ScrollToRestore() >= 0) {
         m_tree->doItemsLayout();
@@ -755,6 +731,7 @@ void CDlgPaneDev::FinishTreeUpdate()
         SortParent(parent);
     m_view->EndReorders();
     UpdateGroupCounts(true);
+    TellGroupTable();
     m_builtRevision = m_update->Revision();
     ApplySelectionEffects();
 }
@@ -903,6 +880,15 @@ void CDlgPaneDev::AddSystemEventLine(int kind, int state, const std::string& tex
     (void)state;
     if (_tagEventInfo* line = NewEventLine(kind, text, warning))
         m_services->eventPane->AddSystemEvent(line);
+}
+
+// What the tree left out of the server's group table, once for each table.
+void CDlgPaneDev::TellGroupTable()
+{
+    bool refused = false;
+    const std::string line = m_groupNotice.Next(m_model.devices.GroupTreeFacts(), &refused);
+    if (!line.empty())
+        AddSystemEventLine(103, 0, line, refused);
 }
 
 // ---- Layout and paint -------------------------------------------------------------

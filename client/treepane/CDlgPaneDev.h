@@ -12,6 +12,7 @@
 #include "client/controls/CtrlMessage.h"
 #include "client/core/AllocatorSizes.h"
 #include "client/devtree/CDevItemIndex.h"
+#include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CLoadedListRelease.h"
 #include "client/model/CVMgrDevice.h"
@@ -21,6 +22,7 @@
 #include "client/treepane/CDevListReload.h"
 #include "client/treepane/CDevTreeMenu.h"
 #include "client/treepane/CDevTreeUpdate.h"
+#include "client/treepane/CGroupTableNotice.h"
 #include "common/CMutexLock.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
@@ -210,11 +212,13 @@ private:
     // The parents of the devices changed over the frame, to be sorted.
     void TakeFrameDevices();
     void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels = true);
-    bool IsGroupItem(QTreeWidgetItem* item) const;
-    bool IsDeviceItem(QTreeWidgetItem* item) const;
-    bool IsChannelItem(QTreeWidgetItem* item) const;
-    int ItemImage(QTreeWidgetItem* item) const;
-    int ItemData(QTreeWidgetItem* item) const;
+    bool IsGroupItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsGroupItem(m_view.get(), item); }
+    bool IsDeviceItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsDeviceItem(m_view.get(), item); }
+    bool IsChannelItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsChannelItem(m_view.get(), item); }
+    int ItemImage(QTreeWidgetItem* item) const { return item ? m_view->GetItemImage(item) : -1; }
+    int ItemData(QTreeWidgetItem* item) const { return item ? static_cast<int>(m_view->GetItemData(item)) : 0; }
+    // Tells the event log what the last build left out of the group table.
+    void TellGroupTable();
     std::string DeviceItemText(CVDvsDevice* device) const;
     int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
@@ -270,6 +274,7 @@ private:
     // The "(online/total)" of the root and every group, kept up to date by
     // the online changes the pane is told of.
     std::unique_ptr<CDevGroupCounts> m_counts;
+    CGroupTableNotice m_groupNotice;
     // The counted groups to be sorted at the batch's end (of the view's
     // generation m_dirtyGeneration, as m_dirtyParents).
     std::vector<int> m_dirtyGroups;

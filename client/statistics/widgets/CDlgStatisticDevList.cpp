@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 CDlgStatisticDevList::CDlgStatisticDevList(CVMgrDevice& live, QWidget* parent)
     : QDialog(parent), m_live(live), m_tree(new QTreeWidget(this)), m_search(new QComboBox(this))
 {
@@ -72,15 +74,20 @@ QTreeWidgetItem* CDlgStatisticDevList::FindGroupItem(int groupId)
     return CQtDevTreeView::Item(m_copy.FindGroupItem(m_view.get(), groupId));
 }
 
-void CDlgStatisticDevList::Collect(QTreeWidgetItem* item)
+void CDlgStatisticDevList::Collect(QTreeWidgetItem* top)
 {
-    for (int i = 0; i < item->childCount(); ++i) {
-        QTreeWidgetItem* child = item->child(i);
-        if (CVMgrDevice::IsDeviceItem(m_view.get(), child)) {
-            if (CVDvsDevice* device = m_copy.FindDevice(static_cast<int>(m_view->GetItemData(child))))
+    // Depth first in tree order, with a stack of the items still to walk
+    // (the depth is the server's group table's).
+    std::vector<QTreeWidgetItem*> stack{top};
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item != top && CVMgrDevice::IsDeviceItem(m_view.get(), item)) {
+            if (CVDvsDevice* device = m_copy.FindDevice(static_cast<int>(m_view->GetItemData(item))))
                 m_idnos.push_back(std::string(device->GetIdnoRaw().substr(0, 31)));
-        } else if (CVMgrDevice::IsGroupItem(m_view.get(), child)) {
-            Collect(child);
+        } else if (item == top || CVMgrDevice::IsGroupItem(m_view.get(), item)) {
+            for (int i = item->childCount(); i-- > 0;)
+                stack.push_back(item->child(i));
         }
     }
 }
