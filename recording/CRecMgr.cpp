@@ -5,6 +5,7 @@
 #include "common/CSingletonSlot.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
+#include "recording/CRecRecovery.h"
 
 #include <chrono>
 #include <cstdio>
@@ -71,11 +72,15 @@ bool CRecMgr::StartPool()
 {
     TP_StartUp();
     m_pool = TD_StartThrdPool(kPoolThreads);
-    return m_thread.StartThread([this] { return ManagerLoop(); });
+    if (!m_thread.StartThread([this] { return ManagerLoop(); }))
+        return false;
+    m_recoveryThread.StartThread([this] { return RecoverLeftFiles(); });
+    return true;
 }
 
 void CRecMgr::Stop()
 {
+    m_recoveryThread.StopThread(INFINITE);
     m_thread.StopThread(INFINITE);
     if (!m_pool)
         return;
@@ -97,6 +102,19 @@ uint32_t CRecMgr::ManagerLoop()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     DeleteAllChannels();
+    return 0;
+}
+
+uint32_t CRecMgr::RecoverLeftFiles()
+{
+    CRecRecovery recovery(m_mediaContext);
+    const auto stop = [this] { return m_recoveryThread.WaitStopEvent(0); };
+    const int roots = static_cast<int>(STO_GetRoots().size());
+    for (int root = 0; root < roots && !stop(); ++root) {
+        const std::string base = STO_GetRootFolder(root);
+        if (!base.empty()) // the root ends in "/" and the record root begins with one
+            recovery.RecoverRecordFolder(base.substr(0, base.size() - 1) + m_recordRoot, stop);
+    }
     return 0;
 }
 

@@ -2,7 +2,9 @@
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
 // the live-video library, the record root folder, the thread pool that
 // runs the recording channels, the channel map and the manager thread that
-// reaps closed channels every 100 ms.
+// reaps closed channels every 100 ms. At each start a thread of its own
+// names the files a client left open (a crash, a kill) from their frames
+// (CRecRecovery.h).
 //
 // Handles: a record handle is a CRecChan* of the channel map. Only handles
 // in the map are live; the exports check a handle under the handle lock
@@ -47,12 +49,13 @@ public:
     bool IsStarted() const { return m_thread.IsRunning(); }
 
     // Keeps the media context, initialises the disk manager with its
-    // settings folder (ending in "/"), starts the pool of 16 threads and
-    // the manager thread. False when it runs already.
+    // settings folder (ending in "/"), starts the pool of 16 threads, the
+    // manager thread and the recovery of files left open. False when it
+    // runs already.
     bool Start(void* mediaContext, const std::string& settingsFolder);
     // As Start with the disk manager's own values and one root folder.
     bool StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder);
-    // Stops the manager thread (which drains the channels for at most
+    // Stops the recovery, then the manager thread (which drains the channels for at most
     // 3000 ms, then deletes the rest), the pool and the disk manager.
     void Stop();
 
@@ -86,11 +89,15 @@ public:
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();
+    // Whether the start's recovery of files left open still runs.
+    bool IsRecovering() const { return m_recoveryThread.IsRunning(); }
 
 private:
     CRecMgr() = default;
     bool StartPool();
     uint32_t ManagerLoop();
+    // The recovery thread: every root's record folder once.
+    uint32_t RecoverLeftFiles();
     void DeleteAllChannels();
 
     std::atomic<int> m_splitMinutes{30};
@@ -102,6 +109,7 @@ private:
     bool m_noDisk = false;
     DWORD m_noDiskTick = 0;
     CBaseThread m_thread;
+    CBaseThread m_recoveryThread;
     std::shared_mutex m_lock; // guards m_channels; exclusive to add or delete
     std::map<std::string, CRecChan*> m_channels;
     std::mutex m_infoLock; // guards the file-information callback
