@@ -74,17 +74,20 @@ bool CRecMgr::StartPool()
     m_pool = TD_StartThrdPool(kPoolThreads);
     if (!m_thread.StartThread([this] { return ManagerLoop(); }))
         return false;
-    m_recoveryThread.StartThread([this] { return RecoverLeftFiles(); });
+    StartRecovery();
     return true;
 }
 
 void CRecMgr::Stop()
 {
-    m_recoveryThread.StopThread(INFINITE);
     m_thread.StopThread(INFINITE);
     if (!m_pool)
         return;
     DeleteAllChannels(); // a manager thread that never ran left them
+    if (m_recovery) {
+        TD_DelTPThread(m_pool, m_recovery.get()); // waits for a slice that runs
+        m_recovery.reset();
+    }
     TD_StopThrdPool(m_pool);
     m_pool = nullptr;
     TP_CleanUp();
@@ -105,17 +108,23 @@ uint32_t CRecMgr::ManagerLoop()
     return 0;
 }
 
-uint32_t CRecMgr::RecoverLeftFiles()
+void CRecMgr::StartRecovery()
 {
-    CRecRecovery recovery(m_mediaContext);
-    const auto stop = [this] { return m_recoveryThread.WaitStopEvent(0); };
+    std::vector<std::string> folders;
     const int roots = static_cast<int>(STO_GetRoots().size());
-    for (int root = 0; root < roots && !stop(); ++root) {
+    for (int root = 0; root < roots; ++root) {
         const std::string base = STO_GetRootFolder(root);
         if (!base.empty()) // the root ends in "/" and the record root begins with one
-            recovery.RecoverRecordFolder(base.substr(0, base.size() - 1) + m_recordRoot, stop);
+            folders.push_back(base.substr(0, base.size() - 1) + m_recordRoot);
     }
-    return 0;
+    m_recovery = std::make_unique<CRecRecovery>(m_mediaContext);
+    m_recovery->Begin(folders);
+    TD_AddTPThread(m_pool, m_recovery.get());
+}
+
+bool CRecMgr::IsRecovering() const
+{
+    return m_recovery && m_recovery->IsWalking();
 }
 
 void CRecMgr::ReapClosedChannels()

@@ -2,7 +2,7 @@
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
 // the live-video library, the record root folder, the thread pool that
 // runs the recording channels, the channel map and the manager thread that
-// reaps closed channels every 100 ms. At each start a thread of its own
+// reaps closed channels every 100 ms. At each start a task of the pool
 // names the files a client left open (a crash, a kill) from their frames
 // (CRecRecovery.h).
 //
@@ -26,12 +26,14 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
 
 class CRecChan;
+class CRecRecovery;
 
 class CRecMgr : public IRecChanHost {
 public:
@@ -55,7 +57,7 @@ public:
     bool Start(void* mediaContext, const std::string& settingsFolder);
     // As Start with the disk manager's own values and one root folder.
     bool StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder);
-    // Stops the recovery, then the manager thread (which drains the channels for at most
+    // Stops the manager thread (which drains the channels for at most
     // 3000 ms, then deletes the rest), the pool and the disk manager.
     void Stop();
 
@@ -89,15 +91,15 @@ public:
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();
-    // Whether the start's recovery of files left open still runs.
-    bool IsRecovering() const { return m_recoveryThread.IsRunning(); }
+    // Whether the start's recovery of files left open still walks.
+    bool IsRecovering() const;
 
 private:
     CRecMgr() = default;
     bool StartPool();
     uint32_t ManagerLoop();
-    // The recovery thread: every root's record folder once.
-    uint32_t RecoverLeftFiles();
+    // Adds the walk of every root's record folder to the pool.
+    void StartRecovery();
     void DeleteAllChannels();
 
     std::atomic<int> m_splitMinutes{30};
@@ -109,8 +111,8 @@ private:
     bool m_noDisk = false;
     DWORD m_noDiskTick = 0;
     CBaseThread m_thread;
-    CBaseThread m_recoveryThread;
-    std::shared_mutex m_lock; // guards m_channels; exclusive to add or delete
+    std::unique_ptr<CRecRecovery> m_recovery; // a task of m_pool while it runs
+    std::shared_mutex m_lock;                 // guards m_channels; exclusive to add or delete
     std::map<std::string, CRecChan*> m_channels;
     std::mutex m_infoLock; // guards the file-information callback
     void* m_infoUser = nullptr;

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -136,39 +138,58 @@ bool CRecRecovery::RecoverFile(const std::string& path, std::string* renamed)
     return true;
 }
 
-int CRecRecovery::RecoverRecordFolder(const std::string& recordFolder, const std::function<bool()>& stop)
+void CRecRecovery::Begin(const std::vector<std::string>& recordFolders)
 {
-    int count = 0;
-    for (const std::string& day : FolderEntries(recordFolder)) {
-        if (stop && stop())
-            return count;
-        const std::string dayFolder = recordFolder + day + "/";
-        if (!IsDayFolderName(day.c_str()) || !IsFolder(dayFolder))
-            continue;
-        for (const std::string& device : FolderEntries(dayFolder)) {
-            if (stop && stop())
-                return count;
-            const std::string deviceFolder = dayFolder + device + "/";
-            if (IsFolder(deviceFolder))
-                count += RecoverDeviceFolder(deviceFolder, stop);
-        }
-    }
-    return count;
+    m_pending.clear();
+    for (auto folder = recordFolders.rbegin(); folder != recordFolders.rend(); ++folder)
+        m_pending.emplace_back(*folder, 0);
+    m_walking = !m_pending.empty();
 }
 
-int CRecRecovery::RecoverDeviceFolder(const std::string& folder, const std::function<bool()>& stop)
+bool CRecRecovery::WalkFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!m_pending.empty()) {
+        const auto [folder, depth] = std::move(m_pending.back());
+        m_pending.pop_back();
+        if (depth == 2) {
+            RecoverDeviceFolder(folder);
+            if (std::chrono::steady_clock::now() >= end)
+                break;
+            continue;
+        }
+        // The day folders of a record folder, the device folders of a day,
+        // each walked in name order.
+        std::vector<std::string> names = FolderEntries(folder);
+        std::sort(names.rbegin(), names.rend());
+        for (const std::string& name : names) {
+            const std::string path = folder + name + "/";
+            if ((depth == 1 || IsDayFolderName(name.c_str())) && IsFolder(path))
+                m_pending.emplace_back(path, depth + 1);
+        }
+    }
+    m_walking = !m_pending.empty();
+    return m_walking;
+}
+
+int CRecRecovery::RecoverRecordFolder(const std::string& recordFolder)
+{
+    const int before = m_renamed.load();
+    Begin({recordFolder});
+    while (WalkFor(1000)) {
+    }
+    return m_renamed.load() - before;
+}
+
+void CRecRecovery::RecoverDeviceFolder(const std::string& folder)
 {
     const char* pattern = DXL_GetRecFilePattern(m_context);
-    int count = 0;
     for (const std::string& name : FolderEntries(folder)) {
-        if (stop && stop())
-            break;
         if (fnmatch(pattern, name.c_str(), 0) != 0)
             continue;
         const std::string path = folder + name;
         struct stat st {};
         if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && RecoverFile(path))
-            ++count;
+            ++m_renamed;
     }
-    return count;
 }

@@ -13,29 +13,60 @@
 // lock), when its frames span less than a second, or when a file of the
 // new name exists: a file is renamed in one step and never replaces one.
 //
-// Threads: one walk at a time per object; files of different folders may
-// be recovered from any threads.
+// The walk is a task of the recording pool (no thread of its own): each
+// tick walks for up to kSliceMs, a device folder at a time, so a tree of
+// years of recordings never holds a pool thread for long; it does nothing
+// more once the walk has ended.
+//
+// Threads: Begin before the task is added to a pool; Run (WalkFor) on one
+// thread at a time; IsWalking from any thread. RecoverFile from any
+// thread.
 #pragma once
 
-#include <functional>
-#include <string>
+#include "platform/ravlin/Ravlin.h"
 
-class CRecRecovery {
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CRecRecovery : public CTPThread {
 public:
+    static constexpr int kSliceMs = 20;
+
     explicit CRecRecovery(void* mediaContext) : m_context(mediaContext) {}
 
     // One record file (its full path). True when it was renamed; *renamed
     // (when given) gets the new path.
     bool RecoverFile(const std::string& path, std::string* renamed = nullptr);
-    // Every record file of a record folder's day folders and their device
-    // folders ("<record folder>YYYY-MM-DD/<device>/", the folder ending in
-    // "/"); stop is asked before each folder and file and ends the walk
-    // when true. How many files were renamed.
-    int RecoverRecordFolder(const std::string& recordFolder, const std::function<bool()>& stop);
+
+    // Queues a walk of record folders ("<root>/ZUQ_MEDIA/RECORD/", ending
+    // in "/"): their day folders' device folders ("YYYY-MM-DD/<device>/").
+    void Begin(const std::vector<std::string>& recordFolders);
+    // Walks for up to ms milliseconds (a device folder at least); false
+    // once the walk has ended.
+    bool WalkFor(int ms);
+    // The pool's tick: one slice of the walk.
+    int Run() override
+    {
+        WalkFor(kSliceMs);
+        return 1;
+    }
+    bool IsWalking() const { return m_walking.load(); }
+    // Files the walks renamed so far.
+    int Renamed() const { return m_renamed.load(); }
+
+    // A whole walk of one record folder at once; how many files it renamed.
+    int RecoverRecordFolder(const std::string& recordFolder);
 
 private:
     static bool RenameNoReplace(const char* from, const char* to);
-    int RecoverDeviceFolder(const std::string& folder, const std::function<bool()>& stop);
+    void RecoverDeviceFolder(const std::string& folder);
 
     void* m_context;
+    // Folders still to walk, the next one last: (path ending in "/", depth:
+    // 0 record folder, 1 day folder, 2 device folder).
+    std::vector<std::pair<std::string, int>> m_pending;
+    std::atomic<bool> m_walking{false};
+    std::atomic<int> m_renamed{0};
 };

@@ -32,8 +32,8 @@ extern "C" {
 // separate, empty, "." and ".." parts are dropped), or "ZUQWebOcx" for the
 // web control's own folder. Reads the settings (creating their folder) and
 // starts the record manager with the live-video library's media context.
-// Each start (IREC_InitializeEx's too) also renames, on a thread of the
-// library, the record files a client left open (a crash, a kill) from
+// Each start (IREC_InitializeEx's too) also renames, on the library's
+// pool, the record files a client left open (a crash, a kill) from
 // their last whole frame. 0; 1 when the manager runs already (call
 // IREC_UnInitialize first).
 IREC_API int IREC_Initialize(void* mediaContext, const char* hostFolder);

@@ -267,7 +267,7 @@ TEST_F(RecRecoveryTest, EveryOtherFileIsLeftAsItWas)
     for (const std::string& name : FolderNames(m_folder))
         before.emplace_back(name, FileBytes(m_folder / name));
     CRecRecovery recovery(nullptr);
-    EXPECT_EQ(0, recovery.RecoverRecordFolder(RecordFolder().string() + "/", nullptr));
+    EXPECT_EQ(0, recovery.RecoverRecordFolder(RecordFolder().string() + "/"));
     std::vector<std::pair<std::string, std::string>> after;
     for (const std::string& name : FolderNames(m_folder))
         after.emplace_back(name, FileBytes(m_folder / name));
