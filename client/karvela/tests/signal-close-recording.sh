@@ -3,11 +3,13 @@
 # recording runs: the simulator with a demo fleet, the demo's settings,
 # then Karvela offscreen, which walks its windows, starts the linked
 # recordings of device 1035's alarm and stays open (ZUQ_OFFSCREEN_STAY);
-# the signal then closes it as the operator's close does. Fails when the
-# client does not end with status 0 within 60 s, when a recording keeps
-# the name of a file never closed (its start twice), or when the linked
-# recording is not an alarm recording named with the span it ran.
-# Usage: signal-close-recording.sh BIN_DIR [SIGNAL]   (default TERM)
+# the signal then closes it as the operator's close does. With KILL the
+# files stay open, and the next start (a whole headless run) names them.
+# Fails when the client does not end with status 0 within 60 s (after
+# KILL: when the next start does not), when a recording keeps the name of
+# a file never closed (its start twice), or when the linked recording is
+# not an alarm recording named with the span it ran.
+# Usage: signal-close-recording.sh BIN_DIR [SIGNAL]   (TERM, INT, HUP or KILL; default TERM)
 set -euo pipefail
 BIN=$1
 SIGNAL=${2:-TERM}
@@ -81,7 +83,22 @@ fi
 wait "$CLIENT_PID" || status=$?
 CLIENT_PID=""
 grep -v '^This plugin does not support' "$WORK/karvela.log" || true
-[ "$status" -eq 0 ] || { echo "Karvela ended with status $status after SIG$SIGNAL"; exit 1; }
+if [ "$SIGNAL" = KILL ]; then
+  # Nothing closed the files: the next start names them from their frames.
+  [ "$status" -eq 137 ] || { echo "Karvela ended with status $status after SIGKILL"; exit 1; }
+  LEFT=$(find "$ROOT" -path '*/20035/CH01_*.zrec' | sort | tail -1)
+  name=$(basename "$LEFT")
+  [ "$(echo "$name" | cut -d_ -f2)" = "$(echo "$name" | cut -d_ -f3)" ] \
+    || { echo "the killed client's recording was renamed before the next start: $name"; exit 1; }
+  echo "left by the kill: $name"
+  unset ZUQ_OFFSCREEN_STAY
+  status=0
+  timeout 300 "$BIN/Karvela" > "$WORK/karvela2.log" 2>&1 || status=$?
+  grep -v '^This plugin does not support' "$WORK/karvela2.log" || true
+  [ "$status" -eq 0 ] || { echo "the next start ended with status $status"; exit 1; }
+else
+  [ "$status" -eq 0 ] || { echo "Karvela ended with status $status after SIG$SIGNAL"; exit 1; }
+fi
 
 # No recording keeps the name of a file never closed.
 failed=0
@@ -94,8 +111,14 @@ while IFS= read -r file; do
     failed=1
   fi
 done < <(find "$ROOT" -name 'CH*.zrec')
-# The linked recording of channel 1: an alarm recording of 2 s and more.
-LINKED=$(find "$ROOT" -path '*/20035/CH01_*.zrec' | sort | tail -1)
+# The linked recording of channel 1 (after KILL: the one the kill left,
+# found by its start): an alarm recording of 2 s and more.
+if [ "$SIGNAL" = KILL ]; then
+  LINKED=$(find "$ROOT" -path "*/20035/CH01_$(echo "$(basename "$LEFT")" | cut -d_ -f2)_*.zrec" | head -1)
+else
+  LINKED=$(find "$ROOT" -path '*/20035/CH01_*.zrec' | sort | tail -1)
+fi
+[ -n "$LINKED" ] || { echo "the linked recording is gone"; find "$ROOT"; exit 1; }
 name=$(basename "$LINKED")
 span=$(( $(date -d "$(echo "$name" | cut -d_ -f3 | sed 's/\(....\)\(..\)\(..\)\(..\)\(..\)\(..\)/\1-\2-\3 \4:\5:\6/')" +%s) \
        - $(date -d "$(echo "$name" | cut -d_ -f2 | sed 's/\(....\)\(..\)\(..\)\(..\)\(..\)\(..\)/\1-\2-\3 \4:\5:\6/')" +%s) ))
