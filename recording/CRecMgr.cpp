@@ -5,6 +5,7 @@
 #include "common/CSingletonSlot.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
+#include "recording/CRecRecovery.h"
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +73,10 @@ bool CRecMgr::StartPool()
     TP_StartUp();
     m_closer.Start();
     m_pool = TD_StartThrdPool(kPoolThreads);
-    return m_thread.StartThread([this] { return ManagerLoop(); });
+    if (!m_thread.StartThread([this] { return ManagerLoop(); }))
+        return false;
+    StartRecovery();
+    return true;
 }
 
 void CRecMgr::Stop()
@@ -81,6 +85,10 @@ void CRecMgr::Stop()
     if (!m_pool)
         return;
     DeleteAllChannels(); // a manager thread that never ran left them
+    if (m_recovery) {
+        TD_DelTPThread(m_pool, m_recovery.get()); // waits for a slice that runs
+        m_recovery.reset();
+    }
     TD_StopThrdPool(m_pool);
     m_pool = nullptr;
     // Every closed file is on the disk and named before the disk manager
@@ -102,6 +110,25 @@ uint32_t CRecMgr::ManagerLoop()
     }
     DeleteAllChannels();
     return 0;
+}
+
+void CRecMgr::StartRecovery()
+{
+    std::vector<std::string> folders;
+    const int roots = static_cast<int>(STO_GetRoots().size());
+    for (int root = 0; root < roots; ++root) {
+        const std::string base = STO_GetRootFolder(root);
+        if (!base.empty()) // the root ends in "/" and the record root begins with one
+            folders.push_back(base.substr(0, base.size() - 1) + m_recordRoot);
+    }
+    m_recovery = std::make_unique<CRecRecovery>(m_mediaContext);
+    m_recovery->Begin(folders);
+    TD_AddTPThread(m_pool, m_recovery.get());
+}
+
+bool CRecMgr::IsRecovering() const
+{
+    return m_recovery && m_recovery->IsWalking();
 }
 
 void CRecMgr::ReapClosedChannels()

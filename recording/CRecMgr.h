@@ -3,7 +3,9 @@
 // the live-video library, the record root folder, the thread pool that
 // runs the recording channels, the channel map, the manager thread that
 // reaps closed channels every 100 ms and the closer that syncs, renames
-// and reports the files the channels close.
+// and reports the files the channels close. At each start a task of the
+// pool names the files a client left open (a crash, a kill) from their
+// frames (CRecRecovery.h).
 //
 // Handles: a record handle is a CRecChan* of the channel map. Only handles
 // in the map are live; the exports check a handle under the handle lock
@@ -27,6 +29,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -34,6 +37,7 @@
 #include <vector>
 
 class CRecChan;
+class CRecRecovery;
 
 class CRecMgr : public IRecChanHost {
 public:
@@ -51,8 +55,9 @@ public:
     bool IsStarted() const { return m_thread.IsRunning(); }
 
     // Keeps the media context, initialises the disk manager with its
-    // settings folder (ending in "/"), starts the pool of 16 threads and
-    // the manager thread. False when it runs already.
+    // settings folder (ending in "/"), starts the pool of 16 threads, the
+    // manager thread and the recovery of files left open. False when it
+    // runs already.
     bool Start(void* mediaContext, const std::string& settingsFolder);
     // As Start with the disk manager's own values and one root folder.
     bool StartEx(void* mediaContext, int splitMinutes, const int values[5], const char* rootFolder);
@@ -96,11 +101,15 @@ public:
 
     // One reaping pass (the manager thread's; tests call it directly).
     void ReapClosedChannels();
+    // Whether the start's recovery of files left open still walks.
+    bool IsRecovering() const;
 
 private:
     CRecMgr() = default;
     bool StartPool();
     uint32_t ManagerLoop();
+    // Adds the walk of every root's record folder to the pool.
+    void StartRecovery();
     void DeleteAllChannels();
 
     std::atomic<int> m_splitMinutes{30};
@@ -112,7 +121,8 @@ private:
     bool m_noDisk = false;
     DWORD m_noDiskTick = 0;
     CBaseThread m_thread;
-    std::shared_mutex m_lock; // guards m_channels; exclusive to add or delete
+    std::unique_ptr<CRecRecovery> m_recovery; // a task of m_pool while it runs
+    std::shared_mutex m_lock;                 // guards m_channels; exclusive to add or delete
     std::map<std::string, CRecChan*> m_channels;
     std::mutex m_infoLock; // guards the file-information callback
     void* m_infoUser = nullptr;

@@ -9,6 +9,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/karvela/CDlgLogin.h"
 #include "client/karvela/CLoadStore.h"
+#include "client/karvela/CQuitSignals.h"
 #include "client/karvela/CSingleInstance.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/karvela/LoginParams.h"
@@ -126,6 +127,7 @@ bool CClientSession::InitInstance()
     if (g_loginHook)
         g_loginHook(&login);
     Step("login dialog");
+    CQuitSignals::SetTarget(&login);
     if (login.exec() != QDialog::Accepted) {
         Step("login cancelled");
         // The command channel was started: stop it before uninitialising.
@@ -246,6 +248,7 @@ void CClientSession::RunMainWindow()
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.installEventFilter(this);
     window.show();
+    CQuitSignals::SetTarget(&window);
     QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
     loop.exec();
     MarkAppWindow(&window, false);

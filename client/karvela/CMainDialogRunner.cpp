@@ -18,6 +18,7 @@
 #include "client/karvela/CMapFleetFeed.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
+#include "client/karvela/CQuitSignals.h"
 #include "client/karvela/CRecSearchHost.h"
 #include "client/karvela/CStatisticServices.h"
 #include "client/karvela/MainDialogOffscreen.h"
@@ -778,6 +779,8 @@ void CMainDialogRun::ConnectDeviceTreeAndDialogs()
 // pictures kept, then closed).
 void CMainDialogRun::Run(const MainWindowDriver& drive)
 {
+    // A signal of the system closes the main window as its close button.
+    CQuitSignals::SetTarget(&*m_window);
     if (!drive && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         RunOffscreen(
             *m_window, *m_preview, *m_alarms, [this] { ConnectDeviceTreeAndDialogs(); }, *m_events, *m_voice);

@@ -7,6 +7,7 @@
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/karvela/CQuitSignals.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
@@ -30,12 +31,12 @@
 namespace {
 
 // Headless: turns the event loop for at most ms milliseconds, until done()
-// holds (never, without one).
+// holds (never, without one) or a signal of the system closes the client.
 void PumpHeadless(int ms, const std::function<bool()>& done = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms && !(done && done())) {
+    while (timer.elapsed() < ms && !(done && done()) && CQuitSignals::Requested() == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
@@ -235,10 +236,27 @@ void RunOffscreen(CZuqClientDlg& window, CDlgPanePreview& preview, CAlarmDialogs
     std::printf("Karvela: main window with %zu devices in %zu groups (%d online); picture %s\n", model.GetDeviceCount(),
                 model.GetGroupCount(), model.CountOnlineInService(), picture.toUtf8().constData());
     std::fflush(stdout);
-    ShowEventPaneOffscreen(window, events);
-    ShowSplitViewOffscreen(preview);
-    RecordOffscreen(window.Model());
-    VoiceOffscreen(window, voice);
-    AlarmRoadOffscreen(window, alarms);
+    // Each step runs while the window is open: a signal of the system
+    // closes it as the operator would.
+    const std::function<void()> steps[] = {
+        [&] { ShowEventPaneOffscreen(window, events); }, [&] { ShowSplitViewOffscreen(preview); },
+        [&] { RecordOffscreen(window.Model()); },        [&] { VoiceOffscreen(window, voice); },
+        [&] { AlarmRoadOffscreen(window, alarms); },
+    };
+    for (const auto& step : steps) {
+        if (!window.isVisible())
+            return;
+        step();
+    }
+    // ZUQ_OFFSCREEN_STAY: the window then stays open, its recordings
+    // running, until a signal of the system closes it.
+    if (qEnvironmentVariableIsSet("ZUQ_OFFSCREEN_STAY") && window.isVisible()) {
+        std::printf("Karvela: the walk is done; the main window stays open until it is closed\n");
+        std::fflush(stdout);
+        while (window.isVisible()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+    }
     window.close();
 }

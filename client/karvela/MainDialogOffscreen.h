@@ -1,8 +1,10 @@
 // The main window's run without a display (offscreen): the window is
 // built, shown for a moment and saved as pictures beside the data folder
 // with its event pane, split view, a local recording, the voice windows and
-// the alarm road, then closed. Scripts and benchmarks read the lines it
-// prints. User-interface thread.
+// the alarm road, then closed (with ZUQ_OFFSCREEN_STAY set, left open
+// until a signal of the system closes it). A signal closes it at any
+// step. Scripts and benchmarks read the lines it prints. User-interface
+// thread.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include "client/karvela/CClientSession.h"
 #include "client/karvela/CLocalAccountPicker.h"
 #include "client/karvela/CMainDialogRunner.h"
+#include "client/karvela/CQuitSignals.h"
 #include "client/model/CClientModel.h"
 #include "media/audio/AudioOut.h"
 #include "platform/ui/widgets/WindowLoops.h"
@@ -14,6 +15,9 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // SIGTERM, SIGINT and SIGHUP close the client as the operator's close
+    // does: the recordings end named from their frames.
+    CQuitSignals quitSignals;
     // Without a sound server the sound libraries say so once, in plain words.
     InstallSoundServerNotice();
     // The boxes' standard buttons speak the client's language, and their

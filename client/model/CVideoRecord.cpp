@@ -75,7 +75,7 @@ void CVideoRecord::Refresh(int deviceId)
         model->UpdateViews(device, 0, 1);
 }
 
-bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
+bool CVideoRecord::StartRecord(int deviceId, int channel, int stream, int recordType)
 {
     CVMgrDevice* model = m_devices ? m_devices() : nullptr;
     if (!model || !model->FindDevice(deviceId) || !FactorySlot())
@@ -88,7 +88,7 @@ bool CVideoRecord::StartRecord(int deviceId, int channel, int stream)
     std::unique_ptr<IVideoRecording> recording = FactorySlot()();
     if (!recording)
         return false;
-    recording->Start(deviceId, channel, stream, 0);
+    recording->Start(deviceId, channel, stream, recordType);
     m_records.emplace(key, std::move(recording));
     ++m_recordingsOf[deviceId];
     Refresh(deviceId);

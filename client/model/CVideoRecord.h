@@ -75,12 +75,18 @@ public:
     static void SetFactory(Factory factory);
     static void SetRefreshHook(RefreshHook hook);
 
+    // The record types of a local recording: its files are named, and the
+    // local search lists them, by it.
+    static constexpr int kTypeNormal = 0;
+    static constexpr int kTypeAlarm = 1; // started by an alarm's linkage
+
     // Nothing when the device model does not know the device, when no
     // factory is installed, when the key already records (the running
-    // recording is kept), or when the other stream of the channel records:
-    // the recording library keeps one file per device and channel, so two
-    // streams would interleave in it. True when a recording was started.
-    bool StartRecord(int deviceId, int channel, int stream);
+    // recording is kept, its type too), or when the other stream of the
+    // channel records: the recording library keeps one file per device and
+    // channel, so two streams would interleave in it. True when a
+    // recording was started.
+    bool StartRecord(int deviceId, int channel, int stream, int recordType = kTypeNormal);
     void StopRecord(int deviceId, int channel, int stream);
     void StopRecordOf(const IVideoRecording* recording);
     bool IsRecording(int deviceId, int channel, int stream) const override;

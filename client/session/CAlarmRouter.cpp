@@ -187,7 +187,9 @@ void CAlarmRouter::OnDeviceOnline(CVDvsDevice* device, bool online)
 // ---- Linked recordings -----------------------------------------------------------------------
 
 // Every linked recording, a single channel included, counts against the
-// limit and gets its own deadline.
+// limit and gets its own deadline. Its files are alarm recordings. An alarm
+// while the channel records already moves the deadline on; the notice that
+// a linked recording started comes once, when its recording starts.
 void CAlarmRouter::StartLinkedRecording(CVDvsDevice* device, int channel, int seconds)
 {
     CVideoRecord* records = &m_model.records;
@@ -197,11 +199,13 @@ void CAlarmRouter::StartLinkedRecording(CVDvsDevice* device, int channel, int se
         ShowRecordingLimit();
         return;
     }
+    const bool started = !running && records->StartRecord(device->GetId(), channel, stream, CVideoRecord::kTypeAlarm);
+    if (!running && !started)
+        return; // nothing records (the other stream of the channel does): no deadline to keep
     m_linked.Add(device->GetId(), channel, stream, seconds, GetTickCount());
     RearmLinkedRecordTimer();
-    if (!running)
-        records->StartRecord(device->GetId(), channel, stream);
-    WriteRecordingLine(device, channel, seconds, true);
+    if (started)
+        WriteRecordingLine(device, channel, seconds, true);
 }
 
 void CAlarmRouter::RearmLinkedRecordTimer()

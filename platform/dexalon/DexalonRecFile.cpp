@@ -8,6 +8,11 @@
 #include "media/reccontainer/RecContainerFormat.h"
 #include "media/reccontainer/RecHeadData.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,7 +36,29 @@ struct RecFile {
     CRecContainerWriter writer;
     bool haveFirst = false;
     uint64_t firstUs = 0;
+    // Holds the file's advisory lock while it is written (-1: none).
+    int lockFd = -1;
 };
+
+// Takes the exclusive advisory lock of a file just created, on a
+// descriptor of its own (a lock is per open file, so a reader in this
+// process that opens the file again is refused too). -1 when the file
+// system cannot lock: the file is then written without one.
+int LockWrittenFile(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int result;
+    do
+        result = flock(fd, LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 struct RecReader {
     _tagRecFileHead head{};
@@ -79,8 +106,9 @@ bool ParseStamp(const char* text, SYSTEMTIME* out)
     return ValidTime(*out);
 }
 
-// Channel, start time and kind from a name DXL_MakeRecFileName made.
-bool ParseName(const std::string& path, _tagRecFileHead* head)
+// Channel, start time and kind from a name DXL_MakeRecFileName made; the
+// end time too when asked for.
+bool ParseName(const std::string& path, _tagRecFileHead* head, SYSTEMTIME* endOut = nullptr)
 {
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -99,6 +127,8 @@ bool ParseName(const std::string& path, _tagRecFileHead* head)
     head->channel = static_cast<int32_t>(channel) - 1;
     head->recordType = rest[30] == 'A' ? 1 : 0;
     head->durationMs = 0;
+    if (endOut)
+        *endOut = end;
     return true;
 }
 
@@ -151,6 +181,19 @@ int DXL_MakeRecFileName(void*, const SYSTEMTIME* start, const SYSTEMTIME* end, i
     return 0;
 }
 
+int DXL_ParseRecFileName(const char* name, int* channel, SYSTEMTIME* start, SYSTEMTIME* end, int* alarm)
+{
+    _tagRecFileHead head{};
+    SYSTEMTIME endTime{};
+    if (!name || !channel || !start || !end || !alarm || !ParseName(name, &head, &endTime))
+        return 1;
+    *channel = head.channel;
+    *start = head.start;
+    *end = endTime;
+    *alarm = head.recordType;
+    return 0;
+}
+
 const char* DXL_GetRecFilePattern(void*)
 {
     return kPattern;
@@ -190,6 +233,9 @@ int DXL_OpenRecFile(void*, DXL_RECFILE* file, const char* path)
         delete rec;
         return 1;
     }
+    // The start-up's recovery of files left open by a crash never takes a
+    // file that is being written.
+    rec->lockFd = LockWrittenFile(path);
     *file = rec;
     return 0;
 }
@@ -227,6 +273,8 @@ int DXL_CloseRecFile(DXL_RECFILE file)
     if (!rec)
         return -1;
     const bool ok = rec->writer.Close();
+    if (rec->lockFd >= 0)
+        close(rec->lockFd);
     delete rec;
     return ok ? 0 : 1;
 }

@@ -48,6 +48,10 @@ typedef void* DXL_RECREADER;
 // name, which holds 260). 0; -1 for a null argument.
 DXL_REC_API int DXL_MakeRecFileName(void* context, const SYSTEMTIME* start, const SYSTEMTIME* end, int channel,
                                     int alarm, char* name);
+// The channel (0-based), start and end time and kind (1 alarm, 0 normal)
+// of a name DXL_MakeRecFileName made (a path's folders are skipped). 0;
+// 1 for any other name or a null argument.
+DXL_REC_API int DXL_ParseRecFileName(const char* name, int* channel, SYSTEMTIME* start, SYSTEMTIME* end, int* alarm);
 // The listing pattern of record files ("*.zrec"); a static text.
 DXL_REC_API const char* DXL_GetRecFilePattern(void* context);
 // The head of a record file. Duration 0 when the file was never closed
@@ -56,7 +60,9 @@ DXL_REC_API const char* DXL_GetRecFilePattern(void* context);
 DXL_REC_API int DXL_GetRecFileHead(void* context, const char* path, _tagRecFileHead* head);
 
 // Creates the file (truncating one of that path). *file stays null on
-// failure: 1 (also for a name DXL_MakeRecFileName did not make).
+// failure: 1 (also for a name DXL_MakeRecFileName did not make). The file
+// holds an exclusive advisory lock (flock) until it is closed: a reader
+// that takes the lock knows no writer of any process has it open.
 DXL_REC_API int DXL_OpenRecFile(void* context, DXL_RECFILE* file, const char* path);
 // Appends one frame. 0; 1 when it cannot be written, -1 for a bad
 // argument. The two result values (may be null) get the frames and the

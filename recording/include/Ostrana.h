@@ -32,7 +32,10 @@ extern "C" {
 // separate, empty, "." and ".." parts are dropped), or "ZUQWebOcx" for the
 // web control's own folder. Reads the settings (creating their folder) and
 // starts the record manager with the live-video library's media context.
-// 0; 1 when the manager runs already (call IREC_UnInitialize first).
+// Each start (IREC_InitializeEx's too) also renames, on the library's
+// pool, the record files a client left open (a crash, a kill) from
+// their last whole frame. 0; 1 when the manager runs already (call
+// IREC_UnInitialize first).
 IREC_API int IREC_Initialize(void* mediaContext, const char* hostFolder);
 // The language of the library's texts: loads the library folder's
 // "IRecCtrl/Language/<name>/". 0 when texts were loaded; 1 for a null or

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -344,14 +345,22 @@ private:
     Calls& m_calls;
 };
 
-// A local recording that only remembers its key.
+// The record type of each recording started, in order.
+std::vector<int>& StartedTypes()
+{
+    static std::vector<int> types;
+    return types;
+}
+
+// A local recording that only remembers its key (and its type above).
 class FakeRecording : public IVideoRecording {
 public:
-    void Start(int deviceId, int channel, int stream, int) override
+    void Start(int deviceId, int channel, int stream, int recordType) override
     {
         m_device = deviceId;
         m_channel = channel;
         m_stream = stream;
+        StartedTypes().push_back(recordType);
     }
     void Stop() override {}
     bool IsStreamRunning() const override { return true; }
@@ -372,6 +381,7 @@ protected:
     void SetUp() override
     {
         CVideoRecord::SetFactory([] { return std::make_unique<FakeRecording>(); });
+        StartedTypes().clear();
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         for (int i = 1; i <= 2; ++i) {
             _tagDeviceInfo info{};
@@ -474,6 +484,44 @@ TEST_F(AlarmRouterTest, ALinkedAlarmRunsEveryEffectThenThePanes)
     EXPECT_EQ(0, m_router.LinkedRecordings().Count());
     EXPECT_FALSE(m_timers.IsArmed(kTimer));
     EXPECT_EQ(4u, Lines().size());
+    EXPECT_EQ("Popup " + GetLangText(39709), m_calls.back());
+}
+
+// A linked recording's files are alarm recordings (an operator's own are
+// normal ones); alarms while it records move its deadline on and say
+// nothing more: one notice when it starts, one when it stops.
+TEST_F(AlarmRouterTest, ALinkedRecordingIsAnAlarmRecordingAnnouncedOnce)
+{
+    _tagArmActionItem& item = m_actions.action.item[CAlarmLinkage::ItemOfAlarmType(4)];
+    item.record = 1;
+    item.recordSeconds = 10;
+    CVideoRecord* records = CVideoRecord::GetInstance();
+    ASSERT_TRUE(records->StartRecord(1002, 1, 0));     // the operator's own recording
+    m_router.OnAlarmRecord(Alarm("10001", 4, 0x0001)); // channel 0
+    m_clock.Advance(6000);
+    m_router.OnAlarmRecord(Alarm("10001", 4, 0x0001));
+    m_router.OnAlarmRecord(Alarm("10001", 4, 0x0001));
+    EXPECT_EQ((std::vector<int>{CVideoRecord::kTypeNormal, CVideoRecord::kTypeAlarm}), StartedTypes());
+    const auto count = [this](const std::string& call) { return std::count(m_calls.begin(), m_calls.end(), call); };
+    const std::string startedLine =
+        "line 104 " +
+        FormatLangText(20091, "%s %s%d %s", "Bus 1", GetLangText(10004).c_str(), 1, GetLangText(39705).c_str());
+    EXPECT_EQ(1, count(startedLine));
+    EXPECT_EQ(1, count("Popup " + GetLangText(39707)));
+    EXPECT_EQ(1, m_router.LinkedRecordings().Count());
+
+    // The last alarm's 10 s count: 6 s on, the recording still runs.
+    m_clock.Advance(6000);
+    m_router.OnLinkedRecordTimer();
+    EXPECT_TRUE(records->IsRecording(1001, 0, 0));
+    m_clock.Advance(4000);
+    m_router.OnLinkedRecordTimer();
+    EXPECT_FALSE(records->IsRecording(1001, 0, 0));
+    EXPECT_TRUE(records->IsRecording(1002, 1, 0));
+    // One pop-up when it started, one when it stopped.
+    const auto popups = std::count_if(m_calls.begin(), m_calls.end(),
+                                      [](const std::string& call) { return call.rfind("Popup ", 0) == 0; });
+    EXPECT_EQ(2, popups);
     EXPECT_EQ("Popup " + GetLangText(39709), m_calls.back());
 }
 
