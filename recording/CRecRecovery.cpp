@@ -3,6 +3,7 @@
 #include "base/DebugOutput.h"
 #include "common/CommonHelpers.h"
 #include "platform/dexalon/DexalonRecFile.h"
+#include "recording/RenameNoReplace.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,20 +83,6 @@ private:
 };
 
 } // namespace
-
-// Renames without replacing a file of the new name. A file system that
-// cannot refuse atomically (renameat2 unsupported) is asked first.
-bool CRecRecovery::RenameNoReplace(const char* from, const char* to)
-{
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat st {};
-    if (lstat(to, &st) == 0 || errno != ENOENT)
-        return false;
-    return std::rename(from, to) == 0;
-}
 
 bool CRecRecovery::RecoverFile(const std::string& path, std::string* renamed)
 {

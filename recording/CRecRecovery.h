@@ -60,7 +60,6 @@ public:
     int RecoverRecordFolder(const std::string& recordFolder);
 
 private:
-    static bool RenameNoReplace(const char* from, const char* to);
     void RecoverDeviceFolder(const std::string& folder);
 
     void* m_context;
