@@ -18,6 +18,7 @@ ZUQ_PACKAGES=(
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
   libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev python3-openpyxl
   libgdal-dev qt6-webengine-dev libjs-leaflet
+  xvfb openbox libxcb1-dev
 )
 
 # Prints the packages named (ZUQ_PACKAGES when none are) that are not

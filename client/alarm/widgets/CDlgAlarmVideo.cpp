@@ -25,6 +25,11 @@ CDlgAlarmVideo::CDlgAlarmVideo(std::unique_ptr<IAlarmVideoPage> page, IAlarmVide
     // It comes up on its own, while the operator works elsewhere: it never
     // takes the keyboard then, only when the operator clicks it.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Its own buttons, cells and close box work while a dialog of the client
+    // runs a loop of its own: the live video of an alarm is never held up by
+    // the dialog the operator happens to have open.
+    LetUseDuringWindowLoops(this);
+    LetCloseDuringWindowLoops(this);
     resize(640, 500);
     if (m_page && m_page->Window()) {
         m_page->Window()->setParent(this);
@@ -171,8 +176,43 @@ void CDlgAlarmVideo::BringToFrontSoon()
     QTimer::singleShot(0, this, [this] {
         m_frontPending = false;
         QWidget* modal = nullptr;
-        if (isVisible() && !MustWait(&modal))
+        if (!isVisible() || MustWait(&modal))
+            return;
+        if (IsClientActive())
             raise();
+        else
+            QApplication::alert(this);
+    });
+}
+
+bool CDlgAlarmVideo::IsClientActive()
+{
+    return QApplication::activeWindow() != nullptr;
+}
+
+bool CDlgAlarmVideo::event(QEvent* event)
+{
+    // Clicked while a dialog runs a loop of its own: the window system has
+    // raised this window above the dialog, which is put back on top (without
+    // taking the keyboard), so the video never covers the dialog in use.
+    if (event->type() == QEvent::WindowActivate)
+        KeepUnderOpenLoop();
+    return QDialog::event(event);
+}
+
+void CDlgAlarmVideo::KeepUnderOpenLoop()
+{
+    QWidget* loop = InnermostWindowLoop();
+    // A window opened from this one stays above it anyway.
+    for (QWidget* widget = loop; widget; widget = widget->parentWidget())
+        if (widget == this)
+            return;
+    if (!loop)
+        return;
+    QPointer<QWidget> above(loop);
+    QTimer::singleShot(0, this, [above] {
+        if (above && above->isVisible())
+            above->raise();
     });
 }
 
@@ -182,10 +222,17 @@ void CDlgAlarmVideo::Show(int deviceId, int channel, int mainStream)
     // that shows it, and never takes the keyboard: the operator's typing and
     // clicks stay where they were meant to go.
     if (isHidden() || isMinimized()) {
-        if (m_host)
+        // Brought to the front only while the operator works in the client;
+        // while another program has the keyboard the window comes up without
+        // covering it and asks for the operator's attention instead.
+        const bool clientActive = IsClientActive();
+        if (m_host && clientActive)
             m_host->RestoreMainWindow();
         showNormal();
-        raise();
+        if (clientActive)
+            raise();
+        else
+            QApplication::alert(this);
     } else {
         BringToFrontSoon();
     }

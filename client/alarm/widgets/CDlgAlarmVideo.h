@@ -4,13 +4,18 @@
 // (ALARMCKCLOSE, ALARMCOLSESEC) when its 2-second timer finds them
 // expired. The main window creates it once, hidden, and calls
 // ShowAlarmVideo for each channel. It belongs to the main window as a
-// dialog does, so it stays above it whatever the operator clicks. It never
-// takes the operator's input: it shows without being activated and takes
-// the keyboard only when clicked. An alarm that arrives while a window runs
-// a loop of its own (a modal dialog, a message box), while the operator
-// uses a dialog or while a menu is open waits until that has closed (a
-// pushed event opens no window inside another's loop, above the dialog in
-// use, nor closes the menu) and then brings the window to the front.
+// dialog does (transient for it, never above every program), so it stays
+// above it whatever the operator clicks. It never takes the operator's
+// input: it shows without being activated and takes the keyboard only when
+// clicked. An alarm that arrives while a window runs a loop of its own (a
+// modal dialog, a message box), while the operator uses a dialog or while a
+// menu is open waits until that has closed (a pushed event opens no window
+// inside another's loop, above the dialog in use, nor closes the menu) and
+// then brings the window to the front: only while the operator works in the
+// client; while another program has the keyboard it asks for attention
+// instead of covering that program. Once shown, its buttons, cells and close
+// box work while a dialog's loop runs, and a click on it leaves that dialog
+// on top.
 // User-interface thread only; the timer runs on the injectable clock.
 #pragma once
 
@@ -56,6 +61,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -82,6 +88,11 @@ private:
     // loop are in: a burst of alarms raises it once, not once an alarm;
     // never above a window it must wait for.
     void BringToFrontSoon();
+    // Whether a window of the client has the keyboard (another program's
+    // does when none has).
+    static bool IsClientActive();
+    // Puts the window whose loop runs back above this one.
+    void KeepUnderOpenLoop();
 
     std::unique_ptr<IAlarmVideoPage> m_page;
     IAlarmVideoHost* m_host;

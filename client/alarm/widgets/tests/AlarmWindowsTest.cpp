@@ -511,12 +511,17 @@ TEST_F(AlarmWindowsTest, AlarmVideoOverAFakePage)
 
 // A burst of linked alarms in one turn of the event loop raises the shown
 // window once, after the burst, not once an alarm; a later alarm raises it
-// again.
+// again. The operator works in the client (its main window has the
+// keyboard).
 TEST_F(AlarmWindowsTest, AlarmVideoBurstRaisesOnce)
 {
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     auto owned = std::make_unique<FakeAlarmPage>();
     FakeAlarmHost host;
-    CDlgAlarmVideo video(std::move(owned), &host);
+    CDlgAlarmVideo video(std::move(owned), &host, &main);
     struct RaiseCount : QObject {
         int raises = 0;
         bool eventFilter(QObject*, QEvent* event) override
@@ -629,6 +634,7 @@ TEST_F(AlarmWindowsTest, AlarmVideoShowsWithoutActivationAndWaitsForTheDialogInU
     EXPECT_EQ(0, counter.raises);
     EXPECT_EQ(&dialog, QApplication::activeWindow());
     dialog.hide();
+    main.activateWindow(); // as the window manager gives the keyboard back
     EXPECT_TRUE(pump([&] { return counter.raises > 0 && video.HeldCount() == 0; }));
     video.removeEventFilter(&counter);
 }
