@@ -13,7 +13,9 @@
 # A warning of CMake, the compiler, the linker or moc in the configure or
 # build output of any preset fails the command.
 # The benchmarks are built but not run (./bench.sh runs them; their brief
-# runs carry the label "bench": ctest -L bench).
+# runs carry the label "bench": ctest -L bench), nor is the client's close
+# on a loaded desktop, which takes about 12 minutes (label "desktop":
+# ctest -L desktop).
 # Usage: ./test.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -75,7 +77,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 seed_test_costs "$BUILD_DIR"
 status=0
-ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 -LE bench "$@" || status=$?
+ctest --test-dir "$BUILD_DIR" -j "$JOBS" --output-on-failure --timeout 600 -LE "bench|desktop" "$@" || status=$?
 done_at=$(date +%s)
 
 echo "Build took $((built - start)) s, tests took $((done_at - built)) s."
