@@ -67,6 +67,7 @@ set(ZUQ_COMPILED_ALONE
   player/tests/AudioAdapterTest.cpp
   recording/CRecMgr.cpp
   recording/IRecExports.cpp
+  recording/tests/RecRecoveryTest.cpp
   serverclient/lib/ExportsConfig.cpp
   serverclient/lib/ExportsStatus.cpp
   serverclient/lib/LiveHandles.cpp

@@ -26,6 +26,7 @@
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/WindowLoops.h"
+#include "platform/ui/widgets/WmCloseWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -192,6 +193,9 @@ int CZuqClientDlg::DoModal()
 {
     OnInitDialog();
     ShowMaximised();
+    // The window manager's close always reaches the window, whatever
+    // window Qt still counts as modal.
+    const CWmCloseWatch closeWatch(this);
     QEventLoop loop;
     QPointer<CZuqClientDlg> self(this);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
