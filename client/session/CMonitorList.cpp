@@ -546,9 +546,9 @@ int CMonitorList::FitMapToLimit()
 {
     const int gone = TakeOffLongestShown(0, true);
     if (gone > 0)
-        ShowMapNotice(FormatLangText(91101,
-                                     "The map now shows at most %d vehicles: the %d vehicles shown longest left it.",
-                                     m_settings.mapVehiclesMax, gone));
+        ShowMapNotice(FormatLangText(
+            91101, "The map now shows at most %d vehicles: %d vehicles left it, those out of its view first.",
+            m_settings.mapVehiclesMax, gone));
     return gone;
 }
 

@@ -1,7 +1,8 @@
 // The rules of the map's limit on the monitoring list's vehicles: a place
 // when one is free, a question only for the operator's own act, waiting
-// off the map otherwise; the vehicles shown longest leave first, as many
-// as the limit and the room asked for need.
+// off the map otherwise; the vehicles out of the view leave first, then
+// the vehicles shown longest, as many as the limit and the room asked for
+// need.
 #include "client/session/MapLimit.h"
 
 #include <gtest/gtest.h>
