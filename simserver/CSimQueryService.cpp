@@ -31,6 +31,7 @@ constexpr size_t kEndFrameRoom = 64;
 constexpr size_t kStreamPartBytes = 256 * 1024;
 // Status word 1: a valid position (bit 0) from GPS (bits 17-18 = 2).
 constexpr uint32_t kPositionFromGps = 1u | (2u << 17);
+constexpr uint32_t kAccOn = 1u << 1;
 
 int64_t FloorDiv(int64_t a, int64_t b)
 {
@@ -183,8 +184,8 @@ void PutRouteStatus(const RouteSample& s, uint32_t time, uint8_t* out)
 {
     const uint32_t speed = static_cast<uint32_t>(std::lround(s.motion.metresPerSecond * 36.0)) & 0x3FFF;
     uint32_t status1 = kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30);
-    if (s.motion.layover)
-        status1 |= 1u << 13;
+    // The engine runs (ACC on) but while parked at an end.
+    status1 |= s.motion.layover ? 1u << 13 : kAccOn;
     PutU32(out, 32, time);
     PutU32(out, 36, speed | ((s.readings.fuelCentipercent * 2) << 14));
     PutU32(out, 40, s.odometer);
@@ -243,7 +244,7 @@ uint32_t MakeRoutePoint(const std::string& idNo, const SimDevice* device, const 
         PutU32(out, 32, time);
         PutU32(out, 36, speed);
         PutU32(out, 40, *mileage);
-        PutU32(out, 44, kPositionFromGps | (1u << 7) | (1u << 8) | (1u << 30));
+        PutU32(out, 44, kPositionFromGps | kAccOn | (1u << 7) | (1u << 8) | (1u << 30));
         PutU32(out, 48, 45u << 23);
         PutU32(out, 52, static_cast<uint32_t>(static_cast<int32_t>((114.0 + i * 0.0002) * 1e6)));
         PutU32(out, 56, static_cast<uint32_t>(static_cast<int32_t>((22.5 + i * 0.00015) * 1e6)));

@@ -30,6 +30,7 @@ constexpr uint16_t kAlarmParkingTooLong = 14;
 // position (bit 0) from GPS (bits 17-18 = 2).
 constexpr uint32_t kStatusSound = (1u << 7) | (1u << 8) | (1u << 28) | (1u << 30);
 constexpr uint32_t kPositionFromGps = 1u | (2u << 17);
+constexpr uint32_t kAccOn = 1u << 1;
 constexpr uint32_t kHardDisk1Mask = 3u << 30;
 constexpr uint32_t kHardDisk1Error = 2u << 30;
 
@@ -118,6 +119,7 @@ CSimVehicles::CSimVehicles(const CSimFleet& fleet) : m_fleet(fleet)
             // Parking too long only while the vehicle stands.
             if (device.alarmType == kAlarmParkingTooLong && v.speed > 0)
                 v.alarmActive = false;
+            v.parkingStoodS = v.parkingForS = v.stoodS;
             m_vehicles[device.idNo] = v;
         }
     for (const SimCompany& company : m_fleet.Companies())
@@ -173,8 +175,10 @@ void CSimVehicles::RoutePosition(const std::vector<std::pair<double, double>>& r
 
 void CSimVehicles::Place(Vehicle* v) const
 {
-    if (!v->plan->HasPlace())
+    if (!v->plan->HasPlace()) {
+        v->stoodS = static_cast<uint32_t>(m_nowMs / 1000); // never moves
         return;
+    }
     const int64_t wallMs = m_originMs + static_cast<int64_t>(m_nowMs);
     const SimMotion m = v->plan->At(SimRouteClockMs(*v->device, wallMs));
     v->longitude = static_cast<int32_t>(std::lround(m.longitude * 1e6));
@@ -183,6 +187,7 @@ void CSimVehicles::Place(Vehicle* v) const
     v->heading = static_cast<uint32_t>(m.heading) % 360;
     v->mileage = SimOdometerMetres(*v->device, m);
     v->parkedS = m.layover ? static_cast<uint32_t>(m.stoppedS) + 1 : 0;
+    v->stoodS = v->speed == 0 ? static_cast<uint32_t>(m.stoppedS) + 1 : 0;
     v->placedAtMs = wallMs;
 }
 
@@ -200,6 +205,7 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
     const bool driving = v->speed > 0;
     if (parking && driving && v->alarmActive) {
         v->alarmActive = false;
+        v->parkingForS = v->parkingStoodS + static_cast<uint32_t>((m_nowMs - v->parkingFromMs) / 1000);
         pushes->push_back({kPushAlarm, {idNo, static_cast<uint16_t>(type + kAlarmEndOffset)}});
     }
     for (;;) {
@@ -209,6 +215,8 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
             return;
         if (ends) {
             v->alarmActive = false;
+            if (parking)
+                v->parkingForS = v->parkingStoodS + static_cast<uint32_t>((at - v->parkingFromMs) / 1000);
             pushes->push_back({kPushAlarm, {idNo, static_cast<uint16_t>(type + kAlarmEndOffset)}});
             continue;
         }
@@ -223,6 +231,11 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
         if (lasts) {
             v->alarmActive = true;
             v->alarmEndMs = start + device.alarmForS * 1000ull;
+        }
+        if (parking) {
+            v->parkingStoodS = v->stoodS;
+            v->parkingForS = v->stoodS;
+            v->parkingFromMs = start;
         }
         pushes->push_back({kPushAlarm, {idNo, type}});
     }
@@ -293,9 +306,12 @@ void CSimVehicles::FillStatus(const Vehicle& v, uint8_t* status) const
     if (v.plan->HasPlace()) {
         // Parked at an end of the route (bit 13, for how long), the oil in
         // the tank (litres x 100 above the speed) and the cabin temperature.
+        // The engine runs (ACC on) but while parked at an end.
         if (v.parkedS > 0) {
             gps.status1 |= 1u << 13;
             gps.duration = v.parkedS;
+        } else {
+            gps.status1 |= kAccOn;
         }
         SimMotion motion;
         motion.metresPerSecond = v.speed / 36.0;
@@ -575,6 +591,14 @@ std::vector<uint8_t> CSimVehicles::AlarmRecord(const std::string& idNo, uint16_t
         CopyText(ext->deviceName, sizeof(ext->deviceName), it->second.device->name);
         CopyText(ext->idNo, sizeof(ext->idNo), idNo);
         ext->channelCount = static_cast<uint8_t>(std::min(it->second.device->channels, 16));
+    }
+    // Parking too long: how long the vehicle had stood when the alarm
+    // started (the sub-value, a 16-bit field) and how long it has stood
+    // (parameter 1; at the end, in all).
+    if ((type == kAlarmParkingTooLong || type == kAlarmParkingTooLong + kAlarmEndOffset) && it != m_vehicles.end()) {
+        alarm->subValue = static_cast<uint16_t>(std::min<uint32_t>(it->second.parkingStoodS, 32767));
+        const uint32_t forS = type == kAlarmParkingTooLong ? it->second.parkingStoodS : it->second.parkingForS;
+        memcpy(out.data() + 140, &forS, 4);
     }
     return out;
 }

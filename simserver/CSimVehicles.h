@@ -126,7 +126,12 @@ private:
         uint32_t speed = 0;   // 0.1 km/h
         uint32_t mileage = 0; // metres
         uint32_t heading = 0;
-        uint32_t parkedS = 0;   // standing at an end of the route so long
+        uint32_t parkedS = 0; // standing at an end of the route so long
+        uint32_t stoodS = 0;  // standing (at any stop) so long
+        // Of the last parking-too-long alarm: how long the vehicle had
+        // stood when it started, and how long it stood in all once it ended.
+        uint32_t parkingStoodS = 0, parkingForS = 0;
+        uint64_t parkingFromMs = 0;
         int64_t placedAtMs = 0; // wall-clock ms of the place
         uint64_t nextOfflineMs = 0, nextAlarmMs = 0;
         uint64_t alarmEndMs = 0; // while alarmActive: when the alarm ends

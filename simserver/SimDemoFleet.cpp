@@ -181,7 +181,9 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
     const int alarmFirstS = alarmEveryS > 0 ? 3 + n % 40 : 0;
     // Recorders of both models and JT/T 808 terminals; every thirteenth
     // offline and damaged (one of them for days), every nineteenth out of
-    // service and every twenty-third reports a hard-disk error in its status.
+    // service and every twenty-third reports a hard-disk error in its status
+    // (a GPS fix, SD card sound, mobile link; ACC and parking follow its
+    // motion).
     const int type = n % 5 == 3 ? 0x6201 : n % 5 == 4 ? 0x6101 : 0x6001;
     const bool damaged = n % 13 == 0;
     char company[96], lineText[64];
@@ -195,7 +197,7 @@ void AppendDevice(std::string* out, DemoFleetNames names, const Texts& texts, in
            "\"SN%06d\"%s },\n     ",
            1000 + n, Plate(names, n, group, inGroup).c_str(), 20000 + n, group, type,
            damaged ? (n % 26 == 0 ? 3 : 2) : 1, damaged ? 86400 * (1 + n % 5) + 3600 : 0,
-           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2147745025," : "", company, lineText, n,
+           n % 19 == 0 ? "true" : "false", n % 23 == 0 ? " \"status1\": 2416181633," : "", company, lineText, n,
            Driver(names, n).c_str(), texts.authority, texts.command, n, n,
            names == DemoFleetNames::kChinese ? ", \"channel\": \"通道\"" : "");
     Append(out,

@@ -46,6 +46,11 @@ QSize CPopupToast::TextSize() const
     return fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, m_text).size();
 }
 
+QRect CPopupToast::TextRect() const
+{
+    return QRect(QPoint(kMargin / 2, m_titleRect.bottom() + 1 + kMargin / 2), TextSize());
+}
+
 QRect CPopupToast::RestingRect() const
 {
     // Dragged away, it rests where the operator left it.
@@ -133,9 +138,7 @@ void CPopupToast::paintEvent(QPaintEvent*)
     painter.setPen(Qt::red);
     painter.drawText(m_titleRect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     painter.setPen(palette().windowText().color());
-    const QRect textRect(kMargin / 2, m_titleRect.bottom() + kMargin / 2, width() - kMargin,
-                         height() - m_titleRect.bottom() - kMargin);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop, m_text);
+    painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignTop, m_text);
 }
 
 // The notice is movable: dragging it anywhere moves the window.

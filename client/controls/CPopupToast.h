@@ -30,6 +30,9 @@ public:
     QString Title() const { return m_title; }
     bool IsCloseTimerRunning() const { return m_closeTimer.isActive(); }
     QRect TitleRect() const { return m_titleRect; }
+    // Where the text is drawn: the whole of its bounding box, so the last
+    // line's underscores and descenders are not clipped.
+    QRect TextRect() const;
     QToolButton* CloseButton() const { return m_close; }
     // The close timer's expiry (what the running timer calls).
     void OnCloseTimer();

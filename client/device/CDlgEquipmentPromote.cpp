@@ -200,7 +200,8 @@ void CDlgEquipmentPromote::OnBrowse(const QString& chosen)
     m_modelType = type;
     m_modelText = CDeviceBatchList::ModelText(type);
     m_version = QString::fromStdString(AnsiFieldToUtf8(m_info.name, sizeof(m_info.name)));
-    m_infoLine->setText(T(39903) + m_version + "," + T(39904) + ":" + m_modelText);
+    m_infoLine->setText(QString::fromStdString(
+        FormatLangText(39903, "%s, %s", m_version.toStdString().c_str(), m_modelText.toStdString().c_str())));
     QStringList refusals;
     if (m_modelText != m_prevModelText) {
         m_prevModelText = m_modelText;

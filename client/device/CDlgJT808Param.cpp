@@ -33,6 +33,7 @@ constexpr int kTitle = 83300;
 constexpr int kReplyUnreadable = 83312;
 constexpr int kWriteFailed = 83313;
 constexpr int kFileRefused = 83314;
+constexpr int kWritten = 83315;
 constexpr int kSetButton = 83320;
 constexpr int kExportButton = 83321;
 constexpr int kLoadButton = 83322;
@@ -246,8 +247,10 @@ void CDlgJT808Param::OnExport()
         return;
     RememberFolder(kTerminalFolderPurpose, chosen);
     const std::string path = ExportPath808(chosen.toStdString());
-    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(block.data()), block.size())))
-        ShowMessage(T(kWriteFailed) + "\n" + QString::fromStdString(path), this);
+    // The operator is told where the file went, or why it did not.
+    const bool written =
+        WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+    ShowMessage(T(written ? kWritten : kWriteFailed) + "\n" + QString::fromStdString(path), this);
 }
 
 void CDlgJT808Param::OnLoad()

@@ -53,6 +53,17 @@ CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* paren
     AddRecordFields(form, true);
     m_status = new QLabel(this);
     m_status->setObjectName("1252");
+    // A refusal wraps inside the dialog: the line never sets its width.
+    m_status->setWordWrap(true);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A refusal is about what was typed: once a field changes it is gone.
+    for (const RecordField& f : kRecordFields)
+        if (QLineEdit* edit = Edit(f.control))
+            connect(edit, &QLineEdit::textChanged, this, [this] {
+                if (m_refused)
+                    m_status->clear();
+                m_refused = false;
+            });
     m_send = Button(this, "1005", 60007);
     QPushButton* close = Button(this, "2", 10003);
     auto* buttons = new QHBoxLayout;
@@ -121,6 +132,7 @@ void CDlgModifyVehiInfo::OnSend()
         if (fault != VehicleFieldFault::kNone) {
             const QString text = FaultText(f.control, fault, Q(character)) + "\n" + T(kNothingSent);
             m_status->setText(text);
+            m_refused = true;
             ShowMessage(text, this);
             edit->setFocus();
             edit->selectAll();

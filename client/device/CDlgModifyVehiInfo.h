@@ -45,6 +45,7 @@ private:
     uint32_t m_ids[1] = {};
     QLabel* m_status;
     QPushButton* m_send;
+    bool m_refused = false; // the status line says why nothing was sent
     std::function<void(int)> m_changed;
     CLiveTargetScope m_live;
 };

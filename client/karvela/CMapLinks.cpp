@@ -45,6 +45,11 @@ void CMonitorMapOnPane::DeleteVehicleMarker(_tagVehicleMarker* marker)
     m_pane->DeleteVehicleMarker(marker);
 }
 
+bool CMonitorMapOnPane::IsMarkerInView(_tagVehicleMarker* marker)
+{
+    return m_pane->IsVehicleMarkerInView(marker);
+}
+
 void CMonitorMapOnPane::UpdateVehicleMarker(_tagVehicleMarker* marker, const VehicleMarkerTexts& texts)
 {
     m_pane->UpdateVehicleMarker(marker, texts.name, texts.longitude, texts.latitude, texts.speed, texts.deviceTime,

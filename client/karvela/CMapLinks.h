@@ -36,6 +36,7 @@ public:
     // record, never two). Null only without a device.
     _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int flags) override;
     void DeleteVehicleMarker(_tagVehicleMarker* marker) override;
+    bool IsMarkerInView(_tagVehicleMarker* marker) override;
     void UpdateVehicleMarker(_tagVehicleMarker* marker, const VehicleMarkerTexts& texts) override;
     void SelectVehicleMarker(_tagVehicleMarker* marker, int flags) override;
     void SetVehicleAlarm(_tagVehicleMarker* marker, int alarm) override;

@@ -406,6 +406,11 @@ void CDlgPaneMap::UpdateVehicleMarker(_tagVehicleMarker* record, const std::stri
                      speed.c_str(), time.c_str(), summary.c_str(), details.c_str());
 }
 
+bool CDlgPaneMap::IsVehicleMarkerInView(const _tagVehicleMarker* record)
+{
+    return record && record->markerId && m_map && MAP_IsMarkerInView(m_map, record->markerId) != 0;
+}
+
 void CDlgPaneMap::DeleteVehicleMarker(_tagVehicleMarker* record)
 {
     if (!record)

@@ -58,6 +58,8 @@ public:
                              int heading, const std::string& summary, int iconState,
                              const std::string& details) override;
     void DeleteVehicleMarker(_tagVehicleMarker* record) override;
+    // True when the marker shows inside the map's view.
+    bool IsVehicleMarkerInView(const _tagVehicleMarker* record);
     void SelectVehicleMarker(_tagVehicleMarker* record, int toggle) override;
     void SetVehicleAlarm(_tagVehicleMarker* record, int on) override;
     void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override;

@@ -529,12 +529,13 @@ void CMonitorList::PlaceWaitingVehicles(const std::vector<int>& deviceIds)
     }
 }
 
-int CMonitorList::TakeOffLongestShown(int room)
+int CMonitorList::TakeOffLongestShown(int room, bool keepInView)
 {
     std::vector<CMapLimit::Shown> shown;
     for (int index = 0; index < Count(); ++index)
         if (const MonitorRow* row = Row(index); row && row->marker)
-            shown.push_back({row->deviceId, row->shownOrder});
+            shown.push_back(
+                {row->deviceId, row->shownOrder, !keepInView || !m_map || m_map->IsMarkerInView(row->marker)});
     const std::vector<int> leaving = CMapLimit::TakeOff(std::move(shown), m_settings.mapVehiclesMax, room);
     for (int id : leaving)
         RemoveMarker(IndexOf(id));
@@ -543,11 +544,11 @@ int CMonitorList::TakeOffLongestShown(int room)
 
 int CMonitorList::FitMapToLimit()
 {
-    const int gone = TakeOffLongestShown(0);
+    const int gone = TakeOffLongestShown(0, true);
     if (gone > 0)
-        ShowMapNotice(FormatLangText(91101,
-                                     "The map now shows at most %d vehicles: the %d vehicles shown longest left it.",
-                                     m_settings.mapVehiclesMax, gone));
+        ShowMapNotice(FormatLangText(
+            91101, "The map now shows at most %d vehicles: %d vehicles left it, those out of its view first.",
+            m_settings.mapVehiclesMax, gone));
     return gone;
 }
 

@@ -261,7 +261,9 @@ private:
     bool CanPlaceMarker(bool ask, int deviceId = 0, bool select = false);
     void OnPlaceQuestionAnswered(bool agreed);
     void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
-    int TakeOffLongestShown(int room);
+    // keepInView: the limit was lowered, and the vehicles out of the map's
+    // view leave before those the operator sees.
+    int TakeOffLongestShown(int room, bool keepInView = false);
     void NoteWaitingOffMap(int deviceId);
     void ShowMapNotice(const std::string& text);
     void RemoveMarker(int index);

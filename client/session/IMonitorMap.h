@@ -42,6 +42,9 @@ public:
     // usually null); null when none could be placed.
     virtual _tagVehicleMarker* AddVehicleMarker(_tagVehicleMarker* existing, CVDvsDevice* device, int flags) = 0;
     virtual void DeleteVehicleMarker(_tagVehicleMarker* marker) = 0;
+    // True when the marker shows inside the map's view (a map that cannot
+    // tell: every marker).
+    virtual bool IsMarkerInView(_tagVehicleMarker* /*marker*/) { return true; }
     virtual void UpdateVehicleMarker(_tagVehicleMarker* marker, const VehicleMarkerTexts& texts) = 0;
     // Null: clears the selection.
     virtual void SelectVehicleMarker(_tagVehicleMarker* marker, int flags) = 0;

@@ -16,8 +16,11 @@ std::vector<int> CMapLimit::TakeOff(std::vector<Shown> shown, int limit, int roo
         static_cast<long long>(shown.size()) + std::max(room, 0) - static_cast<long long>(std::max(limit, 0));
     if (excess <= 0)
         return ids;
-    // The longest shown first; on a tie the order given.
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.order < b.order; });
+    // Out of the view first, then the longest shown; on a tie the order
+    // given.
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
+        return a.inView != b.inView ? !a.inView : a.order < b.order;
+    });
     const size_t count = std::min(shown.size(), static_cast<size_t>(excess));
     for (size_t i = 0; i < count; ++i)
         ids.push_back(shown[i].deviceId);

@@ -23,13 +23,16 @@ public:
     // question only ever answers the operator's act.
     static Place Decide(int shown, int limit, bool operatorAct);
 
-    // A vehicle on the map and the place in the order it came onto it.
+    // A vehicle on the map, the place in the order it came onto it, and
+    // whether the operator sees it (inside the map's view).
     struct Shown {
         int deviceId = 0;
         uint64_t order = 0;
+        bool inView = true;
     };
-    // The vehicles to take off, the one shown longest first, so that room
-    // more fit under the limit (none when they already do; at most all).
+    // The vehicles to take off, so that room more fit under the limit (none
+    // when they already do; at most all): those out of the view first, the
+    // one shown longest first among each.
     static std::vector<int> TakeOff(std::vector<Shown> shown, int limit, int room);
 
     // The next place in the order vehicles come onto the map.

@@ -260,8 +260,11 @@ void CDevTreeMenu::PreviewAllChannels(CVDvsDevice* device)
     QStringList cells;
     for (int number : playing)
         cells << QString::number(number);
-    const int text = playing.size() == 1 ? 16047 : 80490;
-    ShowMessage(QString::fromStdString(GetLangText(text)) + cells.join(", "), m_window);
+    if (playing.size() == 1)
+        ShowMessage(QString::fromStdString(GetLangText(16047)) + cells.front(), m_window);
+    else
+        ShowMessage(QString::fromStdString(FormatLangText(80490, "%s", cells.join(", ").toStdString().c_str())),
+                    m_window);
 }
 
 void CDevTreeMenu::PreviewSelected(int mainStream)

@@ -338,6 +338,14 @@ void ExpectPlausibleHour(const std::vector<Sample>& samples, const char* what)
         EXPECT_LE(s.speed, 600u) << what << " point " << i << ": at most 60 km/h";
         top = std::max(top, s.speed);
         stops += s.speed == 0;
+        // A bus that drives has its engine on; parked at an end (bit 13)
+        // it is off.
+        if (s.speed > 0) {
+            EXPECT_TRUE(s.status1 & 2u) << what << " point " << i << ": ACC on while driving";
+        }
+        if (s.status1 & (1u << 13)) {
+            EXPECT_FALSE(s.status1 & 2u) << what << " point " << i << ": ACC off while parked";
+        }
         if (i == 0)
             continue;
         EXPECT_GE(s.mileage, samples[i - 1].mileage) << what << " point " << i << ": the mileage never falls";

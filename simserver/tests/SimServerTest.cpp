@@ -170,10 +170,10 @@ TEST(SimVehicles, StatusWordsFollowTheAlarmsRaised)
     auto word = [&](const char* idNo) {
         uint8_t row[kStatusRowBytes], flag = 0;
         EXPECT_TRUE(vehicles.StatusRow(idNo, row, &flag));
-        // Bit 13 (parked at an end of the route) comes and goes as the
-        // vehicle drives and the position's source (bits 17-18) has a test
-        // of its own; the words below are about alarms.
-        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 & ~(1u << 13) & ~(3u << 17);
+        // Bit 13 (parked at an end of the route) and ACC (bit 1) come and
+        // go as the vehicle drives and the position's source (bits 17-18)
+        // has a test of its own; the words below are about alarms.
+        return reinterpret_cast<const _IDNGpsStatus*>(row + 32)->status1 & ~(1u << 13) & ~(3u << 17) & ~2u;
     };
     auto source = [&](const char* idNo) {
         uint8_t row[kStatusRowBytes], flag = 0;
@@ -297,12 +297,17 @@ TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
     struct Raised {
         int type;
         uint32_t speed;
+        uint32_t stoodS; // when it started
+        uint32_t forS;   // stood so far (at the end: in all)
     };
     std::vector<Raised> alarms;
     vehicles.SetPushFunction([&](uint32_t kind, const std::string&, const std::vector<uint8_t>& record) {
+        if (kind != 3)
+            return;
         const auto* alarm = reinterpret_cast<const _IDNAlarmInfo*>(record.data());
-        if (kind == 3)
-            alarms.push_back({alarm->alarmType, alarm->gps.speedOil & 0x3FFF});
+        uint32_t forS = 0;
+        memcpy(&forS, record.data() + 140, 4);
+        alarms.push_back({alarm->alarmType, alarm->gps.speedOil & 0x3FFF, alarm->subValue, forS});
     });
     int drivingS = 0;
     for (int s = 0; s < 1200; ++s) { // 20 minutes: there and back, with the layovers
@@ -315,13 +320,24 @@ TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
     ASSERT_LT(drivingS, 1140);
     int starts = 0;
     int last = 0;
+    uint32_t startStoodS = 0;
     for (const Raised& a : alarms) {
         ASSERT_TRUE(a.type == 14 || a.type == 64) << a.type;
         EXPECT_NE(a.type, last) << "starts and ends alternate";
         last = a.type;
+        // Both carry how long the vehicle had stood at the start, and how
+        // long it stood: never the zeros of an empty record.
+        EXPECT_GT(a.stoodS, 0u) << a.type;
         if (a.type == 14) {
             ++starts;
             EXPECT_EQ(a.speed, 0u) << "a start while driving";
+            EXPECT_EQ(a.forS, a.stoodS);
+            startStoodS = a.stoodS;
+        } else {
+            if (startStoodS > 0) { // not the end of the alarm it began in
+                EXPECT_EQ(a.stoodS, startStoodS);
+            }
+            EXPECT_GT(a.forS, a.stoodS);
         }
     }
     EXPECT_GT(starts, 0);

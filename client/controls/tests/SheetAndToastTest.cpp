@@ -66,6 +66,19 @@ TEST(CPopupToast, SizedAroundItsTextAndClosesItselfAfterItsTime)
     EXPECT_TRUE(toast.isNull()); // closed and deleted
 }
 
+// The text is drawn in the whole of its bounding box, inside the notice:
+// a box one pixel short clipped the last line's underscores (a download's
+// file name).
+TEST(CPopupToast, TheTextIsDrawnWholeInsideTheNotice)
+{
+    CPopupToast toast("Device:Bus 1\nSave to:/home/operator/Downloads/CH01_2026_12_14_", "Download");
+    const QFontMetrics fm(toast.font());
+    const QSize text = fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, toast.Text()).size();
+    EXPECT_EQ(text, toast.TextRect().size());
+    EXPECT_TRUE(toast.rect().contains(toast.TextRect()));
+    EXPECT_GT(toast.TextRect().top(), toast.TitleRect().bottom());
+}
+
 // Notices open together never cover each other, while they slide in nor
 // once they rest: each rests above those open, in a column further left
 // once a column is full, inside the screen's free area; a closed notice's

@@ -441,7 +441,8 @@ TEST_F(DeviceCommandsTest, ExportAndLoadKeepThePagesOnBadFiles)
             EXPECT_TRUE(m_boxes.texts[0].startsWith("The file could not be written"));
             continue;
         }
-        EXPECT_TRUE(m_boxes.texts.empty());
+        // The operator is told where the file went.
+        EXPECT_EQ(m_boxes.texts, std::vector<QString>{"The parameters were written to:\n" + e.written});
         std::ifstream in(e.written.toStdString(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(Hex(std::vector<uint8_t>(bytes.begin(), bytes.end())), Hex(shown)) << e.chosen.toStdString();
@@ -970,8 +971,11 @@ TEST_F(DeviceCommandsTest, AnImportedConfigurationKeepsThisRecordersOwnKeys)
         source.OnInitDialog();
         ASSERT_TRUE(PumpUntil([&] { return source.PageWindow() != nullptr; }));
         m_boxes.saveFile = file;
+        m_boxes.texts.clear();
         source.OnExport();
         ASSERT_TRUE(QFile::exists(file));
+        // The operator is told where the file went.
+        EXPECT_EQ(m_boxes.texts, std::vector<QString>{"The configuration was written to:\n" + file});
         source.OnClose();
     }
     // The file as another recorder's facts would have it, and a setting.
@@ -1003,9 +1007,16 @@ TEST_F(DeviceCommandsTest, AnImportedConfigurationKeepsThisRecordersOwnKeys)
     ASSERT_TRUE(idno);
     EXPECT_EQ(idno->text(), "9004");
     EXPECT_TRUE(idno->isReadOnly());
+    // It looks read-only too: the window's colour, not an edit's white.
+    EXPECT_EQ(idno->palette().color(QPalette::Base), idno->palette().color(QPalette::Window));
+    QLineEdit* quality = PageEdit(dialog.PageWindow(), "Record.Quality");
+    EXPECT_NE(quality->palette().color(QPalette::Base), quality->palette().color(QPalette::Window));
     EXPECT_EQ(PageEdit(dialog.PageWindow(), "Record.Channels")->text(), "2");
     EXPECT_EQ(PageEdit(dialog.PageWindow(), "Record.Quality")->text(), "3");
     EXPECT_TRUE(dialog.Hint()->text().contains("Device number")) << dialog.Hint()->text().toStdString();
+    // Nothing is sent before Configure, and the hint says so.
+    EXPECT_TRUE(dialog.Hint()->text().startsWith("Configure sends the imported configuration"))
+        << dialog.Hint()->text().toStdString();
     m_boxes.texts.clear();
     dialog.OnConfigure();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));

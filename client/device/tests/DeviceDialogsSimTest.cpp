@@ -740,6 +740,35 @@ TEST_F(DeviceDialogsSimTest, BadVehicleInformationIsRefusedAndNothingIsStored)
                                 "Nothing was sent; the vehicle information stays as it was.");
 }
 
+// A refusal's line wraps inside the dialog rather than widening it, and it
+// goes once the field is typed again.
+TEST_F(DeviceDialogsSimTest, VehicleInformationRefusalsNeitherWidenTheDialogNorOutstayTheFault)
+{
+    CVDvsDevice* device = CVMgrDevice::GetInstance()->FindDevice(6);
+    ASSERT_NE(device, nullptr);
+    for (const char* language : {"english", "chinese"}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        CDlgModifyVehiInfo dialog(CClientModel::Process());
+        dialog.m_pDevice = device;
+        dialog.OnInitDialog();
+        dialog.show();
+        QApplication::processEvents();
+        const int width = dialog.width();
+        for (const QString& name : {QString(), QString(40, 'n'), QString(" "), QString(32, QChar(0x8F66))}) {
+            dialog.Edit(1149)->setText(name);
+            dialog.OnSend();
+            QApplication::processEvents();
+            EXPECT_FALSE(dialog.IsPending());
+            EXPECT_FALSE(dialog.Status()->text().isEmpty());
+            EXPECT_EQ(dialog.width(), width) << name.size();
+        }
+        dialog.Edit(1149)->setText("rec F");
+        EXPECT_TRUE(dialog.Status()->text().isEmpty());
+    }
+    UseLanguage("english");
+}
+
 TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)
 {
     CDlgDev3gConfig config;

@@ -1,7 +1,8 @@
 // The rules of the map's limit on the monitoring list's vehicles: a place
 // when one is free, a question only for the operator's own act, waiting
-// off the map otherwise; the vehicles shown longest leave first, as many
-// as the limit and the room asked for need.
+// off the map otherwise; the vehicles out of the view leave first, then
+// the vehicles shown longest, as many as the limit and the room asked for
+// need.
 #include "client/session/MapLimit.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,22 @@ TEST(MapLimitTest, TheVehiclesShownLongestLeaveFirstAsManyAsNeeded)
     for (const Case& c : cases)
         EXPECT_EQ(c.leaving, CMapLimit::TakeOff(shown, c.limit, c.room)) << c.limit << " room " << c.room;
     EXPECT_TRUE(CMapLimit::TakeOff({}, 0, 1).empty());
+}
+
+// The limit lowered: the vehicles out of the map's view leave first (the
+// longest shown first among them), so those the operator sees stay.
+TEST(MapLimitTest, TheVehiclesOutOfTheViewLeaveBeforeThoseInIt)
+{
+    const std::vector<CMapLimit::Shown> shown = {
+        {11, 1, true}, {12, 2, false}, {13, 3, true}, {14, 4, false}, {15, 5, true}};
+    struct Case {
+        int limit;
+        std::vector<int> leaving;
+    } cases[] = {
+        {5, {}}, {4, {12}}, {3, {12, 14}}, {2, {12, 14, 11}}, {0, {12, 14, 11, 13, 15}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.leaving, CMapLimit::TakeOff(shown, c.limit, 0)) << c.limit;
 }
 
 TEST(MapLimitTest, EachPlacementComesLaterThanTheOneBefore)

@@ -51,7 +51,7 @@ CDlgStatisticConditionBase::CDlgStatisticConditionBase(const CClientModel& model
       m_beginTime(new CTimePicker(QTime(0, 0, 0), this)), m_endTime(new CTimePicker(QTime(23, 59, 59), this))
 {
     m_box->setObjectName("box1001");
-    m_box->setReadOnly(true);
+    MakeVehicleBox(m_box);
     m_vehicle->setObjectName("button1004");
     m_query->setObjectName("button1014");
     m_beginDate->setObjectName("date1222");

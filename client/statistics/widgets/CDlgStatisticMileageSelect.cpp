@@ -33,7 +33,7 @@ CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(const CClientModel& model
 {
     setObjectName("CDlgStatisticMileageSelect");
     m_box->setObjectName("box1258");
-    m_box->setReadOnly(true);
+    MakeVehicleBox(m_box);
     m_vehicle->setObjectName("button1004");
     m_obd->setObjectName("check1699");
     m_query->setObjectName("button1014");

@@ -17,7 +17,7 @@ CStatVehiclePage::CStatVehiclePage(const CClientModel& model, IStatisticServices
       m_list(new CXListCtrl(this))
 {
     m_box->setObjectName("box1001");
-    m_box->setReadOnly(true);
+    MakeVehicleBox(m_box);
     m_vehicle->setObjectName("button1004");
     m_query->setObjectName("button1226");
     m_export->setObjectName("button1230");

@@ -86,7 +86,7 @@ CDlgStatisticCurvePage::CDlgStatisticCurvePage(const CClientModel& model, IStati
       m_print(new QPushButton(LangQ(65004), this)), m_hint(new QLabel(LangQ(65005), this))
 {
     m_box->setObjectName("box1258");
-    m_box->setReadOnly(true);
+    MakeVehicleBox(m_box);
     m_vehicle->setObjectName("button1004");
     m_day->setObjectName("date1222");
     m_start->setObjectName("time1224");

@@ -8,11 +8,13 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/core/StatisticTree.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTime>
 
@@ -88,6 +90,15 @@ void ShowPageButtons(const StatPageButtons& buttons, bool show)
     buttons.previous->setVisible(show);
     buttons.next->setVisible(show);
     buttons.exportList->setVisible(show);
+}
+
+void MakeVehicleBox(QLineEdit* box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Window));
+    box->setPalette(palette);
 }
 
 int ShowVehicleSelection(CVMgrDevice* model, QLabel* label, QLineEdit* box, int kind, int id,

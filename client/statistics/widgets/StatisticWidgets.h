@@ -75,6 +75,10 @@ QSize StatButtonSize(QPushButton* button);
 // that row, the list from listTop down to 5 pixels above the row.
 void LayoutPagedList(QWidget* page, const StatPageButtons& buttons, QWidget* list, int listTop);
 
+// The vehicle box of a page: it shows the choice of the Vehicle button and
+// takes no typing; it looks so (the window's colour) and keeps no focus.
+void MakeVehicleBox(QLineEdit* box);
+
 // The selection shown in the label and box: kind 0 all devices, 1 the
 // group's name, 2 the device's name (else the first chosen id-no, and the
 // stored id becomes 0). Returns the id to store.

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -173,6 +174,14 @@ TEST_F(TrackPanes, MarksDownloadUploadChangeDeleteAndRefusal)
     pane.ReloadMarks();
     ASSERT_TRUE(PumpUntil([&] { return reloads == 1; }));
     ASSERT_EQ(8, pane.List()->GetItemCount());
+    // In the narrow pane every type is read whole, inside the pane.
+    QApplication::processEvents();
+    CXListCtrl* list = pane.List();
+    for (int row = 0; row < 8; ++row) {
+        const QString type = list->topLevelItem(row)->text(3);
+        EXPECT_GE(list->columnWidth(3), list->fontMetrics().horizontalAdvance(type)) << type.toStdString();
+    }
+    EXPECT_LE(list->header()->sectionViewportPosition(3) + list->columnWidth(3), list->viewport()->width());
     int area = -1;
     for (int row = 0; row < 8; ++row)
         if (pane.RowName(row) == QStringLiteral("No-stop zone"))

@@ -11,6 +11,7 @@
 #include "serverclient/include/VaderId.h"
 
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -52,6 +53,12 @@ void CDlgPaneMyMapInfo::OnInitDialog()
         m_list->InsertColumn(1, QStringLiteral("ID"), 0, 50);
         m_list->InsertColumn(2, LangText(69101), 0, 100);
         m_list->InsertColumn(3, LangText(69102), 0, 110);
+        // The type is read whole: its column takes its widest text, and
+        // the name's column gives way in a narrow pane.
+        QHeaderView* header = m_list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(2, QHeaderView::Stretch);
+        header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     }
     FillList();
     if (!m_find) {

@@ -7,8 +7,10 @@
 #include "platform/ui/LastFolder.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -155,7 +157,13 @@ void Fill(const CMdvrConfig& config)
             edit->setMaxLength(static_cast<int>(CMdvrConfig::kMaxValueBytes));
             // The recorder's identity and hardware are shown, never edited:
             // no configuration written to a recorder carries them.
-            edit->setReadOnly(IsOwnKey(section.name, key));
+            // They look so: the window's colour, not an edit's.
+            if (IsOwnKey(section.name, key)) {
+                edit->setReadOnly(true);
+                QPalette palette = edit->palette();
+                palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Window));
+                edit->setPalette(palette);
+            }
             form->addRow(NameOf(section.name, &key), edit);
             p.edits[{section.name, key}] = edit;
         }
@@ -296,6 +304,8 @@ void MDVR_BtnExport()
         return;
     }
     p.imExportPath = Utf8ToAnsi(path.toStdString());
+    // The operator is told where the file went.
+    UiMessageBox(p.tabs, Text(10007, "The configuration was written to:") + "\n" + path, MessageButtons::Ok);
 }
 
 int MDVR_GetIsImport()

@@ -545,6 +545,17 @@ int MAP_CenterVehicle2(HMAP map, intptr_t id, int reserved)
     return 0;
 }
 
+int MAP_IsMarkerInView(HMAP map, intptr_t id)
+{
+    if (!Live(map))
+        return 0;
+    const CMapCanvas::Marker* marker = map->canvas->FindMarker(id);
+    if (!marker || !marker->placed)
+        return 0;
+    const QPointF at = map->canvas->ToScreen(marker->pos.lng, marker->pos.lat);
+    return QRectF(map->canvas->rect()).contains(at) ? 1 : 0;
+}
+
 int MAP_ShowTravelLine(HMAP map, intptr_t id)
 {
     Log("MAP_ShowTravelLine %lld", static_cast<long long>(id));

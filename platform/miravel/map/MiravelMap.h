@@ -66,6 +66,8 @@ int MAP_SetMarkerAlarm(HMAP map, intptr_t id, int on);
 // id 0: nothing selected; -1: clear the selection.
 int MAP_SelectMarker(HMAP map, intptr_t id, int centre);
 int MAP_CenterVehicle2(HMAP map, intptr_t id, int reserved);
+// 1 when the marker has a position inside the map's view, else 0.
+int MAP_IsMarkerInView(HMAP map, intptr_t id);
 int MAP_ShowTravelLine(HMAP map, intptr_t id);
 
 int MAP_SetMarkerMenuCB(HMAP map, void* user, MapMarkerMenuCB callback);

@@ -98,6 +98,14 @@ TEST_F(MiravelMapTest, MarkersMenusAndCallbacks)
     EXPECT_EQ(MAP_SelectMarker(map, id, 1), 0);
     EXPECT_EQ(MiravelMapCanvas(map)->SelectedMarker(), id);
     EXPECT_DOUBLE_EQ(MiravelMapCanvas(map)->Center().lng, 114.1);
+    // In the view at the centre; out of it far away; an unknown one never.
+    MiravelMapCanvas(map)->resize(400, 300);
+    EXPECT_EQ(MAP_IsMarkerInView(map, id), 1);
+    EXPECT_EQ(MAP_UpdateMarker(map, id, "120.5", "30.6", 3, 2, "60", "12:00", "short", "long"), 0);
+    EXPECT_EQ(MAP_IsMarkerInView(map, id), 0);
+    EXPECT_EQ(MAP_UpdateMarker(map, id, "114.1", "22.6", 3, 2, "60", "12:00", "short", "long"), 0);
+    EXPECT_EQ(MAP_IsMarkerInView(map, id), 1);
+    EXPECT_EQ(MAP_IsMarkerInView(map, id + 1), 0);
     EXPECT_EQ(MAP_SelectMarker(map, -1, 0), 0);
     EXPECT_EQ(MiravelMapCanvas(map)->SelectedMarker(), 0);
 

@@ -7,12 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -101,6 +104,28 @@ public:
     }
 };
 
+// The detail view's size and date columns as wide as their longest texts
+// in the program's language (Qt sizes them for its English).
+void FitFileColumns(QFileDialog* dialog)
+{
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    constexpr int kSizeColumn = 1;
+    constexpr int kDateColumn = 3;
+    QHeaderView* header = tree->header();
+    const QFontMetrics fm(tree->font());
+    const QLocale locale;
+    const int pad = 2 * fm.horizontalAdvance(QLatin1Char('M'));
+    int size = header->sectionSizeHint(kSizeColumn);
+    for (qint64 bytes : {qint64(999), qint64(1023) * 1024 + 1000, qint64(1023) * 1024 * 1024 * 1024})
+        size = std::max(size, fm.horizontalAdvance(locale.formattedDataSize(bytes)) + pad);
+    const QString date = locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    header->resizeSection(kSizeColumn, size);
+    header->resizeSection(kDateColumn,
+                          std::max(header->sectionSizeHint(kDateColumn), fm.horizontalAdvance(date) + pad));
+}
+
 // A file or folder as Qt's static pickers ask for it, the dates in the
 // program's language.
 QString PickFile(QWidget* parent, const QString& caption, const QString& path, const QString& filter,
@@ -116,6 +141,7 @@ QString PickFile(QWidget* parent, const QString& caption, const QString& path, c
     if (!folderGiven)
         dialog.selectFile(info.fileName());
     dialog.setProxyModel(new CFileDatesInLanguage(&dialog));
+    FitFileColumns(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QStringList chosen = dialog.selectedFiles();

@@ -79,9 +79,11 @@ SimCompany Fleet()
 // Texts read "T<id>" where a check reads them.
 std::string Texts()
 {
-    return SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 80490, 39704, 39783, 39784, 39789, 39790, 80130,
-                                                  80132, 80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015,
-                                                  66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021});
+    // The notice of several cells is a sentence around their numbers.
+    return "80490=T80490 %s.\n" +
+           SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132,
+                                                  80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015, 66009,
+                                                  26017, 66000, 66001, 62006, 62007, 68030, 61021});
 }
 
 class MenuPreview : public FakePreview {
@@ -417,7 +419,7 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 1 sub"));
     EXPECT_EQ(1, Count(m_preview.calls, "Play 1002 3 sub"));
     ASSERT_EQ(1u, m_boxes.texts.size());
-    EXPECT_EQ("T804903, 5", m_boxes.texts[0]);
+    EXPECT_EQ("T80490 3, 5.", m_boxes.texts[0]);
     m_preview.playingIn.clear();
     theApp.SetDblClkMainStream(0);
 

@@ -1382,7 +1382,8 @@ TEST_F(MainWindowTest, TheMapLimitNoticeInTheStatusBarIsReadWhole)
         m_dlg->OnTimer(CZuqClientDlg::kTimerOnlineTime);
         m_dlg->OnTimer(CZuqClientDlg::kTimerDeviceCounts);
         const QString message = QString::fromStdString(FormatLangText(
-            91101, "The map now shows at most %d vehicles: the %d vehicles shown longest left it.", 300, 12));
+            91101, "The map now shows at most %d vehicles: %d vehicles left it, those out of its view first.", 300,
+            12));
         ASSERT_TRUE(message.contains("300") && message.contains("12"));
         const int text = QFontMetrics(bar->font()).horizontalAdvance(message);
         for (const int width : {1280, 1600}) {

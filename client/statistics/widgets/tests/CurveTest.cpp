@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -824,6 +825,25 @@ TEST_F(Curves, ADemoBusDayAsSpeedCurveZoomedAndPrinted)
     Query(page);
     EXPECT_EQ((CurveRange{0, 86400}), window->Range());
     EXPECT_EQ(8640u, window->SampleCount());
+}
+
+// The Vehicle box shows the picker's choice and takes no typing: it
+// keeps no focus and looks read-only (the window's colour).
+TEST_F(Curves, TheVehicleBoxTakesNoTypingAndLooksSo)
+{
+    auto* page = SelectPage<CDlgStatisticSpeedCurve>(62031, 17);
+    ASSERT_NE(nullptr, page);
+    page->SetDevice(1001);
+    auto* box = page->findChild<QLineEdit*>("box1258");
+    ASSERT_NE(nullptr, box);
+    const QString shown = box->text();
+    ASSERT_FALSE(shown.isEmpty());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, "Bus 99");
+    EXPECT_EQ(shown, box->text());
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(Qt::NoFocus, box->focusPolicy());
+    EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window));
 }
 
 TEST_F(Curves, QueryRulesVehiclePickerTimesAndCancelledStop)

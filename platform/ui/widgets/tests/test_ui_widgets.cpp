@@ -13,10 +13,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -72,6 +74,14 @@ TEST(QtTranslationsTest, TheFileDialogNamesFolderTypesAndDatesInTheLanguage)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    {
+        QFile file(dir.path() + "/f.bin");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'x'));
+    }
+    // Each shown size and date cell fits its column (Qt sizes them for
+    // English): the widths a cell needs beyond its column's.
+    QStringList cut;
     // The dialog's type and date cells of the folder, read while it is open.
     const auto shown = [&] {
         QStringList cells;
@@ -89,6 +99,17 @@ TEST(QtTranslationsTest, TheFileDialogNamesFolderTypesAndDatesInTheLanguage)
                 const QModelIndex sub = proxy->mapFromSource(files->index(dir.path() + "/sub"));
                 cells << proxy->index(sub.row(), 2, sub.parent()).data().toString()
                       << proxy->index(sub.row(), 3, sub.parent()).data().toString();
+                auto* tree = dialog->findChild<QTreeView*>("treeView");
+                const QModelIndex file = proxy->mapFromSource(files->index(dir.path() + "/f.bin"));
+                if (tree)
+                    for (int column : {1, 3}) {
+                        const QString text = proxy->index(file.row(), column, file.parent()).data().toString();
+                        const int needs = tree->fontMetrics().horizontalAdvance(text) + 8;
+                        if (text.isEmpty() || needs > tree->header()->sectionSize(column))
+                            cut << text;
+                    }
+                else
+                    cut << "no detail view";
             }
             dialog->reject();
         });
@@ -100,8 +121,10 @@ TEST(QtTranslationsTest, TheFileDialogNamesFolderTypesAndDatesInTheLanguage)
     EXPECT_EQ(
         (QStringList{"folder-zh", QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat)}),
         shown());
+    EXPECT_EQ(QStringList(), cut);
     EXPECT_FALSE(InstallQtTranslations("english"));
     EXPECT_EQ((QStringList{"Folder", QLocale::system().toString(modified, QLocale::ShortFormat)}), shown());
+    EXPECT_EQ(QStringList(), cut);
     SetQtOwnTexts(nullptr);
 }
 
