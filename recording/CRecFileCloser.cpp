@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <utility>
 
-
 CRecFileCloser::~CRecFileCloser()
 {
     Stop();

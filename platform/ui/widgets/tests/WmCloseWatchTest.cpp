@@ -4,13 +4,12 @@
 // to Qt.
 #include "platform/ui/widgets/WmCloseWatch.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
