@@ -239,7 +239,19 @@ TEST(LumoraWeb, PageCallsCarryTheirTextsIntact)
     void* map = nullptr;
     ASSERT_EQ(l.MAP_InitMap(0, &host, &map), 0);
     EXPECT_EQ(l.MAP_ZoomIn(map), 1); // no page yet
+    // The calls below are about what reaches the page, not how soon: a call
+    // waits a short while for the page, and a loaded machine can take longer
+    // to start the web engine, so the page is loaded first.
+    QWebEngineView* loading = host.findChild<QWebEngineView*>();
+    ASSERT_NE(loading, nullptr);
+    bool loaded = false;
+    QObject::connect(loading, &QWebEngineView::loadFinished, &host, [&loaded](bool) { loaded = true; });
     ASSERT_EQ(l.MAP_SetAddr(map, page.c_str()), 0);
+    QElapsedTimer pageWait;
+    pageWait.start();
+    while (!loaded && pageWait.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(l.MAP_InitCenter(map, "114.050000", "22.5", 12), 0);
     EXPECT_EQ(l.MAP_ZoomIn(map), 1);      // the page has no zoomIn
     EXPECT_EQ(l.MAP_ClearCar(map, 1), 1); // it throws
