@@ -35,7 +35,6 @@ public:
     void OnToolbarClick(unsigned id);
     int Page() const { return m_page; }
     CDlgPanePtz* Ptz() const { return m_ptz; }
-    CDlgPaneColor* Color() const { return m_color; }
     CCxToolbar* Strip() const { return m_strip; }
     QWidget* PageWidget(int page) const;
 

@@ -31,7 +31,6 @@ public:
 
     int Brightness() const { return m_brightness; }
     int Contrast() const { return m_contrast; }
-    int Hue() const { return m_hue; }
     int Saturation() const { return m_saturation; }
     QSlider* Slider(int id) const;
     QString EditText(int id) const;

@@ -118,7 +118,7 @@ void CDeviceDropDialog::dragMoveEvent(QDragMoveEvent* event)
 
 void CDeviceDropDialog::dropEvent(QDropEvent* event)
 {
-    if (OnDropDeviceEx(event->mimeData()) < 0 && OnDragOverDevice(event->mimeData()))
+    if (OnDragOverDevice(event->mimeData()))
         OnDropDevice(event->mimeData());
     event->acceptProposedAction();
 }

@@ -57,8 +57,6 @@ public:
     // Reads the node (exactly 8 bytes of "V_DEV_NODE_DRAG") and acts on it;
     // the list dialogs call AddDevices, (0, 0) when there is none.
     virtual int OnDropDevice(const QMimeData* data);
-    // Not handled: -1.
-    virtual int OnDropDeviceEx(const QMimeData*) { return -1; }
     // 1 (copy) to accept, 0 to refuse: by default whenever device-node data
     // is there.
     virtual int OnDragOverDevice(const QMimeData* data);

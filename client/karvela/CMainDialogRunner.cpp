@@ -15,6 +15,7 @@
 #include "client/karvela/CClientSession.h"
 #include "client/karvela/CDeviceDialogsHost.h"
 #include "client/karvela/CLoginDialogs.h"
+#include "client/karvela/CMainWindowPreviewHost.h"
 #include "client/karvela/CMapFleetFeed.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
@@ -88,71 +89,6 @@
 #include <optional>
 
 namespace {
-
-// What the video cells ask of the main window.
-class CMainWindowPreviewHost : public IPreviewHost {
-public:
-    CMainWindowPreviewHost(const CClientModel& model, CZuqClientDlg* window, const CMainServices* services)
-        : m_window(window), m_services(services), m_snapshots(model)
-    {
-    }
-    void SetAlarmVideoMode(int flag) override { m_window->Calls().SetAlarmVideoMode(flag != 0); }
-    void MuteAllCells() override { m_window->Calls().MuteAllCells(); }
-    int StopTalkAndMonitor() override { return m_window->Calls().StopTalkAndMonitor(); }
-    int GetVolume() override { return m_window->Calls().GetVolume(); }
-    void ShowPopupMessage(const std::string& text, const std::string& title) override
-    {
-        m_window->ShowPopupMessage(text, title);
-    }
-    void AddSystemEvent(_tagEventInfo* line) override
-    {
-        if (m_services->eventPane)
-            m_services->eventPane->AddSystemEvent(line);
-        else
-            EventInfoPool().PutObj(line);
-    }
-    void ToggleFullScreen() override { m_window->ToggleFullScreen(); }
-    bool IsFullScreen() override { return m_window->IsFullScreenMode(); }
-    bool IsPreviewPoppedOut() override
-    {
-        return m_window->GetDlgMain() && m_window->GetDlgMain()->IsPreviewPoppedOut();
-    }
-    void CaptureSnapshot(int deviceId, int channel) override { m_window->CaptureSnapshot(deviceId, channel); }
-    void ShowSnapshot(const std::string& file, int deviceId, int channel) override
-    {
-        m_snapshots.ShowPicture(m_window, file, deviceId, channel);
-    }
-    void ApplyAspectToAllCells() override { m_window->Calls().ApplyAspectToAllCells(); }
-    void ApplyPlayModeToAllCells() override { m_window->Calls().ApplyPlayModeToAllCells(); }
-    void SelectMonitorVehicle(int deviceId, bool select) override
-    {
-        if (m_services->monitorList)
-            m_services->monitorList->SelectMonitorVehicle(deviceId, select);
-    }
-    void SendPtz(const std::string& idno, int channel, int action, int speed, int value) override
-    {
-        VADERID_MCSendPtz(idno.c_str(), channel, action, speed, value);
-    }
-    void StartVoice(VoiceKind kind, int deviceId, int channel) override
-    {
-        m_window->ShowVoIP(kind);
-        m_window->StartVoice(kind, deviceId, 3, false, channel);
-    }
-    void StopVoice(VoiceKind kind, int deviceId, int channel) override
-    {
-        if (kind == VoiceKind::Talkback) {
-            m_window->StopVoice(kind);
-            return;
-        }
-        m_window->ShowVoIP(kind);
-        m_window->StopVoiceOfDevice(kind, deviceId, channel);
-    }
-
-private:
-    CZuqClientDlg* m_window;
-    const CMainServices* m_services;
-    CSnapshotService m_snapshots;
-};
 
 // The first page reopens the channels its cells remember (the demo's
 // settings remember four), once the device list has arrived.

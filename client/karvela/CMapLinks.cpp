@@ -77,6 +77,11 @@ void CMonitorMapOnPane::SetMarkerMenu(_tagVehicleMarker* marker, const std::stri
     m_pane->SetMarkerChannels(marker, name, channelNames);
 }
 
+void CMonitorMapOnPane::ClearAlarmMarking()
+{
+    m_pane->ClearAlarmMarking();
+}
+
 // ---- The windows that follow the vehicles ----------------------------------------------
 
 void CMapWindowsFollower::OnVehicleRunning(CVDvsDevice* device, const _IDNVehicleRunning& record,

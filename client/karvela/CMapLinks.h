@@ -43,6 +43,7 @@ public:
     void CenterOnGpsPosition(const std::string& longitude, const std::string& latitude) override;
     void SetMarkerMenu(_tagVehicleMarker* marker, const std::string& name,
                        const std::vector<std::string>& channelNames) override;
+    void ClearAlarmMarking() override;
 
 private:
     CDlgPaneMap* m_pane;

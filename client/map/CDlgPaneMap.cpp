@@ -432,6 +432,16 @@ void CDlgPaneMap::SetVehicleAlarm(_tagVehicleMarker* record, int on)
         MAP_SetMarkerAlarm(m_map, record->markerId, on);
 }
 
+void CDlgPaneMap::ClearAlarmMarking()
+{
+    // Whatever the flash setting is now: a marker set in alarm under an
+    // earlier one still goes out.
+    if (!m_map)
+        return;
+    for (const auto& [id, deviceId] : m_liveMarkers)
+        MAP_SetMarkerAlarm(m_map, id, 0);
+}
+
 void CDlgPaneMap::ClearSelection()
 {
     if (m_selected)

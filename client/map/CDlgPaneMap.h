@@ -75,6 +75,9 @@ public:
     // left alone.
     void SetMarkerChannels(_tagVehicleMarker* record, const std::string& name,
                            const std::vector<std::string>& channelNames);
+    // Every marker the pane placed leaves its alarm state (the flashing
+    // stops).
+    void ClearAlarmMarking();
 
     HMAP GetMap() const { return m_map; }
     int GetMode() const { return m_mode; }

@@ -30,7 +30,6 @@ public:
     void UpdateAlarmAddress(CVDvsDevice* device) override;
 
     HMAP GetMap() const { return m_map; }
-    int FocusDeviceId() const { return m_deviceId; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -29,9 +29,6 @@ public:
     virtual bool GetMapZoom(std::string* zoom) = 0;
     // The MAPTYPE value read at the pane's start.
     virtual int GetMapType() = 0;
-    // The key-vehicle window (one, made on first use) is shown and follows
-    // the device.
-    virtual void ShowPositionFocus(int deviceId) { (void)deviceId; }
 
     // Markers. The record is always returned (and stays the caller's); the
     // result is 1 when the marker was placed.

@@ -58,8 +58,12 @@ int CAlarmList::RowLimit() const
 
 bool CAlarmList::Add(_IDNAlarmInfo* record)
 {
+    // The one check of the shield: every alarm the list shows comes here,
+    // and a shielded one changes nothing the view shows.
     if (!record || m_model.alarmShields.IsShielded(record->alarmType))
         return false;
+    if (m_view)
+        m_view->AlarmRowsChanging(record);
     if (const int limit = RowLimit(); limit > 0) {
         while (Count() >= limit)
             RemoveRow(Count() - 1);
@@ -89,6 +93,8 @@ bool CAlarmList::Add(_IDNAlarmInfo* record)
         RequestAddress(key, texts.longitude, texts.latitude);
     if (device && m_view)
         m_view->DeviceAlarmsChanged(device, false);
+    if (m_view)
+        m_view->AlarmRowsChanged(false);
     return true;
 }
 
@@ -153,10 +159,14 @@ void CAlarmList::RemoveRow(int index)
 
 void CAlarmList::Clear()
 {
+    if (m_view)
+        m_view->AlarmRowsChanging(nullptr);
     m_addressWorker.Cancel();
     while (!m_rows.empty())
         RemoveRow(Count() - 1);
     m_counter = 0;
+    if (m_view)
+        m_view->AlarmRowsChanged(true);
 }
 
 int CAlarmList::IndexOfKey(int key, bool pendingOnly) const
@@ -200,6 +210,8 @@ int CAlarmList::AckKey(int key)
 
 void CAlarmList::OnAckReply(const void* record, int errorCode)
 {
+    if (m_view)
+        m_view->AlarmRowsChanging(nullptr);
     const CAlarmAcks::Reply reply = m_acks.OnReply(record);
     if (!reply.orphan) {
         if (const int index = IndexOfKey(reply.key, true); index >= 0) {
@@ -209,8 +221,10 @@ void CAlarmList::OnAckReply(const void* record, int errorCode)
                 m_view->AlarmAckFailed(errorCode); // the alarm stays pending and may be acknowledged again
         }
     }
-    if (m_view)
+    if (m_view) {
         m_view->AlarmPendingChanged();
+        m_view->AlarmRowsChanged(false);
+    }
 }
 
 void CAlarmList::ConfirmRow(int index)

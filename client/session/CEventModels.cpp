@@ -2,7 +2,6 @@
 
 #include "client/core/CObjPool.h"
 #include "client/model/CVMgrDevice.h"
-#include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
@@ -117,32 +116,17 @@ void CEventModels::OnRunningMessage(CWindowMessageEvent* message)
 
 bool CEventModels::AddAlarm(_IDNAlarmInfo* record)
 {
-    if (!record || m_model.alarmShields.IsShielded(record->alarmType))
-        return false;
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanging(record);
-    const bool kept = m_alarms.Add(record);
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanged(false);
-    return kept;
+    return m_alarms.Add(record);
 }
 
 void CEventModels::OnAlarmAckReply(const void* alarmRecord, int errorCode)
 {
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanging(nullptr);
     m_alarms.OnAckReply(alarmRecord, errorCode);
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanged(false);
 }
 
 void CEventModels::ClearAlarmList()
 {
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanging(nullptr);
     m_alarms.Clear();
-    if (m_alarmView)
-        m_alarmView->AlarmRowsChanged(true);
 }
 
 int CEventModels::AddMonitorVehicleById(int deviceId)

@@ -174,6 +174,16 @@ private:
         if (m_alarmView)
             m_alarmView->AlarmPendingChanged();
     }
+    void AlarmRowsChanging(const _IDNAlarmInfo* adding) override
+    {
+        if (m_alarmView)
+            m_alarmView->AlarmRowsChanging(adding);
+    }
+    void AlarmRowsChanged(bool cleared) override
+    {
+        if (m_alarmView)
+            m_alarmView->AlarmRowsChanged(cleared);
+    }
 
     class CRunningReceiver;
     void OnRunningMessage(CWindowMessageEvent* message);

@@ -55,8 +55,10 @@ public:
     // The marker's name and channel menu (the device information block).
     virtual void SetMarkerMenu(_tagVehicleMarker* marker, const std::string& name,
                                const std::vector<std::string>& channelNames) = 0;
-    // Drops the map's alarm-marking state.
-    virtual void ClearAlarmMarking() {}
+    // Every marker's alarm marking (SetVehicleAlarm) goes: the operator
+    // silences the map's flashing; an alarm that comes later marks its
+    // vehicle again.
+    virtual void ClearAlarmMarking() = 0;
 };
 
 // Windows that follow a vehicle's news besides the map (the position focus

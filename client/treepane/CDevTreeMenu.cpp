@@ -542,8 +542,6 @@ struct CDevTreeMenu::Handlers {
             focus->second->Run(p.m_window->window());
         if (p.m_services->positionFocus)
             p.m_services->positionFocus->SetFocusDevice(t.device);
-        else
-            p.m_services->map->ShowPositionFocus(t.device->GetId());
     }
     static void TreePolling(CDevTreeMenu& p, const Target& t, int)
     {

@@ -44,8 +44,6 @@ public:
     // The bytes of "action" for the stored records, in ascending id order.
     std::string ActionFileBytes() const;
     size_t Count() const { return m_index.size(); }
-    const std::string& ActionPath() const { return m_actionPath; }
-    const std::string& DefaultPath() const { return m_defaultPath; }
 
 private:
     // Device id -> index of its record; the records lie together in the

@@ -30,11 +30,9 @@ public:
     ~CDlgAlarmShiledSet() override;
 
     QTreeWidget* List() const { return m_list; }
-    QPushButton* SetButton() const { return m_set; }
     bool IsPending() const { return static_cast<bool>(m_pending); }
     // The set button: sends the ticked types unless a command is pending.
     void OnSet();
-    const std::vector<uint32_t>& SentTypes() const { return m_sent; }
 
 protected:
     bool event(QEvent* event) override;

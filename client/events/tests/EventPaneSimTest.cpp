@@ -150,6 +150,7 @@ public:
     void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
     void CenterOnGpsPosition(const std::string&, const std::string&) override {}
     void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+    void ClearAlarmMarking() override {}
 };
 
 // The live video area as the device tree asks it: which channels play,

@@ -90,6 +90,7 @@ public:
     {
         menus = names;
     }
+    void ClearAlarmMarking() override {}
 };
 
 std::string Idno(int id)

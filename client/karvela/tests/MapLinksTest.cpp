@@ -175,6 +175,35 @@ TEST_F(MapLinksTest, TheMonitoringListMovesTheMarkersAndFeedsTheMapWindows)
     EXPECT_EQ(Canvas()->MarkerCount(), 0u);
 }
 
+// The event pane's "map alarm off" takes the alarm marking off every
+// vehicle on the main map; an alarm that comes later marks its vehicle
+// again.
+TEST_F(MapLinksTest, MapAlarmOffTakesTheAlarmMarkingOffEveryVehicle)
+{
+    theUIConfig.map_flash_interval = 500;
+    models->SetSettings(ReadSessionSettings());
+    const CMapCanvas::Marker* onMap[2] = {};
+    for (int id = 1; id <= 2; ++id) {
+        ASSERT_EQ(events->Models().AddMonitorVehicle(Device(id), false, false), 1);
+        Running(id, 114200000 + id * 100000, 30);
+        events->Models().RefreshMonitorVehicle(Device(id), 1); // an alarm of the vehicle
+        _tagVehicleMarker* marker = nullptr;
+        VehicleMarkerTexts texts;
+        ASSERT_TRUE(events->GetMonitorMarkerTexts(Device(id), &marker, &texts));
+        onMap[id - 1] = Canvas()->FindMarker(marker->markerId);
+        ASSERT_NE(onMap[id - 1], nullptr);
+        ASSERT_TRUE(onMap[id - 1]->alarm);
+    }
+
+    events->OnCommand(CDlgPaneEvent::kCmdMapAlarmOff);
+    EXPECT_FALSE(onMap[0]->alarm);
+    EXPECT_FALSE(onMap[1]->alarm);
+
+    events->Models().RefreshMonitorVehicle(Device(2), 1);
+    EXPECT_FALSE(onMap[0]->alarm);
+    EXPECT_TRUE(onMap[1]->alarm);
+}
+
 TEST_F(MapLinksTest, TheStatisticsMapKeepsOneMarkerPerVehicle)
 {
     CStatisticServices statistics(CClientModel::Process(), &services, map.get());

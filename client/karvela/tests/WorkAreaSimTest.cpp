@@ -7,10 +7,13 @@
 //   map rings it, the tree selects it and the device information shows it.
 // - A channel asked for again names the cell that plays it as the cell's
 //   title does (1 for the first cell), from the tree and from the map.
+// - A cell chosen in the split view brings its vehicle up; on a street map
+//   the map selects it only when the operator's setting says so.
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/karvela/CMainWindowPreviewHost.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
 #include "client/mainwindow/CDlgMain.h"
@@ -41,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -252,4 +256,58 @@ TEST_F(WorkAreaSimTest, AChannelAskedForAgainNamesItsCellAsTheCellsTitleShowsIt)
     CDlgPaneMap::MarkerMenuCallback(Marker(1001)->markerId, 0, 0, m_map.get());
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
     EXPECT_EQ(already + "1", boxes.texts[1].toStdString());
+}
+
+// A cell chosen in the split view brings its vehicle's monitoring row up
+// through the main window's preview host. On a map that labels vehicles
+// itself (kind 1) the map selects the vehicle only when the setting
+// select_vehicle_after_devicetree_select says so, as the device tree does.
+TEST_F(WorkAreaSimTest, ACellsVehicleIsSelectedOnAStreetMapOnlyWhenTheSettingSaysSo)
+{
+    theUIConfig.UI_InitMapType = 1; // the client's settings name no map kind
+    CDlgPaneMap street(CClientModel::Process(), CDlgPaneMap::kModeMain);
+    street.OnInitDialog();
+    ASSERT_EQ(1, street.GetMapType());
+    street.resize(600, 400);
+    CMonitorMapOnPane streetMarkers(&street);
+    CMainWindowPreviewHost host(CClientModel::Process(), m_window.get(), &m_services);
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        SetPreviewHost(nullptr);
+        for (int i = 0; i < m_preview->GetPageCount(); ++i)
+            if (CDlgPaneView* page = m_preview->GetViewPage(i))
+                page->CloseAllCells();
+        while (m_events->Models().GetMonitorRowCount() > 0)
+            m_events->Models().RemoveMonitorRow(0);
+        m_models->Monitors().SetMap(m_monitorMap.get());
+        m_services.map = m_map.get();
+    }};
+    // The work area's map is the street map, its markers the monitoring
+    // list's.
+    m_services.map = &street;
+    m_models->Monitors().SetMap(&streetMarkers);
+    SetPreviewHost(&host);
+    ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1001), false, false));
+    s_sim->StartFleetClock(200);
+    CMapCanvas* canvas = MiravelMapCanvas(street.GetMap());
+    ASSERT_NE(nullptr, canvas);
+    ASSERT_TRUE(PumpUntil([&] {
+        _tagVehicleMarker* marker = Marker(1001);
+        const CMapCanvas::Marker* onMap = marker && marker->markerId ? canvas->FindMarker(marker->markerId) : nullptr;
+        return onMap && onMap->placed;
+    })) << "bus 1's marker never stood on the map";
+    Tree()->PreviewChannel(1001, 0, 0, nullptr, nullptr);
+    CDlgPaneView* page = m_preview->GetViewPage(0);
+    ASSERT_TRUE(page->GetCell(0)->IsPlayingLive(1001, 0, 0));
+
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        theUIConfig.select_vehicle_after_devicetree_select = setting;
+        street.SelectVehicleMarker(nullptr, 0);
+        ASSERT_NE(Marker(1001)->markerId, canvas->SelectedMarker());
+        page->SelectCell(0);
+        EXPECT_EQ(setting != 0, Marker(1001)->markerId == canvas->SelectedMarker());
+    }
 }

@@ -66,6 +66,14 @@ public:
     }
     void AlarmAckFailed(int errorCode) override { ackErrors.push_back(errorCode); }
     void AlarmPendingChanged() override { ++pendingChanges; }
+    // The brackets of each change: "adding <type>" or "changing", then
+    // "changed" or "cleared".
+    std::vector<std::string> brackets;
+    void AlarmRowsChanging(const _IDNAlarmInfo* adding) override
+    {
+        brackets.push_back(adding ? "adding " + std::to_string(adding->alarmType) : "changing");
+    }
+    void AlarmRowsChanged(bool cleared) override { brackets.push_back(cleared ? "cleared" : "changed"); }
 };
 
 class AlarmListTest : public ::testing::Test {
@@ -150,7 +158,11 @@ TEST_F(AlarmListTest, AShieldedTypeOrANullRecordStaysTheCallers)
     EXPECT_EQ(0, m_list->Counter());
     EXPECT_TRUE(m_view.keys.empty());
     EXPECT_TRUE(Device(1)->IsAlarmListEmpty());
+    // The list is the one road in: what it refuses changes nothing the
+    // view shows, and what it takes is bracketed for the view.
+    EXPECT_TRUE(m_view.brackets.empty());
     EXPECT_TRUE(m_list->Add(NewAlarm(1, 2)));
+    EXPECT_EQ((std::vector<std::string>{"adding 2", "changed"}), m_view.brackets);
     EXPECT_FALSE(Device(1)->IsAlarmListEmpty());
     EXPECT_EQ((std::vector<std::pair<int, bool>>{{1, false}}), m_view.deviceChanges);
     // An unknown device's alarm is listed; no device hears of it.

@@ -88,6 +88,7 @@ public:
     }
     void CenterOnGpsPosition(const std::string&, const std::string&) override {}
     void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+    void ClearAlarmMarking() override {}
 };
 
 // A monitoring view that only says whether it takes the running records on

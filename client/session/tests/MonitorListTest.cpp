@@ -67,6 +67,7 @@ public:
     void SetVehicleAlarm(_tagVehicleMarker*, int) override {}
     void CenterOnGpsPosition(const std::string&, const std::string&) override {}
     void SetMarkerMenu(_tagVehicleMarker*, const std::string&, const std::vector<std::string>&) override {}
+    void ClearAlarmMarking() override {}
 };
 
 // A view that mirrors the rows and answers the map's question as told.

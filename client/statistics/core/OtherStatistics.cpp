@@ -90,14 +90,6 @@ const std::vector<Instance>& Instances()
     return instances;
 }
 
-const Instance* FindInstance(int treeKind)
-{
-    for (const Instance& instance : Instances())
-        if (instance.treeKind == treeKind)
-            return &instance;
-    return nullptr;
-}
-
 size_t RecordBytes(int queryKind)
 {
     switch (queryKind) {

@@ -25,7 +25,6 @@ struct Instance {
     int titleId;
 };
 const std::vector<Instance>& Instances();
-const Instance* FindInstance(int treeKind);
 
 // The record size of a query kind; 0 for a kind the page does not know.
 size_t RecordBytes(int queryKind);

@@ -52,7 +52,6 @@ public:
     double ResultKm() const;
     const _IDNTrackPoint& First() const { return m_first; }
     const _IDNTrackPoint& Last() const { return m_last; }
-    bool Obd() const { return m_obd; }
 
 private:
     bool m_obd = false;

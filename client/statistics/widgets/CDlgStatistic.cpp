@@ -124,12 +124,6 @@ CDlgStatisticCategory* CDlgStatistic::Category() const
     return m_category;
 }
 
-IStatisticMapPane* CDlgStatistic::MapPane() const
-{
-    const_cast<CDlgStatistic*>(this)->EnsureBuilt();
-    return m_mapPane.get();
-}
-
 CDlgStatisticPublic* CDlgStatistic::GetPublicPage(int kind) const
 {
     const_cast<CDlgStatistic*>(this)->EnsureBuilt();

@@ -47,7 +47,6 @@ public:
     int GetCurrentKind() const { return m_currentKind; }
     void SetCurrentKind(int kind) { m_currentKind = kind; }
     CDlgStatisticCategory* Category() const;
-    IStatisticMapPane* MapPane() const;
     // The page or host the tree shows; null when none.
     QWidget* CurrentPage() const;
 

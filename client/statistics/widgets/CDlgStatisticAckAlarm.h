@@ -43,7 +43,6 @@ public:
     // The context menu's commands for the selected row (none: empty list).
     std::vector<int> ContextCommands() const;
     void OnCommand(int command);
-    bool AckPending() const { return static_cast<bool>(m_ackHandle); }
     const std::vector<uint32_t>& AckNumbers() const { return m_ackNumbers; }
     const StatPageButtons& Buttons() const { return m_buttons; }
     const _IDNAckAlarmInfo* RowRecord(int row) const;

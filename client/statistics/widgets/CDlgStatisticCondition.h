@@ -60,9 +60,7 @@ public:
     bool IsChanged() const { return m_changed; }
     virtual void RestoreCondition(int selKind, int selId, int eventChoice);
     void FormatRow(const CVDvsDevice* device, const _IDNAlarmInfo& record, int rowIndex, CXListCtrl* list);
-    size_t ColumnCount() const { return m_columns; }
     const UnloadSwitches& Switches() const { return m_switches; }
-    void SetSwitches(const UnloadSwitches& switches) { m_switches = switches; }
     bool AddressOn() const;
 
     // The query button runs this (the host's page query).

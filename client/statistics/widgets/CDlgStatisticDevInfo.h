@@ -16,7 +16,6 @@ public:
     CDlgStatisticDevInfo(const CClientModel& model, IStatisticServices& services, int kind, QWidget* parent = nullptr);
     int GetKind() const { return m_kind; }
     void OnQuery();
-    QLineEdit* Filter(int i) const { return i == 0 ? m_filter1 : m_filter2; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

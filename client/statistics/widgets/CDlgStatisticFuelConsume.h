@@ -11,10 +11,8 @@ class QLineEdit;
 class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
 public:
     CDlgStatisticFuelConsume(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
-    QLineEdit* ConsumptionBox() const { return m_consumptionBox; }
     QLineEdit* PriceBox() const { return m_priceBox; }
     float Consumption() const { return m_consumption; }
-    float Price() const { return m_price; }
 
 protected:
     bool ReadInputs() override;

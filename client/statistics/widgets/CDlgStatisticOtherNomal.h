@@ -46,8 +46,6 @@ public:
     bool IsQuerying() const { return static_cast<bool>(m_handle); }
     // Whether the page holds its own copy of the device model now.
     bool HoldsDeviceCopy() const { return m_devices.IsHeld(); }
-    int GetQueryKind() const { return m_kind; }
-    int GetVariant() const { return m_variant; }
     int PageIndex() const { return m_page; }
     const StatPageButtons& Buttons() const { return m_buttons; }
     QComboBox* LogType() const { return m_logType; }

@@ -29,7 +29,6 @@ public:
     void SetData(const QString& longitude, const QString& latitude, const QString& time, const QString& info,
                  const CVDvsDevice* device, const _IDNGpsStatus& status);
     void AttachMap();
-    bool MarkerMade() const { return m_marker; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -128,8 +128,6 @@ class CDrawOBDXY : public CDrawXY {
 public:
     // Takes the value name and unit from the language by text id.
     void SetValueNames(int nameId, int unitId);
-    QString GetValueName() const { return m_name; }
-    QString GetUnit() const { return m_unit; }
     QString TitleSuffix() const override { return m_name; }
     QString Caption() const override;
 

@@ -57,7 +57,6 @@ public:
     // not start or was aborted.
     bool Print(QWidget* parent = nullptr);
     double RatioX() const { return m_ratioX; }
-    double RatioY() const { return m_ratioY; }
     int Copies() const { return m_copies; }
 
 protected:

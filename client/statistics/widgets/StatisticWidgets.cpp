@@ -53,12 +53,6 @@ void EnablePageButtons(const StatPageButtons& buttons, bool enable)
     buttons.next->setEnabled(enable);
 }
 
-void SetPageButtons(const StatPageButtons& buttons, bool previousOnly)
-{
-    buttons.previous->setEnabled(previousOnly);
-    buttons.next->setEnabled(!previousOnly);
-}
-
 QSize StatButtonSize(QPushButton* button)
 {
     return button->sizeHint().expandedTo(QSize(90, 26));
@@ -197,11 +191,6 @@ int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts, int rowD
     const int row = list->InsertRow(list->GetItemCount(), shown, rowData);
     WidenStatColumnsTo(list, shown);
     return row;
-}
-
-void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts)
-{
-    WidenStatColumnsTo(list, StatTexts(texts));
 }
 
 void FillLastColumn(CXListCtrl* list, int visibleColumns)

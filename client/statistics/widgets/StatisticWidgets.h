@@ -61,8 +61,6 @@ struct StatPageButtons {
     QLabel* pageText = nullptr;
 };
 void EnablePageButtons(const StatPageButtons& buttons, bool enable);
-// previousOnly: only the previous-page button on (a last page), else only next.
-void SetPageButtons(const StatPageButtons& buttons, bool previousOnly);
 void ShowPageButtons(const StatPageButtons& buttons, bool show);
 // The previous and next buttons after a query stopped, as
 // PageButtonsAfterStop gives them (failed: it ended with an error).
@@ -94,9 +92,6 @@ int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts);
 int AddStatRow(CXListCtrl* list, const std::vector<std::string>& texts, int rowData);
 // Inserts a row with the texts at index row; returns its index.
 int InsertStatRow(CXListCtrl* list, int row, const std::vector<std::string>& texts);
-// Widens the visible columns a row's texts do not fit (never beyond 400
-// pixels, never narrower).
-void WidenStatColumns(CXListCtrl* list, const std::vector<std::string>& texts);
 // The last visible column widened to fill the list (at least 100 pixels).
 void FillLastColumn(CXListCtrl* list, int visibleColumns);
 

@@ -47,12 +47,8 @@ public:
 
     QComboBox* TypeBox() const { return m_type; }
     QLineEdit* NameEdit() const { return m_name; }
-    QLineEdit* AddressEdit() const { return m_address; }
-    QLineEdit* RemarkEdit() const { return m_remark; }
     QLineEdit* LongitudeEdit() const { return m_longitude; }
     QLineEdit* LatitudeEdit() const { return m_latitude; }
-    QPushButton* ColourButton() const { return m_colourButton; }
-    CLogoStatic* ColourSample() const { return m_sample; }
 
 private:
     CClientModel m_model;

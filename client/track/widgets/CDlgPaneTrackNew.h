@@ -114,11 +114,8 @@ public:
     CTrackPointStore& Store() { return m_store; }
     CXListCtrl* List() const { return m_list; }
     bool IsQuerying() const { return static_cast<bool>(m_query); }
-    int PlaybackType() const { return m_playType; }
     int CurrentIndex() const { return m_index; }
     int PointCount() const { return m_count; }
-    int SpeedFactor() const { return m_speed; }
-    bool IsPaused() const { return m_paused; }
     int AlarmMode() const { return m_texts.AlarmMode(); }
     void SetAlarmMode(int mode);
     int DeviceId() const { return m_deviceId; }
@@ -136,19 +133,12 @@ public:
     QPushButton* VehicleButton() const { return m_ui.vehicle; }
     QComboBox* TypeBox() const { return m_ui.type; }
     QComboBox* SpeedBox() const { return m_ui.speedBox; }
-    QComboBox* DistanceBox() const { return m_ui.distance; }
-    QComboBox* DisplayBox() const { return m_ui.display; }
-    QLineEdit* ParkingEdit() const { return m_ui.parking; }
-    QLineEdit* MarkerCountEdit() const { return m_ui.markerEdit; }
     int MarkerCount() const { return m_markerCount; }
     QLineEdit* VehicleEdit() const { return m_ui.vehicleName; }
     QDateEdit* BeginDate() const { return m_ui.beginDate; }
     QDateEdit* EndDate() const { return m_ui.endDate; }
     QTimeEdit* BeginTime() const { return m_ui.beginTime; }
     QTimeEdit* EndTime() const { return m_ui.endTime; }
-    QLabel* UnitLabel() const { return m_ui.unit; }
-    CSplitterControl* Splitter() const { return m_splitter; }
-    QWidget* MapWindow() const { return m_mapHolder; }
 
     static void TrackDataCB(const _IDNTrackPoint* point, void* user);
     static void QueryMsgCB(int type, int code, void* user);
