@@ -488,6 +488,9 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
             EXPECT_EQ(&typing, QApplication::activeWindow());
             EXPECT_EQ(edit, QApplication::focusWidget());
             typing.hide();
+            // The window manager gives the keyboard back to the main window;
+            // the video comes up over an active window of the client only.
+            window->activateWindow();
             EXPECT_TRUE(Pump([&] { return counter.raises > raises && popup->HeldCount() == 0; }));
             popup->removeEventFilter(&counter);
         }
