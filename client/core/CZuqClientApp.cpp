@@ -7,6 +7,7 @@
 #include "client/core/Base64.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/ClientHelpers.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "common/CommonHelpers.h"
 #include "platform/nuvelo/CDebugLog.h"
 
@@ -622,6 +623,25 @@ int CZuqClientApp::GetDebugDevParam() const
 }
 
 // ---- Speeds and positions --------------------------------------------------------
+
+FormatSettings CurrentFormatSettings()
+{
+    FormatSettings settings;
+    settings.speedUnit = theApp.GetSpeedUnit();
+    settings.aacStatus = theUIConfig.UI_DispAAC_Status != 0;
+    settings.sdCard1Status = theUIConfig.UI_DispSDCard_1_Status != 0;
+    settings.sdCard2Status = theUIConfig.UI_DispSDCard_2_Status != 0;
+    settings.hardDisk1Status = theUIConfig.UI_DispHardDisk_1_Status != 0;
+    settings.hardDisk2Status = theUIConfig.UI_DispHardDisk_2_Status != 0;
+    settings.deviceValueShown = theUIConfig.UI_ShowDeviceTemplate != 0;
+    settings.vehicleValueShown = theUIConfig.UI_ShowCarTemplate != 0;
+    settings.currentOilShown = theUIConfig.UI_VehiStatusShowCurrentOIL != 0;
+    // The configuration holds ten names (UI_StatisticControl_XieHuoName_1
+    // to _10) or none.
+    for (int kind = 1; kind <= 10; ++kind)
+        settings.unloadNames.push_back(theUIConfig.GetXieHuoName(kind));
+    return settings;
+}
 
 std::string CZuqClientApp::GetSpeedUnitText() const
 {

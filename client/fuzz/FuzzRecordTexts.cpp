@@ -158,15 +158,31 @@ private:
     FormatStudent m_student;
 };
 
-void StatusTexts(const _IDNGpsStatus& status)
+// The text settings a variant picks (its bits 3 to 5): the speed unit, the
+// last valid position, the speed-sorted list; the device states, values
+// and oil of the status texts are all shown.
+CStatusTextSettings TextSettings(uint8_t variant)
 {
-    Check(GetDevStatusText(status));
-    Check(GetGpsStatusText(status, true));
-    Check(GetGpsStatusText(status, false));
+    CStatusTextSettings settings;
+    settings.speedUnit = (variant & 8) ? 1 : 0;
+    settings.lastValidPosition = (variant & 16) != 0;
+    settings.sortBySpeed = (variant & 32) != 0;
+    settings.aacStatus = settings.sdCard1Status = settings.sdCard2Status = true;
+    settings.hardDisk1Status = settings.hardDisk2Status = true;
+    settings.deviceValueShown = settings.vehicleValueShown = settings.currentOilShown = true;
+    settings.unloadNames = {"sand", "coal"};
+    return settings;
+}
+
+void StatusTexts(const _IDNGpsStatus& status, const FormatSettings& settings)
+{
+    Check(GetDevStatusText(status, settings));
+    Check(GetGpsStatusText(status, true, settings));
+    Check(GetGpsStatusText(status, false, settings));
     Check(GetDevValuesText(reinterpret_cast<const uint8_t*>(&status) + 52));
-    Check(FormatGpsSpeed(status));
-    Check(FormatGpsSpeedUnit(status));
-    Check(FormatGpsMileage(status));
+    Check(FormatGpsSpeed(status, settings.speedUnit));
+    Check(FormatGpsSpeedUnit(status, settings.speedUnit));
+    Check(FormatGpsMileage(status, settings.speedUnit));
     Check(GetGpsDirectionText(status));
     std::string longitude, latitude;
     FormatGpsLngLat(status, &longitude, &latitude);
@@ -177,17 +193,6 @@ void StatusTexts(const _IDNGpsStatus& status)
     Check(FormatDateTime(time));
 }
 
-// The text settings a variant picks (its bits 3 to 5): the speed unit, the
-// last valid position, the speed-sorted list.
-CStatusTextSettings TextSettings(uint8_t variant)
-{
-    CStatusTextSettings settings;
-    settings.speedUnit = (variant & 8) ? 1 : 0;
-    settings.lastValidPosition = (variant & 16) != 0;
-    settings.sortBySpeed = (variant & 32) != 0;
-    return settings;
-}
-
 // Alarm records: the descriptions with and without the device, the event
 // pane's rows and the main window's copies.
 void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
@@ -196,10 +201,11 @@ void AlarmRecord(uint8_t variant, const uint8_t* data, size_t size)
     const InputLookup lookup(data, size);
     std::string title = "kept", description = "kept";
     GetAlarmDescText(record, &title, &description, (variant & 1) ? &lookup.Device() : nullptr,
-                     (variant & 2) ? static_cast<const IFormatLookup&>(lookup) : NoFormatLookup());
+                     (variant & 2) ? static_cast<const IFormatLookup&>(lookup) : NoFormatLookup(),
+                     TextSettings(variant));
     Check(title);
     Check(description);
-    StatusTexts(record.gps);
+    StatusTexts(record.gps, TextSettings(variant));
     EventRowDevice device;
     device.fields = lookup.Device();
     device.company = lookup.Device().driver;
@@ -244,7 +250,7 @@ void ConditionRecord(uint8_t variant, const uint8_t* data, size_t size)
     const size_t columns = ConditionColumns(kind, variant & 0x40).size();
     AcceptConditionRecord(kind, kDefaultUnloadSwitches, record);
     const StatDeviceTexts device = (variant & 0x80) ? lookup.StatTexts() : StatDeviceTexts{};
-    CheckRow(FormatConditionRow(kind, device, record, variant, lookup, columns), columns);
+    CheckRow(FormatConditionRow(kind, device, record, variant, lookup, columns, TextSettings(variant)), columns);
     std::string longitude, latitude;
     ConditionRowPosition(record, &longitude, &latitude);
     Check(longitude);
@@ -273,7 +279,7 @@ void OtherRecord(uint8_t variant, const uint8_t* data, size_t size)
         Check(otherstat::DamageRatioText(values[0], values[1], values[2]));
         return;
     }
-    CheckRow(otherstat::FormatRow(kind, record.data(), variant, devices), columns);
+    CheckRow(otherstat::FormatRow(kind, record.data(), variant, devices, TextSettings(variant).speedUnit), columns);
     Check(otherstat::RecordIdno(record.data(), kind));
     if (kind == 23) {
         std::string type, event, description;
@@ -286,7 +292,7 @@ void OtherRecord(uint8_t variant, const uint8_t* data, size_t size)
         otherstat::VehicleMileage merged;
         otherstat::MergeMileage(&merged, record.data());
         otherstat::MergeMileage(&merged, record.data() + otherstat::RecordBytes(kind));
-        CheckRow(otherstat::MileageColumns(merged), 4);
+        CheckRow(otherstat::MileageColumns(merged, TextSettings(variant).speedUnit), 4);
     }
 }
 
@@ -314,7 +320,7 @@ void TrackRecord(uint8_t variant, const uint8_t* data, size_t size)
         if (trk::PositionValid(point))
             gate.Decide(t, lng, lat);
         const _IDNGpsStatus& status = TrackStatus(point);
-        StatusTexts(status);
+        StatusTexts(status, TextSettings(variant));
         GetPointClass(status, config);
         std::string a, b, c, d;
         GetAbnormalTexts(&a, &b, &c, status, config);
@@ -330,7 +336,7 @@ void TrackRecord(uint8_t variant, const uint8_t* data, size_t size)
         store.Add(&point);
     }
     if (mileage.HasResult())
-        Check(FormatDistance(mileage.ResultKm()));
+        Check(FormatDistance(mileage.ResultKm(), TextSettings(variant).speedUnit));
 }
 
 // The last-status list and the student list.
@@ -339,8 +345,8 @@ void DeviceRecord(uint8_t variant, const uint8_t* data, size_t size)
     const _IDNLastStatusInfo record = Record<_IDNLastStatusInfo>(data, size);
     const InputLookup lookup(data, size);
     const StatDeviceTexts device = (variant & 1) ? lookup.StatTexts() : StatDeviceTexts{};
-    CheckRow(FormatDevStatusRow(record, device, variant), DevStatusColumns().size());
-    StatusTexts(BuildStatusFromLastStatus(record));
+    CheckRow(FormatDevStatusRow(record, device, variant, TextSettings(variant)), DevStatusColumns().size());
+    StatusTexts(BuildStatusFromLastStatus(record), TextSettings(variant));
     std::vector<FormatStudent> students;
     for (size_t at = 0; at < size; at += 64) {
         FormatStudent student;

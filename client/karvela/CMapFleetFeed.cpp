@@ -1,5 +1,6 @@
 #include "client/karvela/CMapFleetFeed.h"
 
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CVDvsDevice.h"
@@ -63,14 +64,15 @@ void CMapFleetFeed::Refresh()
         DecodeDevTime(&time, status);
         const int heading = static_cast<int>(status.status2 >> 23);
         const int state = device->GetOnline() ? 0 : 1;
-        m_map->UpdateVehicleMarker(record, device->GetName(), lng, lat, FormatGpsSpeed(status), FormatSystemTime(time),
-                                   heading, device->GetName() + " " + FormatGpsSpeed(status), state,
-                                   GetDevStatusText(status));
+        const FormatSettings settings = CurrentFormatSettings();
+        const std::string speed = FormatGpsSpeed(status, settings.speedUnit);
+        m_map->UpdateVehicleMarker(record, device->GetName(), lng, lat, speed, FormatSystemTime(time), heading,
+                                   device->GetName() + " " + speed, state, GetDevStatusText(status, settings));
         m_shownTime[id] = status.dateTime;
         if (m_services && m_services->positionFocus && m_services->positionFocus->IsFocusDevice(id))
-            m_services->positionFocus->OnVehicleRunning(device, device->GetStatus(), lng, lat, FormatGpsSpeed(status),
+            m_services->positionFocus->OnVehicleRunning(device, device->GetStatus(), lng, lat, speed,
                                                         FormatSystemTime(time), heading, device->GetName(), state,
-                                                        GetDevStatusText(status));
+                                                        GetDevStatusText(status, settings));
         if (m_services && m_services->mapSelectVehicle)
             m_services->mapSelectVehicle->UpdateVehicleState(device, status, -1);
     }

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/controls/CtrlMessage.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
@@ -149,6 +150,8 @@ void CDlgPaneChannelGroup::Init()
     if (!m_loaded) {
         m_loaded = true;
         CMgrChannelGroup& groups = m_model.channelGroups;
+        if (groups.GetFilePath().empty())
+            groups.SetFilePath(theApp.GetVideoPollGroupPath() + "GroupInfo.ini");
         groups.Clear();
         groups.Load();
         groups.SetChangeListener([this] { RefreshGroupTree(); });

@@ -1,7 +1,6 @@
 #include "client/mainwindow/CMainServiceCalls.h"
 
 #include "base/TickClock.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVDvsDevice.h"
 
 #include <cstdint>
@@ -160,9 +159,9 @@ void CMainServiceCalls::CaptureSnapshot(QWidget* parent, int deviceId, int chann
     m_modalBusy = false;
 }
 
-void CMainServiceCalls::CloseCellsWhenIdle(DWORD windowActivityTick)
+void CMainServiceCalls::CloseCellsWhenIdle(DWORD windowActivityTick, int idleSeconds)
 {
-    const int seconds = theApp.GetVideoAutoCloseNoOperate();
+    const int seconds = idleSeconds;
     if (seconds <= 0)
         return;
     // Unsigned difference: the idle time is right across the counter's wrap.

@@ -62,10 +62,10 @@ public:
     void CaptureSnapshot(QWidget* parent, int deviceId, int channel);
 
     // Closes the cells of the first four preview pages (and stops their
-    // tree polling) once the operator has been idle for the configured
-    // time; windowActivityTick: the window's last input when the
-    // application keeps none.
-    void CloseCellsWhenIdle(DWORD windowActivityTick);
+    // tree polling) once the operator has been idle for idleSeconds (the
+    // setting the window hands in; 0 or less: never); windowActivityTick:
+    // the window's last input when the application keeps none.
+    void CloseCellsWhenIdle(DWORD windowActivityTick, int idleSeconds);
 
 private:
     void ForEachCellPage(const std::function<void(IPreviewPage*)>& call);

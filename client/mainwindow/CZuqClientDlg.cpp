@@ -308,7 +308,7 @@ void CZuqClientDlg::OnAlarmLightTimer()
 
 void CZuqClientDlg::OnIdleCloseTimer()
 {
-    m_calls.CloseCellsWhenIdle(m_activityTick);
+    m_calls.CloseCellsWhenIdle(m_activityTick, theApp.GetVideoAutoCloseNoOperate());
 }
 
 void CZuqClientDlg::OnOnlineTimeTimer()

@@ -3,7 +3,6 @@
 #include "base/AtomicFile.h"
 #include "base/CodePage.h"
 #include "base/DebugOutput.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVMgrDevice.h"
 #include "common/CSingletonSlot.h"
 
@@ -138,13 +137,6 @@ void CMgrChannelGroup::ShowMessage(const std::string& text)
         Sink()(text);
     else
         OutputDebugStringA(("channel groups: " + text + "\n").c_str());
-}
-
-std::string CMgrChannelGroup::GetFilePath() const
-{
-    if (!m_path.empty())
-        return m_path;
-    return theApp.GetVideoPollGroupPath() + "GroupInfo.ini";
 }
 
 std::string CMgrChannelGroup::StoredName(const std::string& utf8)

@@ -75,10 +75,11 @@ public:
     static void SetMessageSink(MessageSink sink);
     static void ShowMessage(const std::string& text);
 
-    // The group file; by default the per-login folder's
-    // VideoPollGroup/GroupInfo.ini at the time of the call.
+    // The group file, handed in by whoever shows the groups (the channel
+    // group pane: the per-login folder's VideoPollGroup/GroupInfo.ini);
+    // without one Load adds nothing and Save fails.
     void SetFilePath(std::string path) { m_path = std::move(path); }
-    std::string GetFilePath() const;
+    std::string GetFilePath() const { return m_path; }
 
     // Appends the groups of the file (a missing or unreadable file adds
     // nothing, silently). Entries of devices the model does not know, of

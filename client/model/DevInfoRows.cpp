@@ -66,7 +66,8 @@ std::string AlarmValue(const CVDvsDevice& device, const IFormatLookup& lookup)
     std::string title;
     std::string description;
     const FormatDevice formatDevice = MakeFormatDevice(device);
-    GetAlarmDescText(*alarm, &title, &description, &formatDevice, lookup);
+    // Only the title is shown, and no setting changes a title.
+    GetAlarmDescText(*alarm, &title, &description, &formatDevice, lookup, FormatSettings());
     return title;
 }
 

@@ -762,7 +762,7 @@ VehicleMarkerTexts CMonitorList::MarkerTexts(CVDvsDevice* device, const _IDNGpsS
     VehicleMarkerTexts texts;
     texts.name = device->GetName();
     FormatGpsLngLat(status, &texts.longitude, &texts.latitude);
-    texts.speed = FormatGpsSpeed(status);
+    texts.speed = FormatGpsSpeed(status, m_settings.texts.speedUnit);
     SYSTEMTIME time{};
     DecodeDevTime(&time, status);
     texts.deviceTime = FormatSystemTime(time);

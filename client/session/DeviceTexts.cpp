@@ -19,8 +19,9 @@ VehicleTextDevice DeviceTextFields(CVDvsDevice* device, const IFormatLookup& loo
     if (_IDNAlarmInfo* last = device->GetLastAlarm()) {
         d.hasPendingAlarm = true;
         FormatDevice formatDevice = MakeFormatDevice(*device);
+        // Only the title is kept, and no setting changes a title.
         std::string title, description;
-        GetAlarmDescText(*last, &title, &description, &formatDevice, lookup);
+        GetAlarmDescText(*last, &title, &description, &formatDevice, lookup, FormatSettings());
         d.lastAlarmTypeText = title;
     }
     return d;

@@ -45,7 +45,7 @@ AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevic
         texts.vehicle = rec::Text(record.idNo, 0, sizeof record.idNo);
     }
     texts.time = PackedTimeText(record.alarmTime);
-    GetAlarmDescText(record, &texts.type, &texts.description, device ? &device->fields : nullptr, lookup);
+    GetAlarmDescText(record, &texts.type, &texts.description, device ? &device->fields : nullptr, lookup, settings);
     std::string longitude, latitude;
     texts.hasPosition = FormatGpsLngLat(status, &longitude, &latitude) != 0;
     if (texts.hasPosition) {
@@ -53,7 +53,7 @@ AlarmRowTexts MakeAlarmRowTexts(const _IDNAlarmInfo& record, const EventRowDevic
         texts.latitude = std::move(latitude);
     }
     texts.speed = EventSpeedText(status, settings);
-    texts.status = GetGpsStatusText(status, false);
+    texts.status = GetGpsStatusText(status, false, settings);
     texts.obd = GetDevValuesText(status.extended);
     return texts;
 }
@@ -79,8 +79,9 @@ std::vector<std::string> AlarmTypeTitles()
                 record.alarmType = static_cast<uint16_t>(type);
                 record.subValue = static_cast<uint16_t>(sub);
                 std::memcpy(record.param1, levels[level], sizeof levels[level]);
+                // No setting changes a title.
                 std::string title, description;
-                GetAlarmDescText(record, &title, &description, &device, NoFormatLookup());
+                GetAlarmDescText(record, &title, &description, &device, NoFormatLookup(), FormatSettings());
                 if (!title.empty())
                     titles.insert(title);
             }
@@ -110,7 +111,7 @@ MonitorRowTexts MakeMonitorRowTexts(const _IDNGpsStatus& status, const _IDNGpsSt
         texts.latitude.clear();
     }
     if (cells.status)
-        texts.status = GetGpsStatusText(status, false);
+        texts.status = GetGpsStatusText(status, false, settings);
     if (cells.obd)
         texts.obd = GetDevValuesText(status.extended);
     return texts;

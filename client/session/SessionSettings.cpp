@@ -2,28 +2,22 @@
 
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/CurrentFormatSettings.h"
 
 namespace {
 
 CStatusTextSettings ReadTextSettings()
 {
     CStatusTextSettings texts;
-    texts.speedUnit = theApp.GetSpeedUnit();
+    static_cast<FormatSettings&>(texts) = CurrentFormatSettings();
     texts.hiddenAlarmImages = theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage;
     texts.alarmAcksCounted = theUIConfig.UI_StatisticControl_AckAlarm != 0;
-    texts.aacStatus = theUIConfig.UI_DispAAC_Status != 0;
-    texts.sdCard1Status = theUIConfig.UI_DispSDCard_1_Status != 0;
-    texts.sdCard2Status = theUIConfig.UI_DispSDCard_2_Status != 0;
-    texts.hardDisk1Status = theUIConfig.UI_DispHardDisk_1_Status != 0;
-    texts.hardDisk2Status = theUIConfig.UI_DispHardDisk_2_Status != 0;
     texts.simpleSummary = theUIConfig.map_show_vehicle_simple_data != 0;
     texts.companyShown = theUIConfig.show_company != 0;
     texts.lineShown = theUIConfig.show_line != 0;
     texts.mileageCounted = theUIConfig.UI_StatisticControl_LiChengStatistic != 0;
     texts.mileageTotalShown = theUIConfig.show_mileage_summary != 0;
     texts.mileageDailyShown = theUIConfig.show_mileage_daily != 0;
-    texts.deviceValueShown = theUIConfig.UI_ShowDeviceTemplate != 0;
-    texts.vehicleValueShown = theUIConfig.UI_ShowCarTemplate != 0;
     texts.lastValidPosition = theUIConfig.position_display_lastvaliddata != 0;
     texts.sortBySpeed = theUIConfig.UI_VehiRealListSortBySpeed != 0;
     return texts;

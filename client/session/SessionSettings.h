@@ -5,13 +5,15 @@
 // and again whenever the operator changed one of them).
 #pragma once
 
+#include "client/core/format/FormatSettings.h"
+
 #include <string>
 
 // What the texts of the rows, markers and tooltips show: the text builders
-// (EventRowTexts, VehicleStatusTexts) take it as an argument.
-struct CStatusTextSettings {
-    // The unit of speeds and distances: 1 miles (an hour), else kilometres.
-    int speedUnit = 0;
+// (EventRowTexts, VehicleStatusTexts) take it as an argument, and hand its
+// FormatSettings part (the speed unit, the device states, the values and
+// the unload names) to the texts of client/core/format.
+struct CStatusTextSettings : FormatSettings {
     // One character per alarm image (device part missing, storage faults,
     // ...); one that is not '0' hides that alarm from the markers' state
     // and the status texts.
@@ -19,12 +21,6 @@ struct CStatusTextSettings {
     // Alarm acknowledgements are counted: a marker on a map whose labels
     // the client draws shows only offline, moving or normal.
     bool alarmAcksCounted = false;
-    // The device texts name these parts' states.
-    bool aacStatus = false;
-    bool sdCard1Status = false;
-    bool sdCard2Status = false;
-    bool hardDisk1Status = false;
-    bool hardDisk2Status = false;
     // A marker's short summary shows the time and the speed (else a blank).
     bool simpleSummary = false;
     // The tooltip names the company, the line.
@@ -34,9 +30,8 @@ struct CStatusTextSettings {
     bool mileageCounted = false;
     bool mileageTotalShown = false;
     bool mileageDailyShown = false;
-    // The tooltip shows the device's and the vehicle's measured value.
-    bool deviceValueShown = false;
-    bool vehicleValueShown = false;
+    // The tooltip shows the device's and the vehicle's measured value:
+    // FormatSettings::deviceValueShown, vehicleValueShown.
     // A status without a valid position shows the last valid one in the
     // monitoring list (else the position cells clear).
     bool lastValidPosition = false;
@@ -44,7 +39,6 @@ struct CStatusTextSettings {
     // valid status's speed, written by the sort.
     bool sortBySpeed = false;
 
-    bool SpeedInMiles() const { return speedUnit == 1; }
     // Whether the index-th alarm image is hidden.
     bool IsAlarmImageHidden(int index) const
     {

@@ -1,5 +1,6 @@
 #include "client/alarm/core/AlarmShieldRows.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/FormatLookup.h"
@@ -69,7 +70,7 @@ TEST(ShieldRowsTest, EachRowNamesTheAlarmItShieldsAsItsTitleDoes)
             const int32_t temperatures[] = {3000, 1000, 5000}; // between the limits: the alarm's own title
             std::memcpy(reinterpret_cast<uint8_t*>(&alarm) + 140, temperatures, sizeof temperatures);
             std::string title, description;
-            GetAlarmDescText(alarm, &title, &description, nullptr, NoFormatLookup());
+            GetAlarmDescText(alarm, &title, &description, nullptr, NoFormatLookup(), CurrentFormatSettings());
             const std::string name = GetLangText(rows[static_cast<size_t>(type - 1)].textId);
             EXPECT_EQ(name + " " + GetLangText(31019), title.substr(0, name.size() + 1 + GetLangText(31019).size()))
                 << language << " type " << type << ": " << title;

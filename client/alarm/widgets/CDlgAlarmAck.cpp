@@ -1,6 +1,7 @@
 #include "client/alarm/widgets/CDlgAlarmAck.h"
 
 #include "client/alarm/widgets/AlarmTexts.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
 #include "client/core/records/DeviceRecords.h"
@@ -135,8 +136,9 @@ void CDlgAlarmAck::Show(const _IDNAlarmInfo& record)
     SYSTEMTIME time{};
     DecodePackedTime(record.alarmTime, &time);
     set(1196, FormatDateTime(time));
+    const FormatSettings settings = CurrentFormatSettings();
     std::string title, description;
-    GetAlarmDescText(record, &title, &description, device ? &formatDevice : nullptr, m_lookup);
+    GetAlarmDescText(record, &title, &description, device ? &formatDevice : nullptr, m_lookup, settings);
     set(1004, title);
     set(1005, description);
     std::string longitude, latitude;
@@ -144,7 +146,7 @@ void CDlgAlarmAck::Show(const _IDNAlarmInfo& record)
         set(1469, longitude);
         set(1007, latitude);
     }
-    set(1000, GetGpsStatusText(record.gps, false));
+    set(1000, GetGpsStatusText(record.gps, false, settings));
 }
 
 void CDlgAlarmAck::OnOK()

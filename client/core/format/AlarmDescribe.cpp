@@ -1,8 +1,6 @@
 #include "client/core/format/AlarmDescribe.h"
 
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
 #include "common/CommonHelpers.h"
@@ -28,23 +26,23 @@ const char* C(const std::string& s)
 struct StatusItem {
     int shift;
     uint32_t mask;
-    int CUIConfig::*sw; // null: always shown
+    bool FormatSettings::*sw; // null: always shown
     int texts[8];
 };
 
 const StatusItem kStatusItems[] = {
     {0, 1, nullptr, {63008, 63007}},
-    {1, 1, &CUIConfig::UI_DispAAC_Status, {62007, 62006}},
+    {1, 1, &FormatSettings::aacStatus, {62007, 62006}},
     {2, 1, nullptr, {0, 63001}},
     {3, 1, nullptr, {0, 63002}},
     {4, 1, nullptr, {0, 63000}},
     {5, 1, nullptr, {0, 63003}},
     {6, 1, nullptr, {0, 63004}},
     {7, 1, nullptr, {63011, 63010}},
-    {8, 3, &CUIConfig::UI_DispSDCard_1_Status, {80288, 80289, 80290, 0}},
-    {24, 3, &CUIConfig::UI_DispSDCard_2_Status, {0, 80291, 80292, 80293}},
-    {30, 3, &CUIConfig::UI_DispHardDisk_1_Status, {63012, 63013, 63014, 0}},
-    {26, 3, &CUIConfig::UI_DispHardDisk_2_Status, {0, 80033, 80034, 80035}},
+    {8, 3, &FormatSettings::sdCard1Status, {80288, 80289, 80290, 0}},
+    {24, 3, &FormatSettings::sdCard2Status, {0, 80291, 80292, 80293}},
+    {30, 3, &FormatSettings::hardDisk1Status, {63012, 63013, 63014, 0}},
+    {26, 3, &FormatSettings::hardDisk2Status, {0, 80033, 80034, 80035}},
     {10, 7, nullptr, {63015, 80036, 63017, 63018, 63019, 63020, 0, 0}},
 };
 
@@ -97,6 +95,7 @@ std::string StartEndTitle(int titleId, bool start)
 struct AlarmContext {
     const FormatDevice* device; // null: no device names
     const IFormatLookup& lookup;
+    const FormatSettings& settings;
 };
 
 std::string ChannelsOf(const AlarmFields& f, const FormatDevice* device)
@@ -131,9 +130,9 @@ std::string TemperatureDesc(const AlarmFields& f)
                       f.p[2] / 100.0, C(unit), C(T(31108)), f.p[3] / 100.0, C(unit));
 }
 
-std::string OverSpeedDesc(const AlarmFields& f)
+std::string OverSpeedDesc(const AlarmFields& f, const FormatSettings& settings)
 {
-    int unit = theApp.GetSpeedUnit();
+    int unit = settings.speedUnit;
     if (unit != 0 && unit != 1)
         return {};
     double div = unit == 1 ? kKmPerMile : 1.0;
@@ -182,7 +181,7 @@ std::string AreaText(const IFormatLookup& lookup, int markId, int inOut)
                       C(T(inOut == 0 ? 80305 : 80306)));
 }
 
-std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device)
+std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device, const FormatSettings& settings)
 {
     if (!device)
         return {};
@@ -190,7 +189,7 @@ std::string UnloadDesc(const AlarmFields& f, const FormatDevice* device)
     const std::string& phone = device->phone;
     if (f.p[3] > 0)
         return FormatText("%s:%s, %s:%s, %s:%d (%s), %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone),
-                          C(T(80281)), f.p[3], C(theUIConfig.GetXieHuoName(f.p[3])), C(T(80090)), f.p[1], C(T(80091)),
+                          C(T(80281)), f.p[3], C(settings.UnloadName(f.p[3])), C(T(80090)), f.p[1], C(T(80091)),
                           f.p[2]);
     return FormatText("%s:%s, %s:%s, %s:%d mm, %s:%d mm", C(T(39790)), C(driver), C(T(39791)), C(phone), C(T(80090)),
                       f.p[1], C(T(80091)), f.p[2]);
@@ -242,6 +241,7 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
 {
     const FormatDevice* device = context.device;
     const IFormatLookup& lookup = context.lookup;
+    const FormatSettings& settings = context.settings;
     const int s = f.sub;
     switch (f.type) {
     case 9:
@@ -256,7 +256,7 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
         if (s == 0 || s == 1)
             *title = StartEndTitle(s == 0 ? 31047 : 31026, f.type == 11);
         if (f.type == 11)
-            *desc = OverSpeedDesc(f);
+            *desc = OverSpeedDesc(f, settings);
         return true;
     case 16:
         *title = T(31021);
@@ -300,14 +300,16 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
     case 106: {
         *title = T(s == 0 ? 80016 : (s == 1 ? 80017 : 80015));
         std::string place = f.p[4] > 0 ? AreaText(lookup, f.p[4], f.p[5]) : std::string();
-        *desc = FormatText("%s, %s: %s, %s: %s, %s: %s", C(place), C(T(80018)), C(FormatSpeedParts(f.p[1], 0)),
-                           C(T(80019)), C(FormatSpeedParts(f.p[2], 0)), C(T(80020)), C(FormatSpeedParts(f.p[3], 0)));
+        *desc = FormatText("%s, %s: %s, %s: %s, %s: %s", C(place), C(T(80018)),
+                           C(FormatSpeedParts(f.p[1], 0, settings.speedUnit)), C(T(80019)),
+                           C(FormatSpeedParts(f.p[2], 0, settings.speedUnit)), C(T(80020)),
+                           C(FormatSpeedParts(f.p[3], 0, settings.speedUnit)));
         return true;
     }
     case 111:
         *title = GetAlarmSubKindText(s);
         if (device)
-            *desc = UnloadDesc(f, device);
+            *desc = UnloadDesc(f, device, settings);
         return true;
     case 200:
         *title = T(80184);
@@ -319,12 +321,12 @@ bool DescribeOther(const AlarmFields& f, std::string* title, std::string* desc, 
 
 } // namespace
 
-std::string GetDevStatusText(const _IDNGpsStatus& status)
+std::string GetDevStatusText(const _IDNGpsStatus& status, const FormatSettings& settings)
 {
     uint32_t word = rec::Get<uint32_t>(&status, rec::kGpsStatus1);
     std::string text;
     for (const StatusItem& item : kStatusItems) {
-        if (item.sw && theUIConfig.*item.sw == 0)
+        if (item.sw && !(settings.*item.sw))
             continue;
         int id = item.texts[(word >> item.shift) & item.mask];
         if (id)
@@ -334,10 +336,10 @@ std::string GetDevStatusText(const _IDNGpsStatus& status)
         Append(&text, T(63024) + DurationText(rec::Get<uint32_t>(&status, rec::kGpsDuration)));
     else if (word & (1u << 14))
         Append(&text, T(63025));
-    if (theUIConfig.UI_ShowDeviceTemplate)
+    if (settings.deviceValueShown)
         Append(&text,
                T(20072) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsDevValue) / 100.0, C(T(69202))));
-    if (theUIConfig.UI_ShowCarTemplate)
+    if (settings.vehicleValueShown)
         Append(&text,
                T(20074) + FormatText(":%0.2f %s", rec::Get<int16_t>(&status, rec::kGpsCarValue) / 100.0, C(T(69202))));
     return text;
@@ -357,7 +359,7 @@ std::string GetDevValuesText(const uint8_t* ext)
     return text;
 }
 
-std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
+std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues, const FormatSettings& settings)
 {
     uint32_t word = rec::Get<uint32_t>(&status, rec::kGpsStatus1);
     std::string head;
@@ -373,17 +375,17 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
 
     uint32_t speedWord = rec::Get<uint32_t>(&status, rec::kGpsSpeed);
     double kmh = (speedWord & 0x3FFF) / 10.0;
-    bool miles = theApp.GetSpeedUnit() == 1;
+    bool miles = settings.SpeedInMiles();
     float speed = miles ? static_cast<float>(kmh / kKmPerMile) : static_cast<float>(kmh);
     std::string body = FormatText("%s:%s, %s:%0.2f %s", C(T(20076)), C(GetGpsDirectionText(status)), C(T(20007)),
                                   static_cast<double>(speed), miles ? "mp/h" : "km/h");
     // Items are appended one piece at a time: "," + text would build a
     // temporary for every item.
-    if (theUIConfig.UI_VehiStatusShowCurrentOIL && (speedWord >> 14) != 0) {
+    if (settings.currentOilShown && (speedWord >> 14) != 0) {
         body += ',';
         body += FormatText("%s:%.2f%s", C(T(80057)), (speedWord >> 14) / 100.0, C(T(80066)));
     }
-    std::string states = GetDevStatusText(status);
+    std::string states = GetDevStatusText(status, settings);
     if (!states.empty()) {
         body += ',';
         body += states;
@@ -397,7 +399,7 @@ std::string GetGpsStatusText(const _IDNGpsStatus& status, bool withValues)
 }
 
 void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* description, const FormatDevice* device,
-                      const IFormatLookup& lookup)
+                      const IFormatLookup& lookup, const FormatSettings& settings)
 {
     if (!fromStatus)
         return;
@@ -420,7 +422,7 @@ void GetAlarmDescText(const void* fromStatus, std::string* title, std::string* d
             FormatText("%s %s", C(InputName(device, start ? f.type - 18 : f.type - 68)), C(T(start ? 31019 : 31020)));
         return;
     }
-    if (DescribeOther(f, title, description, AlarmContext{device, lookup}))
+    if (DescribeOther(f, title, description, AlarmContext{device, lookup, settings}))
         return;
     *title = FormatText("%s[%d]", C(T(31001)), f.type);
 }
@@ -452,7 +454,8 @@ std::string GetRecAlarmTypeText(int value, bool alarmFile)
         return T(27001);
     uint8_t record[204] = {};
     rec::Put<uint16_t>(record, rec::kAlarmType - rec::kAlarmGps, static_cast<uint16_t>(value));
+    // Only the title is wanted, and no setting changes a title.
     std::string title, desc;
-    GetAlarmDescText(record, &title, &desc, nullptr, NoFormatLookup());
+    GetAlarmDescText(record, &title, &desc, nullptr, NoFormatLookup(), FormatSettings());
     return title;
 }

@@ -2,8 +2,6 @@
 
 #include "base/AppFolders.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/LangTexts.h"
 #include "common/CommonHelpers.h"
@@ -22,16 +20,17 @@ uint32_t U32(const _IDNGpsStatus& status, size_t offset)
     return rec::Get<uint32_t>(&status, offset);
 }
 
-bool IsMiles()
+bool IsMiles(int speedUnit)
 {
-    return theApp.GetSpeedUnit() == 1;
+    return speedUnit == 1;
 }
 
 // "%0.2f %s" of a kilometre-based value in the chosen unit.
-std::string FormatUnit(double kmValue, const char* kmUnit, const char* mileUnit)
+std::string FormatUnit(double kmValue, const char* kmUnit, const char* mileUnit, int speedUnit)
 {
-    float value = IsMiles() ? static_cast<float>(kmValue / kKmPerMile) : static_cast<float>(kmValue);
-    return FormatText("%0.2f %s", static_cast<double>(value), IsMiles() ? mileUnit : kmUnit);
+    bool miles = IsMiles(speedUnit);
+    float value = miles ? static_cast<float>(kmValue / kKmPerMile) : static_cast<float>(kmValue);
+    return FormatText("%0.2f %s", static_cast<double>(value), miles ? mileUnit : kmUnit);
 }
 
 std::string ChannelLabel(const FormatDevice& device, int channel)
@@ -113,40 +112,41 @@ double GetGeoDistance(double lat1, double lng1, double lat2, double lng2)
 
 // ---- Speeds and distances ---------------------------------------------------------------
 
-std::string FormatGpsSpeed(const _IDNGpsStatus& status)
+std::string FormatGpsSpeed(const _IDNGpsStatus& status, int speedUnit)
 {
-    return theApp.FormatSpeed(static_cast<int16_t>(U32(status, rec::kGpsSpeed) & 0x3FFF));
+    return FormatSpeedInUnit(static_cast<int16_t>(U32(status, rec::kGpsSpeed) & 0x3FFF), speedUnit) + " " +
+           (IsMiles(speedUnit) ? "mp/h" : "km/h");
 }
 
-float GetGpsSpeedValue(const _IDNGpsStatus& status)
+float GetGpsSpeedValue(const _IDNGpsStatus& status, int speedUnit)
 {
     double kmh = (U32(status, rec::kGpsSpeed) & 0x3FFF) / 10.0;
-    return IsMiles() ? static_cast<float>(kmh / kKmPerMile) : static_cast<float>(kmh);
+    return IsMiles(speedUnit) ? static_cast<float>(kmh / kKmPerMile) : static_cast<float>(kmh);
 }
 
-std::string FormatGpsSpeedUnit(const _IDNGpsStatus& status)
+std::string FormatGpsSpeedUnit(const _IDNGpsStatus& status, int speedUnit)
 {
-    return FormatUnit((U32(status, rec::kGpsSpeed) & 0x3FFF) / 10.0, "km/h", "mp/h");
+    return FormatUnit((U32(status, rec::kGpsSpeed) & 0x3FFF) / 10.0, "km/h", "mp/h", speedUnit);
 }
 
-std::string FormatGpsMileage(const _IDNGpsStatus& status)
+std::string FormatGpsMileage(const _IDNGpsStatus& status, int speedUnit)
 {
-    return FormatUnit(U32(status, rec::kGpsMileage) / 1000.0, "km", "mp");
+    return FormatUnit(U32(status, rec::kGpsMileage) / 1000.0, "km", "mp", speedUnit);
 }
 
-std::string FormatDistance(double kilometres)
+std::string FormatDistance(double kilometres, int speedUnit)
 {
-    return FormatUnit(kilometres, "km", "mp");
+    return FormatUnit(kilometres, "km", "mp", speedUnit);
 }
 
-std::string FormatSpeedFloat(double kmh)
+std::string FormatSpeedFloat(double kmh, int speedUnit)
 {
-    return FormatUnit(kmh, "km/h", "mp/h");
+    return FormatUnit(kmh, "km/h", "mp/h", speedUnit);
 }
 
-std::string FormatSpeedParts(int whole, int tenths)
+std::string FormatSpeedParts(int whole, int tenths, int speedUnit)
 {
-    if (!IsMiles())
+    if (!IsMiles(speedUnit))
         return FormatText("%d.%d %s", whole, tenths, "km/h");
     double kmh = atof(FormatText("%d.%d", whole, tenths).c_str());
     return FormatText("%0.2f %s", static_cast<double>(static_cast<float>(kmh / kKmPerMile)), "mp/h");

@@ -3,8 +3,8 @@
 //
 // Free functions without state. Words come from the language texts by id;
 // units, separators and formats are fixed here. Speeds and distances follow
-// the speed unit setting (1 miles, any other value kilometres; 1.6093 km
-// per mile) and every such value is reduced to single precision before it
+// the speed unit the caller hands in (FormatSettings::speedUnit: 1 miles,
+// any other value kilometres; 1.6093 km per mile) and every such value is reduced to single precision before it
 // is printed with two decimals. Texts are UTF-8. User-interface thread
 // (the device look-ups read the live device model through IFormatLookup).
 #pragma once
@@ -47,13 +47,13 @@ double DegToRad(double degrees);
 double GetGeoDistance(double lat1, double lng1, double lat2, double lng2);
 
 // ---- Speeds and distances -------------------------------------------------------
-std::string FormatGpsSpeed(const _IDNGpsStatus& status);
-std::string FormatGpsSpeedUnit(const _IDNGpsStatus& status);
-float GetGpsSpeedValue(const _IDNGpsStatus& status);
-std::string FormatGpsMileage(const _IDNGpsStatus& status);
-std::string FormatDistance(double kilometres);
-std::string FormatSpeedFloat(double kmh);
-std::string FormatSpeedParts(int whole, int tenths);
+std::string FormatGpsSpeed(const _IDNGpsStatus& status, int speedUnit);
+std::string FormatGpsSpeedUnit(const _IDNGpsStatus& status, int speedUnit);
+float GetGpsSpeedValue(const _IDNGpsStatus& status, int speedUnit);
+std::string FormatGpsMileage(const _IDNGpsStatus& status, int speedUnit);
+std::string FormatDistance(double kilometres, int speedUnit);
+std::string FormatSpeedFloat(double kmh, int speedUnit);
+std::string FormatSpeedParts(int whole, int tenths, int speedUnit);
 
 // ---- Devices and channels ---------------------------------------------------------
 // 0 when no device has the identity number; else 1 with its identity

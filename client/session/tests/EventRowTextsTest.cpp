@@ -102,13 +102,27 @@ TEST_F(EventRowTextsTest, AlarmRowsOfKnownAndUnknownDevices)
         EXPECT_EQ(texts.longitude, c.longitude) << c.what;
         EXPECT_EQ(texts.latitude, c.latitude) << c.what;
         EXPECT_EQ(texts.speed, c.speed) << c.what;
-        EXPECT_EQ(texts.status, GetGpsStatusText(c.record.gps, false)) << c.what;
+        EXPECT_EQ(texts.status, GetGpsStatusText(c.record.gps, false, settings)) << c.what;
         EXPECT_EQ(texts.obd, GetDevValuesText(c.record.gps.extended)) << c.what;
     }
 
     // The speed follows the unit of the settings.
     settings.speedUnit = 1;
     EXPECT_EQ(MakeAlarmRowTexts(Alarm(1, 0, {}, placed), &bus, NoFormatLookup(), settings).speed, "37.59");
+}
+
+TEST_F(EventRowTextsTest, AnOverSpeedRowTakesOneSpeedUnitForItsSpeedAndItsDescription)
+{
+    // The store says kilometres; the row is made in miles: the speed cell,
+    // the over-speed description and the status text all follow the
+    // settings handed in, none the store.
+    const _IDNGpsStatus placed = Status(true, 116397128, 39916527, 605);
+    settings.speedUnit = 1;
+    const AlarmRowTexts texts =
+        MakeAlarmRowTexts(Alarm(11, 0, {8000, 6000, 12050}, placed), nullptr, NoFormatLookup(), settings);
+    EXPECT_EQ(texts.speed, "37.59");
+    EXPECT_EQ(texts.description, "T31110:49.71 mp/h, T31111:37.28 mp/h, T31112:74.88 mp/h");
+    EXPECT_NE(texts.status.find("37.59 mp/h"), std::string::npos) << texts.status;
 }
 
 TEST_F(EventRowTextsTest, MonitorRowPositionCells)
@@ -125,14 +139,14 @@ TEST_F(EventRowTextsTest, MonitorRowPositionCells)
     EXPECT_EQ(texts.latitude, "39.000000");
     EXPECT_EQ(texts.speed, "60.50");
     EXPECT_TRUE(texts.writeSpeed);
-    EXPECT_EQ(texts.status, GetGpsStatusText(now, false));
+    EXPECT_EQ(texts.status, GetGpsStatusText(now, false, settings));
     EXPECT_EQ(texts.obd, GetDevValuesText(now.extended));
 
     // Without a valid position: cleared, unless the setting shows the last
     // valid one; a row without one keeps its cells.
     texts = MakeMonitorRowTexts(lost, before, settings);
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionClear);
-    EXPECT_EQ(texts.status, GetGpsStatusText(lost, false)) << "the status is the newest record's";
+    EXPECT_EQ(texts.status, GetGpsStatusText(lost, false, settings)) << "the status is the newest record's";
     settings.lastValidPosition = true;
     texts = MakeMonitorRowTexts(lost, before, settings);
     EXPECT_EQ(texts.position, MonitorRowTexts::kPositionWrite);

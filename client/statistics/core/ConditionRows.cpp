@@ -1,6 +1,5 @@
 #include "client/statistics/core/ConditionRows.h"
 
-#include "client/core/CUIConfig.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -129,7 +128,8 @@ bool ConditionRowPosition(const _IDNAlarmInfo& record, std::string* longitude, s
 }
 
 std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& device, const _IDNAlarmInfo& record,
-                                            int rowIndex, const IFormatLookup& lookup, size_t columnCount)
+                                            int rowIndex, const IFormatLookup& lookup, size_t columnCount,
+                                            const FormatSettings& settings)
 {
     std::vector<std::string> row(columnCount);
     auto set = [&row](size_t column, std::string text) {
@@ -149,7 +149,7 @@ std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& dev
     set(4, FormatDateTime(time));
     std::string title, description;
     const bool pair = kind == 1 || kind == 4;
-    GetAlarmDescText(record, &title, &description, pair || !device.found ? nullptr : &device.format, lookup);
+    GetAlarmDescText(record, &title, &description, pair || !device.found ? nullptr : &device.format, lookup, settings);
     set(5, title);
     std::string longitude, latitude;
     if (ConditionRowPosition(record, &longitude, &latitude)) {
@@ -157,23 +157,23 @@ std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& dev
         set(7, latitude);
     }
     set(9, GetGpsDirectionText(Gps(record)));
-    set(10, FormatGpsSpeedUnit(Gps(record)));
+    set(10, FormatGpsSpeedUnit(Gps(record), settings.speedUnit));
     const int sub = SubValue(record);
     auto param = [&record](int n) { return AlarmParam(record, n); };
     auto onOff = [](int32_t value) { return GetLangText(value ? 80306 : 80305); };
     switch (kind) {
     case 1:
         set(11, description);
-        set(12, GetGpsStatusText(Gps(record), true));
+        set(12, GetGpsStatusText(Gps(record), true, settings));
         break;
     case 5:
     case 18:
         set(11, description);
         break;
     case 3:
-        set(10, FormatSpeedFloat(param(1) / 100.0));
-        set(11, FormatSpeedFloat(param(2) / 100.0));
-        set(12, FormatSpeedFloat(param(3) / 100.0));
+        set(10, FormatSpeedFloat(param(1) / 100.0, settings.speedUnit));
+        set(11, FormatSpeedFloat(param(2) / 100.0, settings.speedUnit));
+        set(12, FormatSpeedFloat(param(3) / 100.0, settings.speedUnit));
         break;
     case 8:
         set(11, Printf("%d", sub));
@@ -205,9 +205,9 @@ std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& dev
         }
         break;
     case 24:
-        set(10, FormatSpeedParts(param(1), 0));
-        set(11, FormatSpeedParts(param(2), 0));
-        set(12, FormatSpeedParts(param(3), 0));
+        set(10, FormatSpeedParts(param(1), 0, settings.speedUnit));
+        set(11, FormatSpeedParts(param(2), 0, settings.speedUnit));
+        set(12, FormatSpeedParts(param(3), 0, settings.speedUnit));
         if (param(4) >= 1) {
             set(13, lookup.GetMarkText(param(4)));
             set(14, onOff(param(5)));
@@ -221,7 +221,7 @@ std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& dev
         set(13, Printf("%d mm", param(1)));
         set(14, Printf("%d mm", param(2)));
         if (param(3) > 0)
-            set(15, Printf("%d (%s)", param(3), theUIConfig.GetXieHuoName(param(3)).c_str()));
+            set(15, Printf("%d (%s)", param(3), settings.UnloadName(param(3)).c_str()));
         break;
     case 38:
         if (device.found) {

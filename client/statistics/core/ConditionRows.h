@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/core/format/FormatLookup.h"
+#include "client/core/format/FormatSettings.h"
 #include "client/core/records/DeviceRecords.h"
 
 #include <array>
@@ -46,9 +47,11 @@ bool AcceptConditionRecord(int kind, const UnloadSwitches& switches, const _IDNA
 
 // The texts of a row (as many as the kind has columns); column 8 stays
 // empty. rowIndex numbers the row from 0. The online and ACC kinds describe
-// the alarm without the device.
+// the alarm without the device. Speeds and status texts follow the
+// settings, unload kinds are named by them.
 std::vector<std::string> FormatConditionRow(int kind, const StatDeviceTexts& device, const _IDNAlarmInfo& record,
-                                            int rowIndex, const IFormatLookup& lookup, size_t columnCount);
+                                            int rowIndex, const IFormatLookup& lookup, size_t columnCount,
+                                            const FormatSettings& settings);
 
 // Longitude and latitude texts ("%f") of the record's status; false when
 // the position is invalid.

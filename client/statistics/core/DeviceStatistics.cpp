@@ -62,7 +62,7 @@ _IDNGpsStatus BuildStatusFromLastStatus(const _IDNLastStatusInfo& record)
 }
 
 std::vector<std::string> FormatDevStatusRow(const _IDNLastStatusInfo& record, const StatDeviceTexts& device,
-                                            int rowIndex)
+                                            int rowIndex, const FormatSettings& settings)
 {
     std::vector<std::string> row(20);
     row[0] = Printf("%d", rowIndex + 1);
@@ -79,7 +79,7 @@ std::vector<std::string> FormatDevStatusRow(const _IDNLastStatusInfo& record, co
     row[9] = Printf("%.1f km/h", rec::Get<int32_t>(record.data, lst::kSpeed) / 10.0);
     row[10] = FormatDateTime(TimeAt(record, lst::kGpsTime));
     row[11] = FormatDateTime(TimeAt(record, lst::kSecondTime));
-    row[12] = GetGpsStatusText(BuildStatusFromLastStatus(record), true);
+    row[12] = GetGpsStatusText(BuildStatusFromLastStatus(record), true, settings);
     for (size_t i = 0; i < 5; ++i)
         row[13 + i] = rec::Text(record.data, lst::kTexts + 16 * i, 16);
     static const char* const kNetworks[] = {"2G", "3G-EVDO", "3G-WCDMA", "3G-EDGE", "4G-LTE-TDD", "4G-LTE-FDD"};

@@ -39,9 +39,9 @@ std::vector<StatColumn> DevStatusColumns();
 // The 100-byte status block rebuilt from a last-status record.
 _IDNGpsStatus BuildStatusFromLastStatus(const _IDNLastStatusInfo& record);
 
-// The 20 texts of a last-status row.
+// The 20 texts of a last-status row; its status text follows the settings.
 std::vector<std::string> FormatDevStatusRow(const _IDNLastStatusInfo& record, const StatDeviceTexts& device,
-                                            int rowIndex);
+                                            int rowIndex, const FormatSettings& settings);
 
 // Columns of the device information kinds 1-5.
 std::vector<StatColumn> DevInfoColumns(int kind);

@@ -72,9 +72,9 @@ std::vector<std::string> Head(const std::string& idno, int index, const DeviceLo
     return {std::to_string(index + 1), idno, std::string(), std::string()};
 }
 
-std::string Km(uint32_t metres)
+std::string Km(uint32_t metres, int speedUnit)
 {
-    return FormatDistance(metres / 1000.0);
+    return FormatDistance(metres / 1000.0, speedUnit);
 }
 
 } // namespace
@@ -276,7 +276,8 @@ void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::str
     *eventText = std::to_string(event);
 }
 
-std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int index, const DeviceLookup& lookup)
+std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int index, const DeviceLookup& lookup,
+                                   int speedUnit)
 {
     if (queryKind == 23) {
         std::string type, event, description;
@@ -316,7 +317,7 @@ std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int ind
             row.push_back(Text(record + 48 + 32 * i, 32));
         break;
     case 22: {
-        const std::vector<std::string> mileage = MileageColumns(MileageOf(record));
+        const std::vector<std::string> mileage = MileageColumns(MileageOf(record), speedUnit);
         row.insert(row.end(), mileage.begin(), mileage.end());
         break;
     }
@@ -400,10 +401,11 @@ void MergeMileage(VehicleMileage* merged, const uint8_t* record)
     ++merged->records;
 }
 
-std::vector<std::string> MileageColumns(const VehicleMileage& m)
+std::vector<std::string> MileageColumns(const VehicleMileage& m, int speedUnit)
 {
     const uint32_t distance = m.endMetres > m.startMetres ? m.endMetres - m.startMetres : 0;
-    return {Day(m.records > 1 ? m.lastDay : m.firstDay), Km(m.startMetres), Km(m.endMetres), Km(distance)};
+    return {Day(m.records > 1 ? m.lastDay : m.firstDay), Km(m.startMetres, speedUnit), Km(m.endMetres, speedUnit),
+            Km(distance, speedUnit)};
 }
 
 } // namespace otherstat

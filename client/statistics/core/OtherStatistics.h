@@ -44,7 +44,8 @@ using DeviceLookup = std::function<StatDeviceTexts(const std::string& idno)>;
 
 // The row of a record of kinds 5, 17, 18, 19, 20, 22 (variant 1) and 23,
 // numbered index + 1.
-std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int index, const DeviceLookup& lookup);
+std::vector<std::string> FormatRow(int queryKind, const uint8_t* record, int index, const DeviceLookup& lookup,
+                                   int speedUnit);
 
 // The user log's type text, event text and description of a record.
 void GetUserLogTexts(const uint8_t* record, const DeviceLookup& lookup, std::string* typeText, std::string* eventText,
@@ -78,7 +79,7 @@ VehicleMileage MileageOf(const uint8_t* record);
 void MergeMileage(VehicleMileage* merged, const uint8_t* record);
 // Columns 4 to 7 of a mileage row: the first day of a single record, the
 // latest last day once records merged; start, end and the distance (0 when
-// the end lies below the start).
-std::vector<std::string> MileageColumns(const VehicleMileage& m);
+// the end lies below the start), in the speed unit's distance unit.
+std::vector<std::string> MileageColumns(const VehicleMileage& m, int speedUnit);
 
 } // namespace otherstat

@@ -1,6 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticAckAlarm.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/FormatLookup.h"
@@ -298,9 +299,10 @@ void CDlgStatisticAckAlarm::AddRow(const _IDNAckAlarmInfo& record)
     }
     row[4] = FormatPackedTime(record.alarm.alarmTime);
     const CModelFormatLookup lookup(m_model);
-    GetAlarmDescText(record.alarm, &row[5], &row[6], device ? &texts.format : nullptr, lookup);
+    const FormatSettings settings = CurrentFormatSettings();
+    GetAlarmDescText(record.alarm, &row[5], &row[6], device ? &texts.format : nullptr, lookup, settings);
     ConditionRowPosition(record.alarm, &row[7], &row[8]);
-    row[9] = GetGpsStatusText(record.alarm.gps, true);
+    row[9] = GetGpsStatusText(record.alarm.gps, true, settings);
     const int at = AddStatRow(m_list, row);
     m_records.push_back(record);
     m_list->SetRowData(at, static_cast<int>(m_records.size()) - 1);

@@ -2,6 +2,7 @@
 
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangMessageBox.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
@@ -190,7 +191,8 @@ void CDlgStatisticConditionBase::FormatRow(const CVDvsDevice* device, const _IDN
                                            CXListCtrl* list)
 {
     const CModelFormatLookup lookup(m_model);
-    const auto texts = FormatConditionRow(m_kind, DeviceTextsOf(device), record, rowIndex, lookup, m_columns);
+    const auto texts =
+        FormatConditionRow(m_kind, DeviceTextsOf(device), record, rowIndex, lookup, m_columns, CurrentFormatSettings());
     InsertStatRow(list, rowIndex, texts);
 }
 

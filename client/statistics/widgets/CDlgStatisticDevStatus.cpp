@@ -1,6 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticDevStatus.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/core/DeviceStatistics.h"
@@ -148,7 +149,8 @@ void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)
     const int index = m_list->GetItemCount();
     CVDvsDevice* device =
         m_devices.Get().FindDeviceByIdnoField(reinterpret_cast<const char*>(record.data + lst::kIdno));
-    const int row = AddStatRow(m_list, FormatDevStatusRow(record, DeviceTextsOf(device), index));
+    const int row =
+        AddStatRow(m_list, FormatDevStatusRow(record, DeviceTextsOf(device), index, CurrentFormatSettings()));
     m_records.push_back(record);
     m_list->SetRowData(row, static_cast<int>(m_records.size()) - 1);
 }

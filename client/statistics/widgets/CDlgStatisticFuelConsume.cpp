@@ -1,6 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticFuelConsume.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/format/TextFormat.h"
 #include "client/statistics/core/StatisticTree.h"
@@ -64,7 +65,7 @@ void CDlgStatisticFuelConsume::ShowResult()
     const double km = Accumulator().ResultKm();
     const double fuel = static_cast<double>(m_consumption) * km / 100.0;
     char text[64];
-    row.push_back(FormatDistance(km));
+    row.push_back(FormatDistance(km, theApp.GetSpeedUnit()));
     std::snprintf(text, sizeof(text), "%0.3f", fuel);
     row.push_back(text);
     std::snprintf(text, sizeof(text), "%0.3f", static_cast<double>(m_price) * fuel);

@@ -1,6 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticMileageSelect.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CVDvsDevice.h"
@@ -271,8 +272,8 @@ std::vector<std::string> CDlgStatisticMileageSelect::ResultHead() const
 void CDlgStatisticMileageSelect::ShowResult()
 {
     std::vector<std::string> row = ResultHead();
-    row.push_back(FormatDistance(trk::Get<uint32_t>(m_acc.First(), trk::kMileage) / 1000.0));
-    row.push_back(FormatDistance(trk::Get<uint32_t>(m_acc.Last(), trk::kMileage) / 1000.0));
-    row.push_back(FormatDistance(m_acc.ResultKm()));
+    row.push_back(FormatDistance(trk::Get<uint32_t>(m_acc.First(), trk::kMileage) / 1000.0, theApp.GetSpeedUnit()));
+    row.push_back(FormatDistance(trk::Get<uint32_t>(m_acc.Last(), trk::kMileage) / 1000.0, theApp.GetSpeedUnit()));
+    row.push_back(FormatDistance(m_acc.ResultKm(), theApp.GetSpeedUnit()));
     AddStatRow(m_list, row);
 }

@@ -1,6 +1,7 @@
 #include "client/statistics/widgets/CDlgStatisticOtherNomal.h"
 
 #include "client/controls/CXListCtrl.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/statistics/core/StatisticTree.h"
@@ -301,7 +302,8 @@ void CDlgStatisticOtherNomal::OnQueryRow(const std::vector<uint8_t>& record)
         m_list->SetRowData(row, static_cast<int>(m_records.size()) - 1);
         return;
     }
-    const int row = AddStatRow(m_list, otherstat::FormatRow(m_kind, record.data(), m_list->GetItemCount(), Lookup()));
+    const int row = AddStatRow(
+        m_list, otherstat::FormatRow(m_kind, record.data(), m_list->GetItemCount(), Lookup(), theApp.GetSpeedUnit()));
     m_records.push_back(record);
     m_list->SetRowData(row, static_cast<int>(m_records.size()) - 1);
 }
@@ -319,12 +321,13 @@ void CDlgStatisticOtherNomal::AddMileageByVehicle(const std::vector<uint8_t>& re
             continue;
         otherstat::VehicleMileage& merged = m_mileage[static_cast<size_t>(index)];
         otherstat::MergeMileage(&merged, record.data());
-        const std::vector<std::string> columns = otherstat::MileageColumns(merged);
+        const std::vector<std::string> columns = otherstat::MileageColumns(merged, theApp.GetSpeedUnit());
         for (size_t i = 0; i < columns.size(); ++i)
             m_list->SetItemText(row, 4 + static_cast<int>(i), Q(columns[i]));
         return;
     }
-    const int row = AddStatRow(m_list, otherstat::FormatRow(22, record.data(), m_list->GetItemCount(), Lookup()));
+    const int row = AddStatRow(
+        m_list, otherstat::FormatRow(22, record.data(), m_list->GetItemCount(), Lookup(), theApp.GetSpeedUnit()));
     m_records.push_back(record);
     m_mileage.resize(m_records.size());
     m_mileage.back() = otherstat::MileageOf(record.data());

@@ -167,7 +167,7 @@ void CDlgStatisticSpeedSelect::OnPageMessage(UINT message)
 
 double CDlgStatisticSpeedSelect::PointValue(const _IDNTrackPoint& point) const
 {
-    return GetGpsSpeedValue(point.alarm.gps);
+    return GetGpsSpeedValue(point.alarm.gps, theApp.GetSpeedUnit());
 }
 
 const _IDNTrackPoint* CDlgStatisticSpeedSelect::RowPoint(int row) const
@@ -244,7 +244,7 @@ void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool add
     row[4] = FormatDateTime(time);
     const bool valid = FormatGpsLngLat(point.alarm.gps, &row[5], &row[6]) != 0;
     row[8] = GetGpsDirectionText(point.alarm.gps);
-    row[9] = FormatGpsSpeedUnit(point.alarm.gps);
+    row[9] = FormatGpsSpeedUnit(point.alarm.gps, theApp.GetSpeedUnit());
     AddExtraColumns(point, &row);
     const int pointIndex = static_cast<int>(m_points.size());
     AddStatRow(m_list, row, pointIndex);

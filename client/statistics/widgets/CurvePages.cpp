@@ -1,5 +1,6 @@
 #include "client/statistics/widgets/CurvePages.h"
 
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
@@ -373,7 +374,7 @@ void CDlgStatisticSpeedCurve::ProcessRecords()
             if (m_temperature)
                 samples.push_back({CurveTemperatureValue(record.gps), time});
             else if (record.gps.status1 & 1u)
-                samples.push_back({GetGpsSpeedValue(record.gps), time});
+                samples.push_back({GetGpsSpeedValue(record.gps, theApp.GetSpeedUnit()), time});
         }
         window->AddSamples(samples);
     }

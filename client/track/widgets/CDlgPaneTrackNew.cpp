@@ -465,7 +465,7 @@ void CDlgPaneTrackNew::OnQueryState(int type, int code)
         const float km =
             static_cast<float>(last.alarm.gps.mileage / 1000.0) - static_cast<float>(first.alarm.gps.mileage / 1000.0);
         if (km > 0)
-            m_ui.mileage->setText(Q(FormatDistance(km)));
+            m_ui.mileage->setText(Q(FormatDistance(km, theApp.GetSpeedUnit())));
         m_list->DeleteAllItems();
         _IDNTrackPoint point{};
         if (!m_store.Get(m_index, &point))

@@ -4,6 +4,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -53,8 +54,8 @@ void CTrackPointList::AddRow(CVDvsDevice* device, const _IDNTrackPoint& point, i
 {
     const _IDNGpsStatus& status = point.alarm.gps;
     m_list->InsertItem(0, QString());
-    std::string speed = FormatGpsSpeedUnit(status);
-    std::string statusText = GetDevStatusText(status);
+    std::string speed = FormatGpsSpeedUnit(status, theApp.GetSpeedUnit());
+    std::string statusText = GetDevStatusText(status, CurrentFormatSettings());
     std::string alarm;
     const int alarmMode = m_texts.AlarmMode();
     if (alarmMode == 1 || (alarmMode == 2 && point.value == kTrackKindReport)) {
@@ -62,7 +63,7 @@ void CTrackPointList::AddRow(CVDvsDevice* device, const _IDNTrackPoint& point, i
             alarm = FormatLangText(39634, "%d", static_cast<int>(status.duration));
     } else if (m_texts.ShowsAsAlarm(point)) {
         if (point.alarm.alarmType == 11 || point.alarm.alarmType == 61)
-            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0);
+            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0, theApp.GetSpeedUnit());
         std::string title, description;
         m_texts.AlarmTexts(point, device, &title, &description);
         alarm = title;
@@ -76,7 +77,7 @@ void CTrackPointList::AddRow(CVDvsDevice* device, const _IDNTrackPoint& point, i
     m_list->SetItemText(0, 1, RowText(GetGpsDirectionText(status)));
     m_list->SetItemText(0, 2, RowText(FormatSystemTime(time)));
     m_list->SetItemText(0, 3, RowText(speed));
-    m_list->SetItemText(0, 4, RowText(FormatGpsMileage(status)));
+    m_list->SetItemText(0, 4, RowText(FormatGpsMileage(status, theApp.GetSpeedUnit())));
     m_list->SetItemText(0, 5, RowText(lng));
     m_list->SetItemText(0, 6, RowText(lat));
     const int key = m_nextRowKey++;

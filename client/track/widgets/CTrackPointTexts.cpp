@@ -3,6 +3,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
+#include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -35,7 +36,8 @@ void CTrackPointTexts::AlarmTexts(const _IDNTrackPoint& point, const CVDvsDevice
     FormatDevice format;
     if (device)
         format = MakeFormatDevice(*device);
-    GetAlarmDescText(point.alarm, title, description, device ? &format : nullptr, CModelFormatLookup(m_model));
+    GetAlarmDescText(point.alarm, title, description, device ? &format : nullptr, CModelFormatLookup(m_model),
+                     CurrentFormatSettings());
 }
 
 bool CTrackPointTexts::ShowsAsAlarm(const _IDNTrackPoint& point) const
@@ -211,7 +213,7 @@ CTrackPointTexts::Prepared CTrackPointTexts::PreparePoint(const _IDNTrackPoint& 
         p.latitude = lat;
     }
     p.sector = HeadingToSector(static_cast<int>(status.status2 >> 23));
-    p.speed = FormatGpsSpeedUnit(status);
+    p.speed = FormatGpsSpeedUnit(status, theApp.GetSpeedUnit());
     SYSTEMTIME t{};
     DecodeDevTime(&t, status);
     p.time = FormatSystemTime(t);
@@ -222,7 +224,7 @@ CTrackPointTexts::Prepared CTrackPointTexts::PreparePoint(const _IDNTrackPoint& 
     if (ShowsAsAlarm(point)) {
         std::string speed = p.speed;
         if (point.value == kTrackKindAlarm && (point.alarm.alarmType == 11 || point.alarm.alarmType == 61))
-            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0);
+            speed = FormatSpeedFloat(TrackAlarmParam(point) / 100.0, theApp.GetSpeedUnit());
         const bool plain = PlainMap();
         p.info = plain ? GetLangText(16112) + ":" + p.time + "\n" + GetLangText(20007) + ":" + speed + "\n"
                        : "<span class ='b'>" + Html(GetLangText(16112)) + ":</span>" + Html(p.time) + "<br/>" +

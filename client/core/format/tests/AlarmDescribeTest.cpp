@@ -6,8 +6,6 @@
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 
-#include <fstream>
-
 namespace {
 
 // An alarm record from its status block on (the 204 bytes after the
@@ -22,11 +20,12 @@ struct Alarm {
         for (int32_t p : params)
             rec::Put<int32_t>(info.param1, 4 * i++, p);
     }
-    std::pair<std::string, std::string> Describe(const CVDvsDevice* device = nullptr) const
+    std::pair<std::string, std::string> Describe(const CVDvsDevice* device = nullptr,
+                                                 const FormatSettings& settings = DefaultFormatSettings()) const
     {
         std::string title = "<t>", desc = "<d>";
         FormatDevice fields = device ? MakeFormatDevice(*device) : FormatDevice();
-        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelLookup());
+        GetAlarmDescText(info, &title, &desc, device ? &fields : nullptr, ModelLookup(), settings);
         return {title, desc};
     }
 };
@@ -38,7 +37,9 @@ TEST_F(AlarmTest, StatusWordItemsAndSwitches)
     _IDNGpsStatus s{};
     s.deviceValue = 1234;
     s.vehicleValue = -50;
-    EXPECT_EQ(GetDevStatusText(s), "T63008,T62007,T63011,T80288,T63015,T20072:12.34 T69202,T20074:-0.50 T69202");
+    FormatSettings settings = DefaultFormatSettings();
+    EXPECT_EQ(GetDevStatusText(s, settings),
+              "T63008,T62007,T63011,T80288,T63015,T20072:12.34 T69202,T20074:-0.50 T69202");
 
     struct Case {
         uint32_t word;
@@ -54,22 +55,22 @@ TEST_F(AlarmTest, StatusWordItemsAndSwitches)
         {1u << 13, 5, "T63008,T62007,T63011,T80288,T63015,T630245S"},
         {1u << 14, 0, "T63008,T62007,T63011,T80288,T63015,T63025"},
     };
-    theUIConfig.UI_ShowDeviceTemplate = 0;
-    theUIConfig.UI_ShowCarTemplate = 0;
+    settings.deviceValueShown = false;
+    settings.vehicleValueShown = false;
     for (const Case& c : cases) {
         s.status1 = c.word;
         s.duration = c.duration;
-        EXPECT_EQ(GetDevStatusText(s), c.expect) << std::hex << c.word;
+        EXPECT_EQ(GetDevStatusText(s, settings), c.expect) << std::hex << c.word;
     }
     // Every switch off, hard disks on.
-    theUIConfig.UI_DispAAC_Status = 0;
-    theUIConfig.UI_DispSDCard_1_Status = 0;
-    theUIConfig.UI_DispSDCard_2_Status = 0;
-    theUIConfig.UI_DispHardDisk_1_Status = 1;
-    theUIConfig.UI_DispHardDisk_2_Status = 1;
+    settings.aacStatus = false;
+    settings.sdCard1Status = false;
+    settings.sdCard2Status = false;
+    settings.hardDisk1Status = true;
+    settings.hardDisk2Status = true;
     s.status1 = (2u << 30) | (1u << 26) | (1u << 24);
     s.duration = 0;
-    EXPECT_EQ(GetDevStatusText(s), "T63008,T63011,T63014,T80033,T63015");
+    EXPECT_EQ(GetDevStatusText(s, settings), "T63008,T63011,T63014,T80033,T63015");
 }
 
 TEST_F(AlarmTest, ExtendedValuesAndGpsText)
@@ -87,24 +88,26 @@ TEST_F(AlarmTest, ExtendedValuesAndGpsText)
               "T20034:50.50%,T20035:90.00 T69202,T20036:1234,T20007:60.00 km/h,T20037:0.25%,T20038:13.80V,"
               "T39631:10000.00T39037,");
 
-    theUIConfig.UI_ShowDeviceTemplate = 0;
-    theUIConfig.UI_ShowCarTemplate = 0;
-    theUIConfig.UI_DispAAC_Status = 0;
-    theUIConfig.UI_DispSDCard_1_Status = 0;
+    FormatSettings settings = DefaultFormatSettings();
+    settings.deviceValueShown = false;
+    settings.vehicleValueShown = false;
+    settings.aacStatus = false;
+    settings.sdCard1Status = false;
     s.status1 = 1 | (2u << 17) | (2u << 28) | (1u << 7);
     s.status2 = 90u << 23;
     s.speedOil = 605 | (4550u << 14);
-    EXPECT_EQ(GetGpsStatusText(s, false),
+    EXPECT_EQ(GetGpsStatusText(s, false, settings),
               "T80032:WIFI,T80039:GPS,T20076:T20079, T20007:60.50 km/h,T63007,T63010,T63015");
-    theUIConfig.UI_VehiStatusShowCurrentOIL = 1;
-    theApp.SetSpeedUnit(1);
+    settings.currentOilShown = true;
+    settings.speedUnit = 1;
     s.status1 = 1 | (3u << 17);
-    EXPECT_EQ(GetGpsStatusText(s, true),
+    EXPECT_EQ(GetGpsStatusText(s, true, settings),
               "T80039:T80038,T20076:T20079, T20007:37.59 mp/h,T80057:45.50T80066,T63007,T63011,T63015," +
                   GetDevValuesText(s.extended));
     s.status1 = 0;
     s.speedOil = 0;
-    EXPECT_EQ(GetGpsStatusText(s, false), "T80039:T80040,T20076:T20085, T20007:0.00 mp/h,T63008,T63011,T63015");
+    EXPECT_EQ(GetGpsStatusText(s, false, settings),
+              "T80039:T80040,T20076:T20085, T20007:0.00 mp/h,T63008,T63011,T63015");
 }
 
 TEST_F(AlarmTest, PairedTypesTitleAndDescription)
@@ -215,13 +218,14 @@ TEST_F(AlarmTest, PairedTypesTitleAndDescription)
 
 TEST_F(AlarmTest, UnitsMarksStudentsAndUnloadNames)
 {
-    theApp.SetSpeedUnit(1);
-    EXPECT_EQ(Alarm(11, 0, {8000, 6000, 12050}).Describe().second,
+    FormatSettings settings = DefaultFormatSettings();
+    settings.speedUnit = 1;
+    EXPECT_EQ(Alarm(11, 0, {8000, 6000, 12050}).Describe(nullptr, settings).second,
               "T31110:49.71 mp/h, T31111:37.28 mp/h, T31112:74.88 mp/h");
-    EXPECT_EQ(Alarm(106, 0, {80, 0, 0, 0, 0}).Describe().second,
+    EXPECT_EQ(Alarm(106, 0, {80, 0, 0, 0, 0}).Describe(nullptr, settings).second,
               ", T80018: 49.71 mp/h, T80019: 0.00 mp/h, T80020: 0.00 mp/h");
-    theApp.SetSpeedUnit(3);
-    EXPECT_EQ(Alarm(11, 0, {8000}).Describe().second, "") << "no description for an unknown unit";
+    settings.speedUnit = 3;
+    EXPECT_EQ(Alarm(11, 0, {8000}).Describe(nullptr, settings).second, "") << "no description for an unknown unit";
 
     _tagMyMapInfo mark{};
     SetText(&mark, 4, "depot");
@@ -240,17 +244,15 @@ TEST_F(AlarmTest, UnitsMarksStudentsAndUnloadNames)
     EXPECT_EQ(Alarm(102, 0, {77}).Describe().second, "T80099: 77, T80101: Wang, T80102: C1, T80103: 2024");
     CMgrStudentInfo::ReleaseInstance();
 
-    std::string ini = s_folder + "/userset.ini";
-    std::ofstream(ini) << "[UI_StatisticControl]\nUI_StatisticControl_CHUANFFXHStatistic=1\n"
-                          "UI_StatisticControl_XieHuoName_1=sand\nUI_StatisticControl_XieHuoName_2=coal\n";
-    theUIConfig.Load(ini);
+    settings = DefaultFormatSettings();
+    settings.unloadNames = {"sand", "coal"};
     _tagDeviceInfo info = MakeDevice(3, "bus", "ID3", -1);
     SetText(&info, rec::kDevDriver, "Li");
     SetText(&info, rec::kDevPhone, "139");
     CVDvsDevice* dev = AddDevice(info);
-    EXPECT_EQ(Alarm(111, 0, {120, 80, 2}).Describe(dev).second,
+    EXPECT_EQ(Alarm(111, 0, {120, 80, 2}).Describe(dev, settings).second,
               "T39790:Li, T39791:139, T80281:2 (coal), T80090:120 mm, T80091:80 mm");
-    EXPECT_EQ(Alarm(111, 0, {120, 80, 9}).Describe(dev).second,
+    EXPECT_EQ(Alarm(111, 0, {120, 80, 9}).Describe(dev, settings).second,
               "T39790:Li, T39791:139, T80281:9 (), T80090:120 mm, T80091:80 mm");
 }
 
@@ -281,7 +283,8 @@ TEST_F(AlarmTest, NeedNoDeviceModel)
     };
     for (const Case& c : cases) {
         std::string title = "<t>", desc = "<d>";
-        GetAlarmDescText(Alarm(c.type, c.sub, c.params).info, &title, &desc, c.device, NoFormatLookup());
+        GetAlarmDescText(Alarm(c.type, c.sub, c.params).info, &title, &desc, c.device, NoFormatLookup(),
+                         DefaultFormatSettings());
         EXPECT_EQ(title, c.title) << c.type;
         EXPECT_EQ(desc, c.desc) << c.type;
     }

@@ -86,16 +86,17 @@ TEST_F(FormatTest, SpeedsAndDistancesInBothUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        theApp.SetSpeedUnit(c.unit);
         _IDNGpsStatus s = Status(605 | (1234u << 14), 1, 0, 0, 0, 12345);
-        EXPECT_EQ(FormatGpsSpeedUnit(s), c.speedUnit);
-        EXPECT_NEAR(GetGpsSpeedValue(s), std::stod(c.value), 0.001);
-        EXPECT_EQ(FormatGpsMileage(s), c.mileage);
-        EXPECT_EQ(FormatDistance(1.6093), c.distance);
-        EXPECT_EQ(FormatSpeedFloat(100), c.speedFloat);
-        EXPECT_EQ(FormatSpeedParts(80, 0), c.parts);
-        EXPECT_EQ(FormatSpeedParts(12, 5), c.parts2);
-        EXPECT_EQ(FormatGpsSpeed(s), theApp.FormatSpeed(605));
+        EXPECT_EQ(FormatGpsSpeedUnit(s, c.unit), c.speedUnit);
+        EXPECT_NEAR(GetGpsSpeedValue(s, c.unit), std::stod(c.value), 0.001);
+        EXPECT_EQ(FormatGpsMileage(s, c.unit), c.mileage);
+        EXPECT_EQ(FormatDistance(1.6093, c.unit), c.distance);
+        EXPECT_EQ(FormatSpeedFloat(100, c.unit), c.speedFloat);
+        EXPECT_EQ(FormatSpeedParts(80, 0, c.unit), c.parts);
+        EXPECT_EQ(FormatSpeedParts(12, 5, c.unit), c.parts2);
+        theApp.SetSpeedUnit(c.unit);
+        EXPECT_EQ(FormatGpsSpeed(s, c.unit), theApp.FormatSpeed(605));
+        theApp.SetSpeedUnit(0);
     }
 }
 

@@ -112,7 +112,7 @@ TEST_F(OtherStatisticsTest, RowsOfEveryKind)
          {"3", "Bus 1", "Acme", "L1", "2026-01-02", "5.00 km", "4.50 km", "0.00 km"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatRow(c.kind, c.record.bytes.data(), 2, Lookup), c.row) << c.name;
+        EXPECT_EQ(FormatRow(c.kind, c.record.bytes.data(), 2, Lookup, 0), c.row) << c.name;
     EXPECT_EQ(Columns(19).size(), 11u);
     EXPECT_EQ(Columns(19)[6].width, 0) << "longitude filled but not shown";
     EXPECT_EQ(PageSize(21), 1000);
@@ -178,8 +178,8 @@ TEST_F(OtherStatisticsTest, MileageByVehicleKeepsTheEarliestStartAndTheLatestEnd
         VehicleMileage merged;
         for (int d : order)
             MergeMileage(&merged, day(d, 100000u * d, 100000u * d + 50000).data());
-        EXPECT_EQ(MileageColumns(merged), (Row{"2026-12-03", "100.00 km", "350.00 km", "250.00 km"}));
+        EXPECT_EQ(MileageColumns(merged, 0), (Row{"2026-12-03", "100.00 km", "350.00 km", "250.00 km"}));
     }
     VehicleMileage one = MileageOf(day(4, 1000, 900).data());
-    EXPECT_EQ(MileageColumns(one), (Row{"2026-12-04", "1.00 km", "0.90 km", "0.00 km"}));
+    EXPECT_EQ(MileageColumns(one, 0), (Row{"2026-12-04", "1.00 km", "0.90 km", "0.00 km"}));
 }

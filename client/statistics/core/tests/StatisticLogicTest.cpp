@@ -154,9 +154,9 @@ TEST(StatisticTree, EachAlarmKindListsTheAlarmsItsItemNamesInBothLanguages)
             for (const uint32_t type : types) {
                 // Temperature values between the limits: titled by the
                 // alarm's own text (its start adds the sensor).
-                const auto row = FormatConditionRow(c.kind, StatDeviceTexts{},
-                                                    Alarm("20001", static_cast<uint16_t>(type), 0, {3000, 1000, 5000}),
-                                                    0, NoFormatLookup(), ConditionColumns(c.kind, true).size());
+                const auto row = FormatConditionRow(
+                    c.kind, StatDeviceTexts{}, Alarm("20001", static_cast<uint16_t>(type), 0, {3000, 1000, 5000}), 0,
+                    NoFormatLookup(), ConditionColumns(c.kind, true).size(), FormatSettings());
                 const std::string title = name + " " + GetLangText(type < 50 ? 31019 : 31020);
                 EXPECT_EQ(title, row[5].substr(0, title.size())) << c.kind << " type " << type << ": " << row[5];
             }
@@ -245,7 +245,8 @@ TEST(ConditionRows, RowsOfTheKindsWithTheirOwnColumns)
     bus.driver = "Li";
     bus.phone = "139";
     auto row = [](int kind, const StatDeviceTexts& device, const _IDNAlarmInfo& a) {
-        return FormatConditionRow(kind, device, a, 4, NoFormatLookup(), ConditionColumns(kind, true).size());
+        return FormatConditionRow(kind, device, a, 4, NoFormatLookup(), ConditionColumns(kind, true).size(),
+                                  FormatSettings());
     };
     // No device: the id-no stands for the vehicle.
     auto r = row(12, none, Alarm("20001", 10, 0, {}));
@@ -276,8 +277,8 @@ TEST(ConditionRows, RowsOfTheKindsWithTheirOwnColumns)
     EXPECT_EQ("", r[15]); // parameter 3 of 0
     // Over-speed shows the alarm's speeds.
     r = row(3, bus, Alarm("20001", 11, 0, {8050, 6000, 7000}));
-    EXPECT_EQ(FormatSpeedFloat(80.5), r[10]);
-    EXPECT_EQ(FormatSpeedFloat(60.0), r[11]);
+    EXPECT_EQ(FormatSpeedFloat(80.5, 0), r[10]);
+    EXPECT_EQ(FormatSpeedFloat(60.0, 0), r[11]);
     // Parking: the sub value and parameter 1 as durations.
     r = row(16, bus, Alarm("20001", 14, 125, {3600}));
     EXPECT_EQ("00:02:05", r[11]);
@@ -288,7 +289,7 @@ TEST(ConditionRows, AnInvalidPositionLeavesThePositionColumnsEmpty)
 {
     _IDNAlarmInfo a = Alarm("20001", 2, 0, {});
     a.gps.status1 = 0;
-    const auto r = FormatConditionRow(8, StatDeviceTexts{}, a, 0, NoFormatLookup(), 12);
+    const auto r = FormatConditionRow(8, StatDeviceTexts{}, a, 0, NoFormatLookup(), 12, FormatSettings());
     EXPECT_EQ("", r[6]);
     EXPECT_EQ("", r[7]);
     std::string lng, lat;
@@ -349,7 +350,7 @@ TEST(DeviceStatistics, StatusRowTexts)
     StatDeviceTexts bus;
     bus.found = true;
     bus.name = "Bus 3";
-    const auto row = FormatDevStatusRow(r, bus, 0);
+    const auto row = FormatDevStatusRow(r, bus, 0, FormatSettings());
     ASSERT_EQ(20u, row.size());
     EXPECT_EQ("1", row[0]);
     EXPECT_EQ("Bus 3", row[1]);
@@ -364,8 +365,8 @@ TEST(DeviceStatistics, StatusRowTexts)
     EXPECT_EQ("", row[19]); // link 0
     put(lst::kNetwork, 4);
     put(lst::kLink, 2);
-    EXPECT_EQ("4G-LTE-TDD", FormatDevStatusRow(r, bus, 0)[18]);
-    EXPECT_EQ("WIFI", FormatDevStatusRow(r, bus, 0)[19]);
+    EXPECT_EQ("4G-LTE-TDD", FormatDevStatusRow(r, bus, 0, FormatSettings())[18]);
+    EXPECT_EQ("WIFI", FormatDevStatusRow(r, bus, 0, FormatSettings())[19]);
 }
 
 TEST(DeviceStatistics, TheRebuiltStatusBlockAsGoldenBytes)

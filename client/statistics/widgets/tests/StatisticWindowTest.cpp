@@ -486,8 +486,9 @@ TEST_F(StatisticWindow, ADemoBusMileageByPositionsAndByItsObdCounter)
         ASSERT_TRUE(PumpUntil([&] { return !mileage->IsQuerying(); }));
         ASSERT_EQ(1, mileage->List()->GetItemCount()) << obd;
         EXPECT_EQ("Bus 1-1", mileage->List()->GetItemText(0, 0).toStdString());
-        EXPECT_EQ(FormatDistance(obd ? 49 * 3 / 100.0 : km), mileage->List()->GetItemText(0, 7).toStdString());
-        EXPECT_EQ(FormatDistance(49.0), mileage->List()->GetItemText(0, 6).toStdString());
+        EXPECT_EQ(FormatDistance(obd ? 49 * 3 / 100.0 : km, theApp.GetSpeedUnit()),
+                  mileage->List()->GetItemText(0, 7).toStdString());
+        EXPECT_EQ(FormatDistance(49.0, theApp.GetSpeedUnit()), mileage->List()->GetItemText(0, 6).toStdString());
     }
     Shot(m_window.get(), "mileage_en");
 }
@@ -563,7 +564,7 @@ TEST_F(StatisticWindow, FuelOfADistanceAndRefusedEntries)
     ASSERT_TRUE(fuel->IsQuerying());
     ASSERT_TRUE(PumpUntil([&] { return !fuel->IsQuerying(); }));
     ASSERT_EQ(1, fuel->List()->GetItemCount());
-    EXPECT_EQ(FormatDistance(150.0), fuel->List()->GetItemText(0, 5).toStdString());
+    EXPECT_EQ(FormatDistance(150.0, theApp.GetSpeedUnit()), fuel->List()->GetItemText(0, 5).toStdString());
     EXPECT_EQ("15.000", fuel->List()->GetItemText(0, 6).toStdString());
     EXPECT_EQ("105.000", fuel->List()->GetItemText(0, 7).toStdString());
     Shot(m_window.get(), "fuel_en");
