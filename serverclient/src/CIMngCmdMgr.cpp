@@ -36,9 +36,21 @@ CIMngCmdMgr* CIMngCmdMgr::GetInstance()
 
 void CIMngCmdMgr::DeleteInstance()
 {
+    CIMngCmdMgr* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceMutex);
+        instance = g_instance;
+    }
+    // The worker is stopped outside the instance lock: a reply callback it
+    // is still running may give its message back (VADERID_MCReleaseMsg asks
+    // for the instance), and joining it under the lock would wait for ever.
+    if (instance)
+        instance->StopWork();
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    delete g_instance;
-    g_instance = nullptr;
+    if (g_instance == instance) {
+        delete g_instance;
+        g_instance = nullptr;
+    }
 }
 
 CIMngCmdMgr::CIMngCmdMgr()
