@@ -127,12 +127,16 @@ TEST_F(LiveRecordTest, RecordsFiveSecondsFindsThemAndReadsThemBack)
         before = capture.frames.size();
     }
     // Five seconds, and on a loaded machine until five seconds of frames
-    // (125 at 25 a second) have come since the recording joined: frames
-    // can reach the client late there, so the cell's count from before
-    // the recording says nothing of what the recording got.
+    // (125 at 25 a second) have come since the first key frame after the
+    // recording joined: a file begins at a key frame, and frames can reach
+    // the client late and in bursts there, so neither the clock nor the
+    // cell's count from before the recording says what the file holds.
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> guard(capture.lock);
-        return timer.elapsed() >= 5000 && capture.frames.size() >= before + 130;
+        size_t key = before;
+        while (key < capture.frames.size() && capture.frames[key].tag != FrameTag::kLiveKeyVideo)
+            ++key;
+        return timer.elapsed() >= 5000 && capture.frames.size() >= key + 130;
     }));
     ASSERT_TRUE(WaitFor([&] { return !recording->GetFileName().empty(); }));
     const std::string path = recording->GetFileName();
