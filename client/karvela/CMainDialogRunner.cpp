@@ -26,6 +26,7 @@
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
+#include "client/mainwindow/CMainWindowLife.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/MainCommandTable.h"
 #include "client/map/CDlgAddrMapInfo.h"
@@ -437,6 +438,9 @@ private:
     std::optional<CAddressMapHost> m_addressMapHost;
     std::optional<CDlgPaneTrackNew> m_trackPane;
     std::optional<CZuqClientDlg> m_window;
+    // Starts the session before the window's start and runs the shut-down
+    // of both in its order (first of all the members to go).
+    std::optional<CMainWindowLife> m_life;
     std::optional<CMainWindowPreviewHost> m_previewHost;
     // The process-wide slots of the session. Each is undone when its
     // object goes, in the reverse order of these declarations, once the
@@ -647,6 +651,7 @@ void CMainDialogRun::BuildTrackPanes()
 void CMainDialogRun::BuildMainWindow()
 {
     m_window.emplace(*m_session, m_services);
+    m_life.emplace(*m_session, *m_window);
     m_current = &*m_window;
     m_previewHost.emplace(m_model, &*m_window, &m_services);
 }
@@ -717,6 +722,8 @@ void CMainDialogRun::Run(const MainWindowDriver& drive)
 {
     // A signal of the system closes the main window as its close button.
     CQuitSignals::SetTarget(&*m_window);
+    // The login's channels open, then the window's start.
+    m_life->Start();
     if (!drive && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         RunOffscreen(
             *m_window, *m_preview, *m_alarms, [this] { ConnectDeviceTreeAndDialogs(); }, *m_events, *m_voice);
@@ -760,6 +767,9 @@ void CMainDialogRun::ShutDown()
     m_voice->StopTalkback();
     m_voice->StopMonitor();
     m_voice->setParent(nullptr, m_voice->windowFlags());
+    // The session and the window shut down together, before the session's
+    // slots are taken back: nothing is delivered from here on.
+    m_life->ShutDown();
 }
 
 } // namespace

@@ -59,20 +59,9 @@ QString Q(const std::string& text)
 } // namespace
 
 CZuqClientDlg::CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent)
-    : CZuqClientDlg(nullptr, &session, services, parent)
-{
-}
-
-CZuqClientDlg::CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent)
-    : CZuqClientDlg(std::make_unique<CLoginSession>(model, ReadSessionSettings()), nullptr, services, parent)
-{
-}
-
-CZuqClientDlg::CZuqClientDlg(std::unique_ptr<CLoginSession> own, CLoginSession* session, const CMainServices& services,
-                             QWidget* parent)
-    : QMainWindow(parent), m_ownSession(std::move(own)), m_session(session ? *session : *m_ownSession),
-      m_model(m_session.Model()), m_services(CMainServices(services).FillNullSlots()),
-      m_timers([this](UINT id) { OnTimer(id); }), m_commands(m_services, *this),
+    : QMainWindow(parent), m_session(session), m_model(m_session.Model()),
+      m_services(CMainServices(services).FillNullSlots()), m_timers([this](UINT id) { OnTimer(id); }),
+      m_commands(m_services, *this),
       m_bars(
           *this, [this](int command) { OnCommand(command); }, [this] { UpdateCommandUI(); }),
       m_calls(m_services), m_statusBar(statusBar()), m_pump(new CBeatTimer(this)), m_startTick(GetTickCount()),
@@ -108,8 +97,6 @@ void CZuqClientDlg::OnInitDialog()
         return;
     m_initialised = true;
     setProperty("ZuqClient", 1); // the single-instance search looks for it
-    // The login's channels open, its callbacks target the session.
-    m_session.Start();
 
     BuildFolders();
     if (theApp.GetGoogleHostCheck()) {
@@ -344,12 +331,16 @@ void CZuqClientDlg::closeEvent(QCloseEvent* event)
 
 void CZuqClientDlg::OnDestroy()
 {
-    if (m_destroyed || !m_initialised)
+    EndInteraction();
+    ReleaseChildren();
+    EndSoundAndTimers();
+}
+
+void CZuqClientDlg::EndInteraction()
+{
+    if (m_interactionEnded || !m_initialised)
         return;
-    m_destroyed = true;
-    // From here no callback posts to the session, even one already running,
-    // and no held alarm record is handed on to the panes going.
-    m_session.StopDelivery();
+    m_interactionEnded = true;
     qApp->removeEventFilter(this);
     m_pump->stop();
 
@@ -365,12 +356,14 @@ void CZuqClientDlg::OnDestroy()
     CloseMessageBoxes();
     CloseProcessDialogs(this);
     Trace("modal dialogs");
+}
 
-    // No status batch, alarm or server message comes once the channels are
-    // closed (each close joins its thread).
-    m_session.CloseChannels();
-    Trace("server channels");
-
+void CZuqClientDlg::ReleaseChildren()
+{
+    if (m_childrenReleased || !m_initialised)
+        return;
+    EndInteraction();
+    m_childrenReleased = true;
     // The work area saves its layout and takes the device tree pane with it;
     // the other subsystems' windows are handed back to them.
     m_session.StatusRouter().RemoveObserver(m_paneDev);
@@ -383,10 +376,14 @@ void CZuqClientDlg::OnDestroy()
     m_searchPanel.Release();
     m_statisticsPanel.Release();
     Trace("child windows");
+}
 
-    m_session.LogOut();
-    Trace("logout");
-
+void CZuqClientDlg::EndSoundAndTimers()
+{
+    if (m_destroyed || !m_initialised)
+        return;
+    ReleaseChildren();
+    m_destroyed = true;
     m_services.sound->Stop();
     m_services.sound->CloseDevice();
     Trace("alarm sound");

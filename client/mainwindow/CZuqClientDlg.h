@@ -69,23 +69,31 @@ public:
     static constexpr int kPaneAlarming = cmd::kPaneDiskAlarm;
 
     // session: the login the window shows (it outlives the window; the
-    // window hands it the services and is its host); services: the other
-    // subsystems' windows (copied; empty slots get their null objects).
+    // window hands it the services and is its host; whoever made both runs
+    // the session's life, CMainWindowLife); services: the other subsystems'
+    // windows (copied; empty slots get their null objects).
     CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent = nullptr);
-    // A window with a session of its own over model, with the settings of
-    // the settings files.
-    CZuqClientDlg(const CClientModel& model, const CMainServices& services, QWidget* parent = nullptr);
     ~CZuqClientDlg() override;
 
-    // The start: alarm channel, folders, bars, children, callbacks, stores,
-    // timers. Runs once; the constructor does not call it.
+    // The start: folders, bars, children, stores, timers, over a session
+    // already started. Runs once; the constructor does not call it.
     void OnInitDialog();
     // Runs the window until it is closed (the login session).
     int DoModal();
     // Shows the window maximised; where the window system does not maximise
     // it, at the screen's available geometry.
     void ShowMaximised();
-    // The ordered shut-down; runs once (also from the destructor).
+    // The window's shut-down, in the steps the session's shut-down goes
+    // between (CMainWindowLife); each runs once, and the destructor runs
+    // what is left. First the operator's part ends: input, the map centre
+    // kept, the address look-ups, every question and progress dialog.
+    void EndInteraction();
+    // Then, the session's channels closed, the work area and the panes
+    // handed back.
+    void ReleaseChildren();
+    // Last, after the logout, the alarm sound and the window's timers.
+    void EndSoundAndTimers();
+    // The three steps above, those not yet run.
     void OnDestroy();
 
     // ---- Operations of other windows ----------------------------------------
@@ -226,9 +234,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    CZuqClientDlg(std::unique_ptr<CLoginSession> own, CLoginSession* session, const CMainServices& services,
-                  QWidget* parent);
-
     // IMainCommandView: what the commands act on.
     Panel CurrentPanel() const override { return m_panel; }
     bool IsPanelEmpty(Panel panel) const override;
@@ -265,7 +270,6 @@ private:
     void Trace(const char* step);
 
     // The window's own session (the constructor over a model), else null.
-    std::unique_ptr<CLoginSession> m_ownSession;
     CLoginSession& m_session;
     CClientModel m_model;
     CMainServices m_services;
@@ -288,6 +292,8 @@ private:
     std::string m_alarmWavPath;
     std::string m_title;
     bool m_initialised = false;
+    bool m_interactionEnded = false;
+    bool m_childrenReleased = false;
     bool m_destroyed = false;
 
     IAlarmAckDialog* m_ackDialog = nullptr;

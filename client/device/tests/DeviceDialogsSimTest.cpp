@@ -20,6 +20,7 @@
 #include "client/device/VehicleFields.h"
 #include "client/export/tests/ExcelTestSupport.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/model/MainDlgRecords.h"
@@ -446,8 +447,9 @@ TEST_F(DeviceDialogsSimTest, SuperiorPlatformWindowOpensFromTheViewMenuAndTheDev
     services.deviceDialogs = &dialogs;
     services.commandDialogs[32971] = dialogs.SuperiorMessagesCommand();
     {
-        CZuqClientDlg window(CClientModel::Process(), services);
-        window.OnInitDialog();
+        CMainWindowOwner owner(CClientModel::Process(), services);
+        owner.Start();
+        CZuqClientDlg& window = *owner;
         window.resize(1000, 700);
         window.show();
         dialogs.SetParent(&window);

@@ -6,6 +6,7 @@
 #include "client/device/CDeviceCommandMenu.h"
 #include "client/device/CDeviceDialogs.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CClientModel.h"
 #include "client/services/CMainServices.h"
 
@@ -40,8 +41,9 @@ TEST(MainMenuBarTest, EveryMenuTitleCarriesItsOwnAccelerator)
         CDeviceDialogs dialogs(CClientModel::Process());
         CMainServices services;
         services.deviceDialogs = &dialogs;
-        CZuqClientDlg window(CClientModel::Process(), services);
-        window.OnInitDialog();
+        CMainWindowOwner owner(CClientModel::Process(), services);
+        owner.Start();
+        CZuqClientDlg& window = *owner;
         dialogs.SetParent(&window);
         InstallDeviceMenu(&window, &dialogs);
         ASSERT_NE(nullptr, window.menuBar()->findChild<QMenu*>(devmenu::kMenuName));

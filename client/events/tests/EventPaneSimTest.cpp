@@ -19,6 +19,7 @@
 #include "client/events/CDlgPaneEvent.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/MainCommandTable.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -224,8 +225,8 @@ protected:
         m_services.monitorList = m_models.get();
         m_services.preview = &m_preview;
         m_services.loginDialogs = &m_loginDialogs;
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
         m_dlg->resize(1100, 760);
         m_dlg->show();
         m_dlg->GetPaneDev()->StartReload();
@@ -377,7 +378,7 @@ protected:
     std::unique_ptr<CEventModels> m_models;
     std::unique_ptr<CDlgPaneEvent> m_events;
     CMainServices m_services;
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 TEST_F(EventPaneSim, AnAcknowledgementReplyConfirmsTheRowOrKeepsItPending)

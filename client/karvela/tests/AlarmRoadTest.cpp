@@ -27,6 +27,7 @@
 #include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
@@ -228,10 +229,10 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
             int* m_relogins;
         } countedLoginDialogs(loginDialogs, &relogins);
         services.loginDialogs = &countedLoginDialogs;
-        auto window = std::make_unique<CZuqClientDlg>(CClientModel::Process(), services);
+        CMainWindowOwner window(CClientModel::Process(), services);
         current = window.get();
         alarms.SetMainWindow(window.get());
-        window->OnInitDialog();
+        window.Start();
         window->show();
         CDlgPaneDev* tree = window->GetPaneDev();
         tree->StartReload();

@@ -18,6 +18,7 @@
 #include "client/karvela/CMapPaneHost.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
@@ -126,11 +127,11 @@ protected:
         m_info = new CDlgPaneDevInfo(*m_lookup); // the main window's camera pane would own it
         m_services.selectionFollowers.push_back(m_info);
         m_services.devInfoPane = m_info;
-        m_window = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
+        m_window.Make(CClientModel::Process(), m_services);
         m_current = m_window.get();
         m_host = std::make_unique<CMapPaneHost>(&m_current, m_preview.get(), *m_events, nullptr, nullptr);
         m_map->SetHost(m_host.get());
-        m_window->OnInitDialog();
+        m_window.Start();
         m_window->resize(1200, 800);
         m_window->show();
         Tree()->StartReload();
@@ -192,7 +193,7 @@ protected:
     std::unique_ptr<CDlgPaneEvent> m_events;
     std::optional<CModelFormatLookup> m_lookup;
     CDlgPaneDevInfo* m_info = nullptr;
-    std::unique_ptr<CZuqClientDlg> m_window;
+    CMainWindowOwner m_window;
     CZuqClientDlg* m_current = nullptr;
     std::unique_ptr<CMapPaneHost> m_host;
 };
@@ -297,7 +298,11 @@ TEST_F(WorkAreaSimTest, ACellsVehicleIsSelectedOnAStreetMapOnlyWhenTheSettingSay
         _tagVehicleMarker* marker = Marker(1001);
         const CMapCanvas::Marker* onMap = marker && marker->markerId ? canvas->FindMarker(marker->markerId) : nullptr;
         return onMap && onMap->placed;
-    })) << "bus 1's marker never stood on the map";
+    })) << "bus 1's marker never stood on the map: row marker "
+        << (Marker(1001) ? static_cast<long long>(Marker(1001)->markerId) : -1LL) << ", rows "
+        << m_events->Models().GetMonitorRowCount() << " first " << m_events->Models().GetMonitorRowDeviceId(0)
+        << " second "
+        << (m_events->Models().GetMonitorRowCount() > 1 ? m_events->Models().GetMonitorRowDeviceId(1) : -1);
     Tree()->PreviewChannel(1001, 0, 0, nullptr, nullptr);
     CDlgPaneView* page = m_preview->GetViewPage(0);
     ASSERT_TRUE(page->GetCell(0)->IsPlayingLive(1001, 0, 0));

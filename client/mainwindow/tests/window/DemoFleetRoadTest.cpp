@@ -7,6 +7,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
@@ -56,8 +57,8 @@ protected:
         // As in the client today: no event pane, so the tree shows each new
         // status itself.
         m_services.preview = &m_preview;
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
         // Tall enough for the navigation column's tree above the camera pane
         // (250 px and its 70-px bar).
         m_dlg->resize(900, 720);
@@ -89,7 +90,7 @@ protected:
 
     FakePreview m_preview;
     CMainServices m_services;
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 TEST_F(DemoFleetRoad, OnlyTheAlarmingVehicleShowsTheAlarmImageAndIsCounted)

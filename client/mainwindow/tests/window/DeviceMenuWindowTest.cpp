@@ -11,6 +11,7 @@
 #include "client/export/ExcelOperate.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
@@ -261,8 +262,8 @@ protected:
     // The main window over m_services, its tree loaded.
     void OpenWindow()
     {
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
         m_dlg->resize(1200, 800);
         m_dlg->show();
         const int before = Pane()->GetReloadGeneration();
@@ -395,7 +396,7 @@ protected:
     CMainServices m_services;
     CRecordingMessageBoxes m_boxes;
     CScopedMessageBoxService m_boxService{&m_boxes};
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
@@ -789,8 +790,8 @@ TEST_F(DeviceMenuWindowTest, InformationPaneFollowsTheSelectionAndTheEventPane)
     CDlgPaneDevInfo info(lookup);
     m_services.selectionFollowers.push_back(&info);
     m_dlg.reset();
-    m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-    m_dlg->OnInitDialog();
+    m_dlg.Make(CClientModel::Process(), m_services);
+    m_dlg.Start();
     ASSERT_TRUE(PumpUntil([&] { return Pane()->FindDeviceItem(1001) != nullptr; }));
     EXPECT_EQ(info.List()->topLevelItemCount(), 17);
     EXPECT_EQ(info.List()->topLevelItem(0)->text(0), "T39783");

@@ -14,6 +14,7 @@
 #include "client/mainwindow/CMainStatusBar.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/CommandIcons.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
@@ -133,8 +134,8 @@ protected:
         m_loginDialogs.relogin = [this] { return m_relogin(); };
         m_loginDialogs.loginAgain = [] { return LogIn("zuq"); };
         m_services.loginDialogs = &m_loginDialogs;
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
         m_dlg->resize(1200, 800);
         m_dlg->show();
         Reload();
@@ -206,7 +207,7 @@ protected:
     std::function<ReloginOutcome()> m_relogin = [] { return ReloginOutcome::Cancelled; };
     FakeLoginDialogs m_loginDialogs;
     CMainServices m_services;
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 TEST_F(MainWindowTest, TheTreeShowsEveryGroupAndDeviceWithCounts)
@@ -1237,7 +1238,7 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
     CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
     QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
-    m_dlg->OnDestroy();
+    m_dlg.ShutDown();
     CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
     CLoginSession::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), &m_dlg->Session());
     QCoreApplication::sendPostedEvents(&m_dlg->Session());
@@ -1247,14 +1248,14 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
 TEST_F(MainWindowTest, TheShutDownRunsInOrder)
 {
     std::vector<std::string> steps;
-    m_dlg->SetShutdownTrace([&](const char* step) { steps.push_back(step); });
-    m_dlg->OnDestroy();
+    m_dlg.Life().SetShutdownTrace([&](const char* step) { steps.push_back(step); });
+    m_dlg.ShutDown();
     EXPECT_EQ((std::vector<std::string>{"map centre", "address lookup", "modal dialogs", "server channels",
                                         "child windows", "logout", "alarm sound", "timers"}),
               steps);
     EXPECT_EQ(nullptr, m_dlg->GetPaneDev());
     EXPECT_EQ(1, m_sound.closed);
-    m_dlg->OnDestroy(); // once only
+    m_dlg.ShutDown(); // once only
     EXPECT_EQ(8u, steps.size());
 }
 

@@ -5,6 +5,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
@@ -49,8 +50,8 @@ protected:
         m_services.alarmList = &m_events;
         m_services.monitorList = &m_events;
         m_services.preview = &m_preview;
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
     }
     void TearDown() override
     {
@@ -71,7 +72,7 @@ protected:
     FakeEventPane m_events;
     FakePreview m_preview;
     CMainServices m_services;
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 TEST_F(MainWindowTimers, OnlineTimeCountsFromTheStart)

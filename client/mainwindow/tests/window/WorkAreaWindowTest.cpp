@@ -15,6 +15,7 @@
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
 #include "client/mainwindow/CZuqClientDlg.h"
+#include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/MainCommandIds.h"
@@ -145,8 +146,8 @@ protected:
             if (withDialogs)
                 m_services.commandDialogs[command] = &m_dialogs[command];
         }
-        m_dlg = std::make_unique<CZuqClientDlg>(CClientModel::Process(), m_services);
-        m_dlg->OnInitDialog();
+        m_dlg.Make(CClientModel::Process(), m_services);
+        m_dlg.Start();
         m_dlg->resize(1280, 960);
         m_dlg->show();
         QApplication::processEvents();
@@ -172,7 +173,7 @@ protected:
     PreviewWithWindow m_preview;
     EventsWithWindow m_events;
     std::map<int, RecordingDialog> m_dialogs;
-    std::unique_ptr<CZuqClientDlg> m_dlg;
+    CMainWindowOwner m_dlg;
 };
 
 QTemporaryDir* WorkAreaWindow::s_dir = nullptr;
@@ -202,7 +203,7 @@ TEST_F(WorkAreaWindow, LayoutIsReadAtStartAndSavedAtTheEnd)
     EXPECT_TRUE(m_dlg->GetCommandAction(cmd::kLayoutFirst + 2)->isChecked());
     m_dlg->OnCommand(cmd::kViewMapOnly); // map only keeps the navigation flag: layout 3
     EXPECT_EQ(3, Main()->GetLayout());
-    m_dlg->OnDestroy();
+    m_dlg.ShutDown();
     EXPECT_EQ("[CLIENT_LAYOUT]\r\nLayout=3\r\nMainMap=1\r\nVIEWMODE=3\r\nEXPANEPANECAM=1\r\n", LayoutSection());
 }
 
@@ -299,7 +300,7 @@ TEST_F(WorkAreaWindow, ClosingWhilePoppedOutHandsThePreviewBack)
     Start();
     m_dlg->OnCommand(cmd::kPopOut);
     ASSERT_TRUE(Main()->IsPreviewPoppedOut());
-    m_dlg->OnDestroy();
+    m_dlg.ShutDown();
     EXPECT_EQ(nullptr, m_preview.label.parentWidget());
     EXPECT_EQ(nullptr, m_map.label.parentWidget());
     EXPECT_EQ(nullptr, m_events.label.parentWidget());
