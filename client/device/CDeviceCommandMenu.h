@@ -12,7 +12,7 @@
 #include <QObject>
 
 class CDeviceDialogs;
-enum class DeviceKind; // CDlgPrarmerConfDevSel.h
+enum class DeviceKind; // DeviceTypes.h
 class QMainWindow;
 
 class CDeviceCommandMenu : public QObject {

@@ -28,6 +28,12 @@ using namespace devkit;
 
 namespace {
 
+// The callback of the 0x8103 reply: posts WM_JT808_CONFIG_RESULT.
+void OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
+{
+    PostCommandReply(message, user, CDlgJT808Param::WM_JT808_CONFIG_RESULT);
+}
+
 constexpr int kSetDone = 60008;
 constexpr int kTitle = 83300;
 constexpr int kReplyUnreadable = 83312;
@@ -218,8 +224,8 @@ void CDlgJT808Param::OnSet()
         return;
     m_setHandle.Reset();
     SetPagesEnabled(false);
-    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
-                                              &CDlgJT808ParamMultiDevice_OnConfigResultCB, m_setHandle.Receive());
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnConfigResultCB,
+                                              m_setHandle.Receive());
     if (code != 0)
         OnConfigResult(code);
 }

@@ -1,7 +1,6 @@
 #include "client/device/CDlgJT808ParamMultiDevice.h"
 
 #include "client/core/LangTexts.h"
-#include "client/device/CDeviceRun.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
@@ -30,19 +29,11 @@ constexpr int kRunCloseText = 10003;
 constexpr int kKeptPerTerminal = 91005;
 constexpr int kNotATerminal = 91142;
 constexpr int kSomeNotSet = 91143;
-// A row whose device is no JT/T 808 terminal (never sent).
-constexpr int kWrongKindCode = -1;
-constexpr int kTerminalDoneRole = Qt::UserRole + 1;
 
 } // namespace
 
-void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgJT808ParamMultiDevice::WM_JT808_CONFIG_RESULT);
-}
-
 CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_write(model, CSeveralDeviceWrite::Order::TerminalParams)
 {
     setObjectName("299");
     setWindowTitle(T(kRunTitle));
@@ -83,52 +74,29 @@ CDlgJT808ParamMultiDevice::CDlgJT808ParamMultiDevice(const CClientModel& model, 
     connect(select, &QPushButton::clicked, this, [this] { OnSelectDevices(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-    m_record.messageId = jt808::kSetParams;
-    m_run = std::make_unique<CDeviceRun>(*static_cast<IDeviceRunHost*>(this));
+    connect(&m_write, &CSeveralDeviceWrite::rowChanged, this, [this](int index) { ShowRow(index); });
+    connect(&m_write, &CSeveralDeviceWrite::passEnded, this, [this] { RunFinished(); });
 }
 
-int CDlgJT808ParamMultiDevice::RowCount()
+void CDlgJT808ParamMultiDevice::ShowRow(int index)
 {
-    return m_list->topLevelItemCount();
-}
-
-int CDlgJT808ParamMultiDevice::DeviceOfRow(int row)
-{
-    return m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt();
-}
-
-std::string CDlgJT808ParamMultiDevice::IdnoOf(int deviceId)
-{
-    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-    return device ? device->GetIdno() : std::string();
-}
-
-int CDlgJT808ParamMultiDevice::SendToRow(int row, const std::string& idno)
-{
-    // A device of another kind never gets a terminal block.
-    CVDvsDevice* device = m_model.devices.FindDevice(DeviceOfRow(row));
-    if (!device || !IsOfKind(*device, DeviceKind::Terminal))
-        return kWrongKindCode;
-    return SendTo(idno);
-}
-
-QString CDlgJT808ParamMultiDevice::ResultText(int code)
-{
-    switch (code) {
-    case 0:
-        return T(kRunDone);
-    case kWrongKindCode:
-        return T(kNotATerminal);
+    QTreeWidgetItem* item = m_list->topLevelItem(index);
+    if (!item || index >= m_write.Count())
+        return;
+    const CSeveralDeviceWrite::Device& device = m_write.At(index);
+    switch (device.state) {
+    case CSeveralDeviceWrite::State::Done:
+        item->setText(1, T(kRunDone));
+        break;
+    case CSeveralDeviceWrite::State::Refused:
+        item->setText(1, T(kNotATerminal));
+        break;
+    case CSeveralDeviceWrite::State::Failed:
+        item->setText(1, RowFailureText(device.code));
+        break;
     default:
-        return RowFailureText(code);
-    }
-}
-
-void CDlgJT808ParamMultiDevice::ShowRowResult(int row, int code)
-{
-    if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
-        item->setText(1, ResultText(code));
-        item->setData(0, kTerminalDoneRole, code == 0);
+        item->setText(1, QString());
+        break;
     }
 }
 
@@ -136,17 +104,15 @@ void CDlgJT808ParamMultiDevice::RunFinished()
 {
     // Success only when every row took the block; else how many did (the
     // others' rows say why).
-    int done = 0;
-    const int rows = m_list->topLevelItemCount();
-    for (int row = 0; row < rows; ++row)
-        done += m_list->topLevelItem(row)->data(0, kTerminalDoneRole).toBool() ? 1 : 0;
+    const int done = m_write.DoneCount();
+    const int rows = m_write.Count();
     m_status->setText(done == rows ? T(kRunDone) : T(kSomeNotSet).arg(done).arg(rows));
 }
 
 CDlgJT808ParamMultiDevice::~CDlgJT808ParamMultiDevice()
 {
-    m_live.Release();
-    m_handle.Reset();
+    m_write.disconnect(this);
+    m_write.StopAll();
 }
 
 bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
@@ -157,7 +123,7 @@ bool CDlgJT808ParamMultiDevice::SetParamBlock(const void* block, int length)
     if (length <= 0 || !WithoutTerminalOwnParams(block, static_cast<size_t>(length), &shared) ||
         !BuildSetParams(shared.data(), shared.size(), &record))
         return false;
-    m_record = record.Data();
+    m_write.SetBlock(record.Data());
     return true;
 }
 
@@ -174,64 +140,44 @@ void CDlgJT808ParamMultiDevice::OnInitDialog()
 
 void CDlgJT808ParamMultiDevice::AddRows()
 {
-    CVMgrDevice* model = &m_model.devices;
+    // Only terminals take a terminal block: the write lists terminals only,
+    // each once.
     for (int id : m_devIds) {
-        bool listed = false;
-        for (int row = 0; row < m_list->topLevelItemCount() && !listed; ++row)
-            listed = m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id;
-        CVDvsDevice* device = model->FindDevice(id);
-        // Only terminals take a terminal block.
-        if (listed || !device || !IsOfKind(*device, DeviceKind::Terminal))
+        if (!m_write.Add(id))
             continue;
+        CVDvsDevice* device = m_model.devices.FindDevice(id);
         auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
         item->setData(0, Qt::UserRole, id);
         m_list->addTopLevelItem(item);
     }
 }
 
-bool CDlgJT808ParamMultiDevice::IsRunning() const
-{
-    return m_run->IsRunning();
-}
-
-int CDlgJT808ParamMultiDevice::SendTo(const std::string& idno)
-{
-    m_handle.Reset();
-    _tagJT808ConfigData record = m_record;
-    return VADERID_MCConfigData_808(idno.c_str(), &record, this, &CDlgJT808ParamMultiDevice_OnConfigResultCB,
-                                    m_handle.Receive());
-}
-
 void CDlgJT808ParamMultiDevice::OnConfigure()
 {
-    if (m_record.bodyLength == 0)
+    if (m_write.Block().bodyLength == 0)
         return;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        m_list->topLevelItem(row)->setText(1, QString());
-        m_list->topLevelItem(row)->setData(0, kTerminalDoneRole, false);
-    }
     m_status->clear();
-    m_run->Start();
+    m_write.SendBlock();
 }
 
 void CDlgJT808ParamMultiDevice::OnDeleteSelected()
 {
     std::vector<int> rows;
-    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-        if (m_list->topLevelItem(row)->isSelected())
-            rows.push_back(row);
+    for (int row = m_list->topLevelItemCount() - 1; row >= 0; --row) {
+        if (!m_list->topLevelItem(row)->isSelected())
+            continue;
+        m_devIds.remove(m_list->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+        delete m_list->takeTopLevelItem(row);
+        rows.push_back(row);
     }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const int id = m_list->topLevelItem(*it)->data(0, Qt::UserRole).toInt();
-        m_devIds.remove(id);
-        delete m_list->takeTopLevelItem(*it);
-    }
+    m_write.Remove(rows);
 }
 
 void CDlgJT808ParamMultiDevice::OnDeleteAll()
 {
     m_list->clear();
     m_devIds.clear();
+    m_write.Clear();
 }
 
 void CDlgJT808ParamMultiDevice::OnSelectDevices()
@@ -248,19 +194,13 @@ bool CDlgJT808ParamMultiDevice::event(QEvent* event)
     CWindowMessageEvent* message = AsWindowMessage(event);
     if (!message)
         return QDialog::event(event);
-    if (message->Message() == WM_JT808_CONFIG_RESULT) {
-        const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        m_handle.Reset();
-        m_run->OnReply(reply.code);
-    } else if (message->Message() == WM_DEVICES_SELECTED) {
+    if (message->Message() == WM_DEVICES_SELECTED)
         AddRows();
-    }
     return true;
 }
 
 void CDlgJT808ParamMultiDevice::reject()
 {
-    m_run->Stop();
-    m_handle.Reset();
+    m_write.StopAll();
     QDialog::reject();
 }

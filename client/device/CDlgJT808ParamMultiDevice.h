@@ -1,35 +1,27 @@
 // One parameter block (0x8103) to a list of terminals, one after the
-// other: the operator picks the terminals (only JT/T 808 terminals are
-// offered or listed; a device that is no terminal by the time its row is
-// reached is refused), and each row shows its terminal's answer (an
-// offline one says so) before the next is sent; the end counts how many
-// took the block. The parameter dialog opens it with its block, which goes
+// other: the dialog of the several-device write (CSeveralDeviceWrite). The
+// operator picks the terminals (only JT/T 808 terminals are offered or
+// listed; a device that is no terminal by the time its row is reached is
+// refused), and each row shows its terminal's answer (an offline one says
+// so) as the write has it; the end counts how many took the block. The parameter dialog opens it with its block, which goes
 // without the items of one terminal's own vehicle
 // (jt808::kTerminalOwnParams): each terminal keeps those, and the dialog
 // says so. User-interface thread only.
 #pragma once
 
-#include "client/device/CommandReplies.h"
-#include "client/device/IDeviceRunHost.h"
+#include "client/device/CSeveralDeviceWrite.h"
 #include "client/model/CClientModel.h"
 
 #include <QDialog>
 
 #include <list>
-#include <memory>
-#include <string>
 
-class CDeviceRun;
 class QLabel;
 class QTreeWidget;
 
-// The callback of 0x8103 replies: posts WM_JT808_CONFIG_RESULT (0x401).
-void CDlgJT808ParamMultiDevice_OnConfigResultCB(_IDNMngCmdMsg* message, void* user);
-
 // One parameter block to a list of terminals, one after the other.
-class CDlgJT808ParamMultiDevice : public QDialog, private IDeviceRunHost {
+class CDlgJT808ParamMultiDevice : public QDialog {
 public:
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
 
     explicit CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent = nullptr);
@@ -49,8 +41,10 @@ public:
     QTreeWidget* List() const { return m_list; }
     // The summary of the last run ("N of M").
     QLabel* Status() const { return m_status; }
-    bool IsRunning() const;
-    const _tagJT808ConfigData& Record() const { return m_record; }
+    bool IsRunning() const { return m_write.IsRunning(); }
+    const _tagJT808ConfigData& Record() const { return m_write.Block(); }
+    // The write whose devices the rows show.
+    CSeveralDeviceWrite& Write() { return m_write; }
 
     void reject() override;
 
@@ -59,22 +53,13 @@ protected:
 
 private:
     void AddRows();
-    int SendTo(const std::string& idno);
-    // The run over the list's rows.
-    int RowCount() override;
-    int DeviceOfRow(int row) override;
-    std::string IdnoOf(int deviceId) override;
-    int SendToRow(int row, const std::string& idno) override;
-    void ShowRowResult(int row, int code) override;
-    void RunFinished() override;
-    static QString ResultText(int code);
+    // The row of the write's device at index, as the write has it.
+    void ShowRow(int index);
+    void RunFinished();
 
     CClientModel m_model;
     std::list<int> m_devIds;
-    CCommandRequestHandle m_handle;
     QTreeWidget* m_list;
     QLabel* m_status;
-    _tagJT808ConfigData m_record{};
-    std::unique_ptr<CDeviceRun> m_run;
-    CLiveTargetScope m_live;
+    CSeveralDeviceWrite m_write;
 };

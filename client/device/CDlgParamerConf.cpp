@@ -330,13 +330,12 @@ void CDlgParamerConf::StartSet()
     StopSet();
     m_setPaused = false;
     m_uploadPaused = false;
-    VADERID_ULOpenSetDevCfg(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str());
-    VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &OnSetCfgMsgCB);
     EnableButtons(false);
-    if (m_hSet)
-        VADERID_ULStartSetDevCfg(m_hSet.Get());
-    else
-        OnSetMsg(1, 2);
+    // A set that was never opened sends no message: it fails here, so the
+    // dialog does not wait with its buttons off.
+    if (!devsession::StartSet(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str(), this,
+                              &OnSetCfgMsgCB))
+        SetFailed(2);
 }
 
 void CDlgParamerConf::OnUploadMsg(int type, int value)
@@ -368,12 +367,7 @@ void CDlgParamerConf::OnSetMsg(int type, int value)
     if (!m_hSet)
         return;
     if (type == 1) {
-        StopSet();
-        m_configure->setText(T(83351));
-        SetPagesEnabled(true);
-        EnableButtons(true);
-        m_status->setText(T(60006));
-        ShowMessage(QString::fromStdString(GetErrorCodeText(value)), this);
+        SetFailed(value);
     } else if (type == 2) {
         StopSet();
         m_status->setText(T(60021));
@@ -385,6 +379,16 @@ void CDlgParamerConf::OnSetMsg(int type, int value)
     } else if (type == 3) {
         m_status->setText(T(60026) + QString::number(value) + "%");
     }
+}
+
+void CDlgParamerConf::SetFailed(int code)
+{
+    StopSet();
+    m_configure->setText(T(83351));
+    SetPagesEnabled(true);
+    EnableButtons(true);
+    m_status->setText(T(60006));
+    ShowMessage(QString::fromStdString(GetErrorCodeText(code)), this);
 }
 
 void CDlgParamerConf::OnExport()

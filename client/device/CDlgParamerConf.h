@@ -75,6 +75,8 @@ private:
     void OnSetMsg(int type, int value);
     void StartUpload();
     void StartSet();
+    // The set failed with the code: the dialog idles again and says why.
+    void SetFailed(int code);
     void StopDownload();
     void StopUpload();
     void StopSet();

@@ -6,7 +6,6 @@
 #include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/ClientTempFiles.h"
 #include "client/device/DeviceDialogKit.h"
-#include "client/device/DeviceSessions.h"
 #include "client/device/DeviceTypes.h"
 #include "client/device/KestralApi.h"
 #include "client/device/RecorderOwnKeys.h"
@@ -25,7 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 using namespace devkit;
 
@@ -46,7 +45,7 @@ QString ModelText(int type)
 } // namespace
 
 CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_write(model, CSeveralDeviceWrite::Order::RecorderConfig)
 {
     setObjectName("215");
     m_list = new QTreeWidget(this);
@@ -100,13 +99,30 @@ CDlgParamerMutConf::CDlgParamerMutConf(const CClientModel& model, QWidget* paren
     connect(m_all, &QRadioButton::clicked, this, [this] { OnMode(1); });
     connect(close, &QPushButton::clicked, this, [this] { OnClose(); });
     m_ids = &m_ownIds;
+
+    m_write.SetPrepare([this](int mode, std::string* path) { return PrepareFile(mode, path); });
+    connect(&m_write, &CSeveralDeviceWrite::rowChanged, this, [this](int index) { ShowRow(index); });
+    connect(&m_write, &CSeveralDeviceWrite::runningChanged, this, [this](bool running) {
+        m_configure->setText(T(running ? 83352 : 83351));
+        EnableButtons(!running);
+    });
+    connect(&m_write, &CSeveralDeviceWrite::uploadProgress, this,
+            [this](int percent) { m_status->setText(T(60026) + QString::number(percent) + "%"); });
+    connect(&m_write, &CSeveralDeviceWrite::uploaded, this, [this] { m_status->setText(T(60009)); });
+    // The session stays until the operator stops it.
+    connect(&m_write, &CSeveralDeviceWrite::uploadFailed, this,
+            [this](int code) { ShowMessage(QString::fromStdString(GetErrorMessage(code)), this); });
+    connect(&m_write, &CSeveralDeviceWrite::setRefused, this, [this](int code) {
+        m_status->setText(T(60006));
+        ShowMessage(QString::fromStdString(GetErrorCodeText(code)), this);
+    });
+    connect(&m_write, &CSeveralDeviceWrite::passEnded, this, [this] { PassEnded(); });
 }
 
 CDlgParamerMutConf::~CDlgParamerMutConf()
 {
-    m_live.Release();
-    StopUpload();
-    StopSet();
+    m_write.disconnect(this);
+    m_write.StopAll();
     DeleteClientTempFile(&m_allPath);
 }
 
@@ -126,142 +142,110 @@ int CDlgParamerMutConf::DoModal()
 void CDlgParamerMutConf::OnInitDialog()
 {
     setWindowTitle(T(60014));
-    AddRowsOfList(false);
+    AddRowsOfList();
     if (!Kestral().SaveLocalCfgFile(m_modPath.c_str(), 1)) {
         // Nothing changed: only the whole configuration can go.
         m_changed->setEnabled(false);
-        m_noChanges = true;
-        m_mode = 1;
+        m_write.SetOnlyWhole();
         m_all->setChecked(true);
     }
 }
 
-void CDlgParamerMutConf::AddRow(int id)
+void CDlgParamerMutConf::AddRowsOfList()
 {
-    CVDvsDevice* device = m_model.devices.FindDevice(id);
-    // A recorder configuration is never offered to a device of another kind.
-    if (!device || !IsOfKind(*device, DeviceKind::Recorder))
-        return;
-    auto* row = new QTreeWidgetItem(
-        {QString::fromStdString(device->GetName()), ModelText(device->GetDevType()), QString(), T(60016), QString()});
-    row->setIcon(kName, DeviceTreeIcons().value(device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
-    row->setData(kName, Qt::UserRole, id);
-    m_list->addTopLevelItem(row);
+    // A recorder configuration is never offered to a device of another
+    // kind: the write lists recorders only, each once.
+    for (int id : *m_ids) {
+        if (!m_write.Add(id))
+            continue;
+        CVDvsDevice* device = m_model.devices.FindDevice(id);
+        auto* row = new QTreeWidgetItem({QString::fromStdString(device->GetName()), ModelText(device->GetDevType()),
+                                         QString(), QString(), QString()});
+        row->setIcon(kName,
+                     DeviceTreeIcons().value(device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
+        row->setData(kName, Qt::UserRole, id);
+        m_list->addTopLevelItem(row);
+        ShowRow(m_write.Count() - 1);
+    }
 }
 
-void CDlgParamerMutConf::AddRowsOfList(bool onlyMissing)
+void CDlgParamerMutConf::ShowRow(int index)
 {
-    for (int id : *m_ids) {
-        bool listed = false;
-        for (int r = 0; onlyMissing && r < m_list->topLevelItemCount() && !listed; ++r)
-            listed = m_list->topLevelItem(r)->data(kName, Qt::UserRole).toInt() == id;
-        if (!listed)
-            AddRow(id);
+    QTreeWidgetItem* row = m_list->topLevelItem(index);
+    if (!row || index >= m_write.Count())
+        return;
+    using State = CSeveralDeviceWrite::State;
+    const CSeveralDeviceWrite::Device& device = m_write.At(index);
+    row->setText(kProgress, device.progress >= 0 ? QString::number(device.progress) + "%" : QString());
+    row->setText(kResult, device.state == State::Done ? kSuccess : "");
+    switch (device.state) {
+    case State::Waiting:
+        row->setText(kState, T(60016));
+        break;
+    case State::Setting:
+        row->setText(kState, T(60023));
+        break;
+    case State::Paused:
+        row->setText(kState, T(83352));
+        break;
+    case State::Done:
+        row->setText(kState, T(60019));
+        break;
+    case State::Failed:
+        row->setText(kState, RowFailureText(device.code));
+        break;
+    case State::Refused:
+        row->setText(kState, T(kNotARecorder));
+        break;
+    case State::Skipped:
+        row->setText(kState, T(10544));
+        break;
     }
 }
 
 void CDlgParamerMutConf::OnMode(int mode)
 {
-    m_mode = mode;
+    m_write.SetMode(mode);
     if (mode == 0)
         Kestral().SaveLocalCfgFile(m_modPath.c_str(), 1);
-}
-
-void CDlgParamerMutConf::ResetRow(QTreeWidgetItem* row)
-{
-    row->setText(kProgress, QString());
-    row->setText(kState, T(60016));
-    row->setText(kResult, QString());
-}
-
-void CDlgParamerMutConf::ResetUnfinished()
-{
-    for (int r = 0; r < m_list->topLevelItemCount(); ++r)
-        if (m_list->topLevelItem(r)->text(kResult) != kSuccess)
-            ResetRow(m_list->topLevelItem(r));
 }
 
 void CDlgParamerMutConf::EnableButtons(bool on)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_select, m_delete, m_clear, m_all})
         w->setEnabled(on);
-    m_changed->setEnabled(on && !m_noChanges);
+    m_changed->setEnabled(on && !m_write.OnlyWhole());
 }
 
 void CDlgParamerMutConf::OnConfigure()
 {
-    if (m_mode == -1) {
+    switch (m_write.Configure()) {
+    case CSeveralDeviceWrite::Press::ChooseMode:
         ShowLangMessage(60028, this);
-        return;
-    }
-    if (m_list->topLevelItemCount() == 0) {
+        break;
+    case CSeveralDeviceWrite::Press::NoDevices:
         ShowLangMessage(60015, this);
-        return;
+        break;
+    case CSeveralDeviceWrite::Press::AlreadyDone:
+        ShowLangMessage(60031, this);
+        break;
+    case CSeveralDeviceWrite::Press::StoppedUpload:
+        m_status->setText(T(60011));
+        break;
+    case CSeveralDeviceWrite::Press::NotPrepared:
+    case CSeveralDeviceWrite::Press::Started:
+    case CSeveralDeviceWrite::Press::StoppedSet:
+    case CSeveralDeviceWrite::Press::Idle:
+        break;
     }
-    if (m_hUpload || m_hSet) {
-        UploadProcedure();
-        return;
-    }
-    if (!m_complete[m_mode] && m_lastMode != m_mode) {
-        for (int r = 0; r < m_list->topLevelItemCount(); ++r)
-            ResetRow(m_list->topLevelItem(r));
-        UploadProcedure();
-        return;
-    }
-    if (m_lastMode == m_mode)
-        ResetUnfinished();
-    m_row = -1;
-    m_configure->setText(T(83352));
-    NextRow();
 }
 
-void CDlgParamerMutConf::UploadProcedure()
+bool CDlgParamerMutConf::PrepareFile(int mode, std::string* path)
 {
-    if (m_hSet) {
-        StopSet();
-        m_configure->setText(T(83351));
-        EnableButtons(true);
-        m_setPaused = true;
-        if (QTreeWidgetItem* row = m_list->topLevelItem(m_row))
-            row->setText(kState, T(83352));
-        return;
-    }
-    if (m_hUpload) {
-        StopUpload();
-        m_configure->setText(T(83351));
-        EnableButtons(true);
-        m_status->setText(T(60011));
-        m_uploadPaused = true;
-        return;
-    }
-    if (m_setPaused) {
-        m_row = -1;
-        m_configure->setText(T(83352));
-        NextRow();
-        return;
-    }
-    if (m_uploadPaused) {
-        m_configure->setText(T(83352));
-        EnableButtons(false);
-        StartUpload();
-        return;
-    }
-    if (m_configure->text() == T(83352)) {
-        m_configure->setText(T(83351));
-        EnableButtons(true);
-        return;
-    }
-    if (m_complete[m_mode]) {
-        ShowLangMessage(60031, this);
-        return;
-    }
-    const bool written = m_mode == 0 ? Kestral().SaveLocalCfgFile(m_modPath.c_str(), 1) != 0
-                                     : Kestral().SaveLocalCfgFileOld(m_allPath.c_str(), 1) != 0;
-    if (!written || !LeaveOutDeviceOwnKeys(m_mode == 0 ? m_modPath : m_allPath))
-        return;
-    m_configure->setText(T(83352));
-    EnableButtons(false);
-    StartUpload();
+    const bool written = mode == 0 ? Kestral().SaveLocalCfgFile(m_modPath.c_str(), 1) != 0
+                                   : Kestral().SaveLocalCfgFileOld(m_allPath.c_str(), 1) != 0;
+    *path = mode == 0 ? m_modPath : m_allPath;
+    return written && LeaveOutDeviceOwnKeys(*path);
 }
 
 bool CDlgParamerMutConf::LeaveOutDeviceOwnKeys(const std::string& path)
@@ -281,172 +265,36 @@ bool CDlgParamerMutConf::LeaveOutDeviceOwnKeys(const std::string& path)
     return false;
 }
 
-// ---- Callbacks (session threads) ----------------------------------------------------------
-
-void CDlgParamerMutConf::OnUploadMsgCB(int type, int value, void* user)
-{
-    PostSessionMessage(type, value, user, WM_PARAM_UPLOAD_MSG);
-}
-
-void CDlgParamerMutConf::OnSetCfgMsgCB(int type, int value, void* user)
-{
-    PostSessionMessage(type, value, user, WM_PARAM_SET_MSG);
-}
-
-void CDlgParamerMutConf::StartUpload()
-{
-    StopUpload();
-    const std::string& path = m_mode == 0 ? m_modPath : m_allPath;
-    ++m_uploads;
-    VADERID_ULOpenDevParamFile(m_hUpload.Receive(), path.c_str());
-    if (!devsession::StartUpload(m_hUpload.Get(), this, &CDlgParamerMutConf::OnUploadMsgCB))
-        OnUploadMsg(1, 2);
-}
-
-void CDlgParamerMutConf::StopUpload()
-{
-    m_hUpload.Reset();
-}
-
-void CDlgParamerMutConf::StopSet()
-{
-    m_hSet.Reset();
-}
-
-void CDlgParamerMutConf::OnUploadMsg(int type, int value)
-{
-    if (!m_hUpload && !(type == 1 && value == 2))
-        return;
-    if (type == 1) {
-        // The session stays until the operator stops it.
-        ShowMessage(QString::fromStdString(GetErrorMessage(value)), this);
-    } else if (type == 2) {
-        m_status->setText(T(60005));
-        char name[264] = {};
-        VADERID_ULGetDestFileName(m_hUpload.Get(), &m_value, name);
-        m_destName.assign(name, strnlen(name, 260));
-        StopUpload();
-        m_status->setText(T(60009));
-        m_uploaded = true;
-        m_uploadPaused = false;
-        m_row = -1;
-        NextRow();
-    } else if (type == 3) {
-        m_status->setText(T(60026) + QString::number(value) + "%");
-    }
-}
-
-void CDlgParamerMutConf::NextRow()
-{
-    StopSet();
-    for (++m_row; m_row < m_list->topLevelItemCount(); ++m_row) {
-        QTreeWidgetItem* row = m_list->topLevelItem(m_row);
-        if (row->text(kResult) == kSuccess)
-            continue;
-        CVDvsDevice* device = m_model.devices.FindDevice(row->data(kName, Qt::UserRole).toInt());
-        // A device that only reports positions takes no recorder
-        // configuration; an offline one is tried, and the server's answer
-        // shows in its row.
-        if (!device || device->IsPositionOnly()) {
-            row->setText(kState, T(10544));
-            continue;
-        }
-        // A terminal that got into the list anyway is refused, never set.
-        if (!IsOfKind(*device, DeviceKind::Recorder)) {
-            row->setText(kState, T(kNotARecorder));
-            continue;
-        }
-        EnableButtons(false);
-        row->setText(kState, T(60023));
-        VADERID_ULOpenSetDevCfg(m_hSet.Receive(), device->GetIdno().c_str(), static_cast<int>(m_value),
-                                m_destName.c_str());
-        VADERID_ULSetSetDCfgMsgCB(m_hSet.Get(), this, &CDlgParamerMutConf::OnSetCfgMsgCB);
-        if (m_hSet)
-            VADERID_ULStartSetDevCfg(m_hSet.Get());
-        else {
-            row->setText(kState, QString::fromStdString(GetErrorCodeText(2)));
-            continue;
-        }
-        return;
-    }
-    PassEnded();
-}
-
 void CDlgParamerMutConf::PassEnded()
 {
-    StopSet();
     ShowAfterRun(this);
     // Success only when every row took the configuration; else how many
     // did (the others' rows say why).
-    int done = 0;
-    const int rows = m_list->topLevelItemCount();
-    for (int r = 0; r < rows; ++r)
-        done += m_list->topLevelItem(r)->text(kResult) == kSuccess ? 1 : 0;
+    const int done = m_write.DoneCount();
+    const int rows = m_write.Count();
     const QString summary = done == rows ? T(60008) : T(kSomeNotConfigured).arg(done).arg(rows);
     m_status->setText(summary);
-    m_configure->setText(T(83351));
-    EnableButtons(true);
-    m_lastMode = m_mode;
-    m_complete[m_mode] = true;
-    m_setPaused = false;
     ShowMessage(summary, this);
-}
-
-void CDlgParamerMutConf::OnSetMsg(int type, int value)
-{
-    if (!m_hSet)
-        return;
-    QTreeWidgetItem* row = m_list->topLevelItem(m_row);
-    if (type == 1) {
-        StopSet();
-        if (value == 2) {
-            // The server refuses every set: the pass stops, the dialog idles.
-            m_status->setText(T(60006));
-            m_configure->setText(T(83351));
-            EnableButtons(true);
-            ShowMessage(QString::fromStdString(GetErrorCodeText(2)), this);
-            return;
-        }
-        // A failed row never keeps a progress that reads as done.
-        if (row) {
-            row->setText(kProgress, QString());
-            row->setText(kState, RowFailureText(value));
-        }
-        NextRow();
-    } else if (type == 2) {
-        if (row) {
-            row->setText(kProgress, "100%");
-            row->setText(kState, T(60019));
-            row->setText(kResult, kSuccess);
-        }
-        NextRow();
-    } else if (type == 3 && row) {
-        row->setText(kProgress, QString::number(value) + "%");
-    }
 }
 
 void CDlgParamerMutConf::OnDelete()
 {
-    bool removed = false;
+    std::vector<int> rows;
     for (int r = m_list->topLevelItemCount() - 1; r >= 0; --r) {
         if (!m_list->topLevelItem(r)->isSelected())
             continue;
         m_ids->remove(m_list->topLevelItem(r)->data(kName, Qt::UserRole).toInt());
         delete m_list->takeTopLevelItem(r);
-        removed = true;
+        rows.push_back(r);
     }
-    if (!removed || m_mode < 0)
-        return;
-    // The remaining rows are done when the last pass had this mode; with
-    // changed parameters a pass is always sent again.
-    m_complete[0] = m_complete[1] = m_lastMode == m_mode && m_noChanges;
+    m_write.Remove(rows);
 }
 
 void CDlgParamerMutConf::OnClear()
 {
     m_list->clear();
     m_ids->clear();
-    m_complete[0] = m_complete[1] = false;
+    m_write.Clear();
 }
 
 void CDlgParamerMutConf::OnSelectDevices()
@@ -455,8 +303,8 @@ void CDlgParamerMutConf::OnSelectDevices()
     picker.SetKind(DeviceKind::Recorder);
     picker.SetCallerList(m_ids);
     picker.UseCopyOfLive();
-    if (picker.DoModal() == 1 && !m_noChanges)
-        m_complete[0] = m_complete[1] = false;
+    if (picker.DoModal() == 1)
+        m_write.DevicesChosen();
 }
 
 bool CDlgParamerMutConf::event(QEvent* event)
@@ -464,29 +312,18 @@ bool CDlgParamerMutConf::event(QEvent* event)
     CWindowMessageEvent* message = AsWindowMessage(event);
     if (!message)
         return QDialog::event(event);
-    const int type = static_cast<int>(message->WParam());
-    const int value = static_cast<int>(message->LParam());
-    if (message->Message() == WM_PARAM_UPLOAD_MSG)
-        OnUploadMsg(type, value);
-    else if (message->Message() == WM_PARAM_SET_MSG)
-        OnSetMsg(type, value);
-    else if (message->Message() == WM_DEVICES_SELECTED)
-        AddRowsOfList(m_list->topLevelItemCount() > 0);
+    if (message->Message() == WM_DEVICES_SELECTED)
+        AddRowsOfList();
     return true;
 }
 
 bool CDlgParamerMutConf::OnClose()
 {
-    if (m_hUpload) {
-        if (AskLangOkCancel(60017, this) != IDOK)
-            return false;
-        StopUpload();
-    }
-    if (m_hSet) {
-        if (AskLangOkCancel(60018, this) != IDOK)
-            return false;
-        StopSet();
-    }
+    if (m_write.IsUploading() && AskLangOkCancel(60017, this) != IDOK)
+        return false;
+    if (m_write.IsSetting() && AskLangOkCancel(60018, this) != IDOK)
+        return false;
+    m_write.StopAll();
     DeleteClientTempFile(&m_allPath);
     QDialog::reject();
     return true;

@@ -18,20 +18,6 @@ CDlgPrarmerConfDevSel::CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent)
     SetShowChannels(false);
 }
 
-bool IsOfKind(const CVDvsDevice& device, DeviceKind kind)
-{
-    const bool terminal = device.GetDevType() == kDevTypeJT808;
-    switch (kind) {
-    case DeviceKind::Recorder:
-        return !terminal && !device.IsPositionOnly();
-    case DeviceKind::Terminal:
-        return terminal;
-    case DeviceKind::Any:
-        break;
-    }
-    return true;
-}
-
 void CDlgPrarmerConfDevSel::SetKind(DeviceKind kind)
 {
     if (kind != DeviceKind::Any)

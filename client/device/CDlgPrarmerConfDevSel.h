@@ -10,16 +10,11 @@
 #pragma once
 
 #include "client/device/CDlgDevList.h"
+#include "client/device/DeviceTypes.h"
 
 #include <functional>
 #include <list>
 #include <string>
-
-// The kinds of device a configuration goes to: a recorder configuration
-// only to recorders (not to JT/T 808 terminals, nor to devices that only
-// report positions), a terminal parameter block only to JT/T 808 terminals.
-enum class DeviceKind { Any, Recorder, Terminal };
-bool IsOfKind(const CVDvsDevice& device, DeviceKind kind);
 
 class CDlgPrarmerConfDevSel : public CDlgDevList {
 public:
