@@ -286,8 +286,12 @@ TEST_F(WorkAreaSimTest, ACellsVehicleIsSelectedOnAStreetMapOnlyWhenTheSettingSay
         m_services.map = m_map.get();
     }};
     // The work area's map is the street map, its markers the monitoring
-    // list's.
+    // list's. Rows the login's first statuses brought already keep their
+    // markers on the map they were made on: they go first, so every row
+    // has its marker on the street map.
     m_services.map = &street;
+    while (m_events->Models().GetMonitorRowCount() > 0)
+        m_events->Models().RemoveMonitorRow(0);
     m_models->Monitors().SetMap(&streetMarkers);
     SetPreviewHost(&host);
     ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1001), false, false));
