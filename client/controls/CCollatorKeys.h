@@ -2,12 +2,11 @@
 // collation library Qt's collator is built on (ICU), with Qt's settings,
 // and written one after another into one buffer of bytes.
 //
-// A QCollatorSortKey holds its bytes in memory of its own, reached through
-// two pointers: a sort of 20,000 of them spends more time finding their
-// bytes than comparing them, and twice as much again making them (two
-// allocations a key). These are the same bytes, appended to the caller's
-// buffer: keys compare byte by byte (a shorter key that is the start of a
-// longer one first) as the collator compares the texts.
+// A QCollatorSortKey holds its bytes in memory of its own: two allocations
+// to make one, and two pointers to follow into memory scattered over the
+// heap for each comparison of a sort. These are the same bytes, appended
+// to the caller's buffer: keys compare byte by byte (a shorter key that is
+// the start of a longer one first) as the collator compares the texts.
 //
 // Qt's collator opens the library's collation of the locale's BCP 47 name
 // and sets canonical normalisation on, the locale's own strength (tertiary:
