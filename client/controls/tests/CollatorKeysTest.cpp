@@ -103,12 +103,13 @@ TEST(CollatorKeys, KeysCompareAsTheCollatorDoes)
     EXPECT_EQ(nullptr, CCollatorKeys::For(QLocale::c()));
 }
 
-// A list of texts sorted by a title's click is exactly the stable sort of
-// the texts by the collator's compare(), both ways, in the C, en_US and
-// zh_CN locales; with ASCII texts only (the ASCII table's keys) and with
-// texts past ASCII (the collator's keys). In the C locale only texts of
-// U+FFFF and below: past it the C collator's compare() orders by UTF-16
-// units, its sort keys (and the list, as before) by code points.
+// A list of texts sorted is exactly the stable sort of the texts by the
+// collator's compare(), both ways and after a few cells changed, in the
+// C, en_US and zh_CN locales; with ASCII texts only (the ASCII table's
+// keys) and with texts past ASCII (the collator's keys). In the C locale
+// only texts of U+FFFF and below: past it the C collator's compare()
+// orders by UTF-16 units, its sort keys (and the list, as before) by code
+// points.
 TEST(XListCtrl, SortsExactlyAsTheCollatorComparesInEachLocale)
 {
     DefaultLocaleKept kept;
@@ -129,25 +130,34 @@ TEST(XListCtrl, SortsExactlyAsTheCollatorComparesInEachLocale)
         for (const QStringList& texts : {ascii, c ? bmp : all}) {
             CXListCtrl list;
             list.InsertColumn(0, "text");
-            for (bool ascending : {true, false}) {
-                QStringList expected = texts;
+            for (int r = 0; r < texts.size(); ++r)
+                list.InsertItem(r, texts[r]);
+            auto column = [&list] {
+                QStringList out;
+                for (int r = 0; r < list.GetItemCount(); ++r)
+                    out << list.GetItemText(r, 0);
+                return out;
+            };
+            // Up, down (by the keys kept), and up again after a few cells
+            // changed (their keys read again, one past ASCII among them):
+            // each time the stable sort of the rows in their order before.
+            for (int step = 0; step < 3; ++step) {
+                if (step == 2) {
+                    const QStringList changed = {"粤B·0003", "京A1", "a", "Ω", "王伟 3路"};
+                    for (int i = 0; i < changed.size(); ++i)
+                        list.SetItemText((i * 37) % list.GetItemCount(), 0, changed[i]);
+                }
+                const bool ascending = step != 1;
+                QStringList expected = column();
                 std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
                     return ascending ? collator.compare(a, b) < 0 : collator.compare(b, a) < 0;
                 });
-                // From the order of the texts' insertion each time (equal
-                // texts keep their order of insertion).
-                list.DeleteAllItems();
-                for (int r = 0; r < texts.size(); ++r)
-                    list.InsertItem(r, texts[r]);
                 list.SortByColumn(0, ascending);
-                QStringList got;
-                for (int r = 0; r < list.GetItemCount(); ++r)
-                    got << list.GetItemText(r, 0);
+                const QStringList got = column();
                 ASSERT_EQ(expected.size(), got.size());
                 for (int r = 0; r < got.size(); ++r)
                     ASSERT_EQ(expected[r].toStdString(), got[r].toStdString())
-                        << locale.name().toStdString() << (ascending ? " up" : " down") << " row " << r << " of "
-                        << texts.size();
+                        << locale.name().toStdString() << " step " << step << " row " << r << " of " << texts.size();
             }
         }
     }
