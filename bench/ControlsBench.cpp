@@ -17,13 +17,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRows = 20000;
 
 std::unique_ptr<CXListCtrl> g_list;
+
+// The least of the repetitions (--benchmark_repetitions), beside the
+// median Google Benchmark gives.
+double Least(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
 
 CXListCtrl* SortList()
 {
@@ -102,7 +111,7 @@ void BM_SortColumnFirst(benchmark::State& state)
     }
     state.counters["target_ms"] = 10;
 }
-BENCHMARK(BM_SortColumnFirst)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortColumnFirst)->Arg(0)->Arg(1)->Arg(2)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
 
 // The first sort of the text column in the operators' locales whatever the
 // locale the program runs in (0: C, 1: en_US, 2: zh_CN): their texts
@@ -129,7 +138,80 @@ void BM_SortTextFirstInLocale(benchmark::State& state)
     QLocale::setDefault(before);
     state.counters["target_ms"] = 10;
 }
-BENCHMARK(BM_SortTextFirstInLocale)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortTextFirstInLocale)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond);
+
+// 20,000 vehicle names as the demo fleets name them: 0: English plates
+// ("KV-04711", ASCII), 1: Chinese plates ("粤B·04711"), 2: a column of
+// both with other provinces' plates and drivers with their lines ("京A04711",
+// "王伟 12路").
+CXListCtrl* FleetList(int names)
+{
+    static std::unique_ptr<CXListCtrl> lists[3];
+    std::unique_ptr<CXListCtrl>& list = lists[names];
+    if (!list) {
+        static const char* const kFamily[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴", "徐", "孙"};
+        static const char* const kGiven[] = {"伟", "芳", "磊", "静", "强", "敏", "军",
+                                             "丽", "勇", "艳", "杰", "娟", "涛"};
+        list = std::make_unique<CXListCtrl>();
+        CXListCtrl* l = list.get();
+        l->InsertColumn(0, "vehicle");
+        l->InsertColumn(1, "data", CXListCtrl::LVCFMT_LEFT, 0);
+        l->InsertColumn(2, "state", CXListCtrl::LVCFMT_LEFT, 0);
+        l->SetHiddenColumns(1, 2);
+        uint32_t seed = 11;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+        for (int r = 0; r < kRows; ++r) {
+            const unsigned number = next() % 100000;
+            const int kind = names < 2 ? names : r % 4;
+            QString name;
+            if (kind == 0)
+                name = QString::asprintf("KV-%05u", number);
+            else if (kind == 1)
+                name = QStringLiteral("粤B·") + QString::asprintf("%05u", number);
+            else if (kind == 2)
+                name = QStringLiteral("京A") + QString::asprintf("%05u", number);
+            else
+                name = QString::fromUtf8(kFamily[number % 12]) + QString::fromUtf8(kGiven[number / 12 % 13]) +
+                       QString::asprintf(" %u", number % 90 + 1) + QStringLiteral("路");
+            l->InsertRow(r, {name}, r);
+        }
+    }
+    return list.get();
+}
+
+// The first sort of the demo fleet's vehicle names (range 1: which names,
+// see FleetList) in the C, en_US and zh_CN locales (range 0, as in
+// BM_SortTextFirstInLocale).
+void BM_SortFleetNamesFirstInLocale(benchmark::State& state)
+{
+    const QLocale before;
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::Chinese, QLocale::China)};
+    QLocale::setDefault(locales[state.range(0)]);
+    CXListCtrl* list = FleetList(static_cast<int>(state.range(1)));
+    bool ascending = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString text = list->GetItemText(kRows - 1, 0);
+        list->DeleteItem(kRows - 1);
+        list->InsertRow(kRows - 1, {text}, kRows - 1);
+        state.ResumeTiming();
+        list->SortByColumn(0, ascending);
+        ascending = !ascending;
+    }
+    QLocale::setDefault(before);
+    state.counters["target_ms"] = 10;
+}
+BENCHMARK(BM_SortFleetNamesFirstInLocale)
+    ->ArgNames({"locale", "names"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->ComputeStatistics("min", Least)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TableTooltip(benchmark::State& state)
 {

@@ -13,7 +13,7 @@ ZUQ_PACKAGES=(
   clang libclang-rt-14-dev clang-format-14
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  fonts-wqy-microhei poppler-utils locales
+  fonts-wqy-microhei poppler-utils locales libicu-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libspandsp-dev qt6-multimedia-dev libxvidcore-dev
   libxlsxwriter-dev libminizip-dev libpugixml-dev libfreexl-dev python3-openpyxl

@@ -1,6 +1,7 @@
 #include "client/controls/CXListCtrl.h"
 
 #include "client/controls/CAsciiCollation.h"
+#include "client/controls/CCollatorKeys.h"
 #include "client/controls/ColorRef.h"
 
 #include <QCollator>
@@ -430,15 +431,19 @@ void CXListCtrl::SortKeys::Start(int sortColumn, bool collatorOnly)
 {
     column = sortColumn;
     locale = QLocale();
-    table = collatorOnly || locale.language() == QLocale::C ? nullptr : CAsciiCollation::For(locale);
-    order = collatorOnly                      ? Order::Collator
-            : locale.language() == QLocale::C ? Order::CodePoint
-            : table                           ? Order::Table
-                                              : Order::Collator;
+    table = nullptr;
+    collatorKeys = nullptr;
+    order = Order::CodePoint;
+    if (sortColumn >= 0 && locale.language() != QLocale::C) {
+        table = collatorOnly ? nullptr : CAsciiCollation::For(locale);
+        collatorKeys = table ? nullptr : CCollatorKeys::For(locale);
+        order = table ? Order::Table : collatorKeys ? Order::Keys : Order::Collator;
+    }
     needCollator = false;
     ownRows = true;
     rows.clear();
     chars.clear();
+    bytes.clear();
     texts.clear();
     collator.reset();
     leftKeys = 0;
@@ -455,6 +460,21 @@ void CXListCtrl::SortKeys::FinishCharsKey(SortKey& key, size_t at) const
     quint64 head[2] = {0, 0};
     for (size_t i = 0; i < std::min<size_t>(count, 8); ++i)
         head[i / 4] |= quint64(CodePointOrder(first[i])) << (48 - 16 * (i % 4));
+    key.head = head[0];
+    key.head2 = head[1];
+    key.textSize = quint32(count);
+}
+
+void CXListCtrl::SortKeys::FinishBytesKey(SortKey& key, size_t at) const
+{
+    key.textAt = quint32(at);
+    // The first sixteen bytes as two numbers that compare as the bytes do
+    // (a key that ends sooner has zeros there, below any byte of a key).
+    const uint8_t* first = bytes.data() + at;
+    const size_t count = bytes.size() - at;
+    quint64 head[2] = {0, 0};
+    for (size_t i = 0; i < std::min<size_t>(count, 16); ++i)
+        head[i / 8] |= quint64(first[i]) << (56 - 8 * (i % 8));
     key.head = head[0];
     key.head2 = head[1];
     key.textSize = quint32(count);
@@ -503,6 +523,10 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QString& text, int row)
         }
         chars.resize(size_t(out - chars.data()));
         FinishCharsKey(key, at);
+    } else if (order == Order::Keys) {
+        const size_t at = bytes.size();
+        collatorKeys->AppendKey(text, bytes);
+        FinishBytesKey(key, at);
     } else {
         // Collation keys only for the texts that are neither numbers nor
         // dates: a column of numbers or dates sorts without the collator.
@@ -525,6 +549,21 @@ CXListCtrl::SortKey CXListCtrl::SortKeys::KeyOf(const QTreeWidgetItem* item, int
 
 int CXListCtrl::SortKeys::CompareTexts(const SortKey& a, const SortKey& b) const
 {
+    if (order == Order::Keys) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.head2 != b.head2)
+            return a.head2 < b.head2 ? -1 : 1;
+        // The first sixteen bytes are the same (a shorter key has no more).
+        const quint32 aHead = std::min<quint32>(a.textSize, 16);
+        const quint32 bHead = std::min<quint32>(b.textSize, 16);
+        const quint32 aRest = a.textSize - aHead;
+        const quint32 bRest = b.textSize - bHead;
+        const quint32 both = std::min(aRest, bRest);
+        const int c =
+            both == 0 ? 0 : std::memcmp(bytes.data() + a.textAt + aHead, bytes.data() + b.textAt + bHead, both);
+        return c != 0 ? (c < 0 ? -1 : 1) : aRest < bRest ? -1 : aRest > bRest ? 1 : 0;
+    }
     if (order != Order::Collator) {
         if (a.head != b.head)
             return a.head < b.head ? -1 : 1;
@@ -553,7 +592,7 @@ void CXListCtrl::SortKeys::ReadAgain(const QTreeWidgetItem* item, int row)
 bool CXListCtrl::SortKeys::Worn() const
 {
     constexpr size_t kLeftKeys = 1024;
-    return leftKeys > kLeftKeys || leftChars > std::max<size_t>(chars.size() / 2, 64 * kLeftKeys);
+    return leftKeys > kLeftKeys || leftChars > std::max<size_t>((chars.size() + bytes.size()) / 2, 64 * kLeftKeys);
 }
 
 void CXListCtrl::ReadSortKeys(int column)

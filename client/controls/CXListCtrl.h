@@ -32,11 +32,13 @@
 #include <QLocale>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class CAsciiCollation;
+class CCollatorKeys;
 
 class CSortHeaderCtrl : public QHeaderView {
 public:
@@ -151,10 +153,11 @@ private:
         int row;
         union {
             double value;
-            // A text's first four units in the C locale (see SortKeys).
+            // A text's first four units or first eight bytes of its key
+            // (see SortKeys).
             quint64 head;
         };
-        quint64 head2;  // the next four
+        quint64 head2;  // the next four units or eight bytes
         quint32 textAt; // texts only: the first character or the collation key
         quint32 textSize;
     };
@@ -171,18 +174,22 @@ private:
         // first eight units of each in its key as two numbers that compare
         // as the units do, the rest from copies of the texts kept one after
         // another. In a locale the ASCII table serves, a column of ASCII
-        // texts the same way by the table's keys (CAsciiCollation); a
-        // column with any other text, and any other locale, by collation
-        // keys.
-        enum class Order { CodePoint, Table, Collator };
+        // texts the same way by the table's keys (CAsciiCollation). A column
+        // with any other text, and any other locale, by the collator's keys
+        // (CCollatorKeys): their first sixteen bytes in the key, the rest
+        // kept one after another; by Qt's own collation keys where those
+        // keys are not to be had.
+        enum class Order { CodePoint, Table, Keys, Collator };
         Order order = Order::CodePoint;
         const CAsciiCollation* table = nullptr;
+        const CCollatorKeys* collatorKeys = nullptr;
         // A text the table has no key for was met: the column's keys are
         // read again by the collator.
         bool needCollator = false;
         bool ownRows = true;
         std::vector<SortKey> rows;
         std::vector<char16_t> chars;
+        std::vector<uint8_t> bytes; // the collator's keys
         std::vector<QCollatorSortKey> texts;
         std::optional<QCollator> collator; // made for the first text
         // Text keys and characters of rows read again, no longer used.
@@ -190,12 +197,16 @@ private:
         size_t leftChars = 0;
         bool Have() const { return column >= 0; }
         // Starts keys of a column in the present locale, or no keys (-1);
-        // collatorOnly: texts by collation keys whatever the locale.
+        // collatorOnly: texts by the collator's keys whatever the locale
+        // (but C).
         void Start(int sortColumn, bool collatorOnly = false);
         // The key of a text, for the row at place row.
         SortKey KeyOf(const QString& text, int row);
         // Ends the key of a text whose units were appended to chars at at.
         void FinishCharsKey(SortKey& key, size_t at) const;
+        // Ends the key of a text whose collator's key was appended to bytes
+        // at at.
+        void FinishBytesKey(SortKey& key, size_t at) const;
         // The key of a row's cell, for the row at place row.
         SortKey KeyOf(const QTreeWidgetItem* item, int row);
         // -1, 0 or 1 as text key a is before, equal to or after b.

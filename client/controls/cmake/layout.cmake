@@ -3,6 +3,7 @@
 set(ZUQ_CONTROLS_LAYOUT_SOURCES
   CXListCtrl.h CXListCtrl.cpp
   CAsciiCollation.h CAsciiCollation.cpp
+  CCollatorKeys.h CCollatorKeys.cpp
   CTextFit.h CTextFit.cpp
   CSplitterControl.h CSplitterControl.cpp
   CSliderControls.h CSliderControls.cpp
