@@ -191,7 +191,7 @@ private:
 
     CClientModel m_model;
     MonitorRowCells m_shown;
-    // The parts, each over the rows (declared first, gone last).
+    // The parts over the rows: the rows first, so they go last.
     CMonitorRows m_rows;
     CMonitorMarkers m_markers;
     CMonitorMapPlacement m_placement;

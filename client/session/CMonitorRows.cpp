@@ -11,19 +11,6 @@ CVDvsDevice* CMonitorRows::FindById(int id) const
     return id > 0 ? m_model.devices.FindDevice(id) : nullptr;
 }
 
-MonitorRow* CMonitorRows::Row(int index) const
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return RowOf(m_order[static_cast<size_t>(index)]);
-}
-
-MonitorRow* CMonitorRows::RowOf(int deviceId) const
-{
-    auto it = m_rows.find(deviceId);
-    return it == m_rows.end() ? nullptr : it->second.get();
-}
-
 int CMonitorRows::IndexOf(int deviceId) const
 {
     if (m_rows.find(deviceId) == m_rows.end())

@@ -132,9 +132,16 @@ public:
     // ---- Rows -----------------------------------------------------------
     int Count() const { return static_cast<int>(m_order.size()); }
     // Null out of range.
-    MonitorRow* Row(int index) const;
+    MonitorRow* Row(int index) const
+    {
+        return index < 0 || index >= Count() ? nullptr : RowOf(m_order[static_cast<size_t>(index)]);
+    }
     // The row of a device id (null: none), without its place.
-    MonitorRow* RowOf(int deviceId) const;
+    MonitorRow* RowOf(int deviceId) const
+    {
+        auto it = m_rows.find(deviceId);
+        return it == m_rows.end() ? nullptr : it->second.get();
+    }
     int IndexOf(int deviceId) const;
     int DeviceIdAt(int index) const;
     bool IsChecked(int index) const;
