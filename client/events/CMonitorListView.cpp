@@ -7,6 +7,7 @@
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
+#include <QEvent>
 #include <QMainWindow>
 #include <QScopedValueRollback>
 #include <QStatusBar>
