@@ -7,23 +7,30 @@
 // for the whole login): the monitoring list's rows, markers and map limit
 // are its CMonitorList (the address column's road its CMonitorAddresses),
 // the alarm rows and their acknowledgements its CAlarmList (CAlarmAcks).
-// The pane registers as their view (IAlarmListView, IMonitorListView), lays
-// the lists out, shows what the models tell it, asks the questions they
-// need and forwards the operator's acts to them; the roads and the other
-// windows act on the models, never through the pane. It keeps the system
-// events and messages, the menus and the alarm list's selection and scroll
-// position.
+// Each list of the pane is a class of its own: CMonitorListView and
+// CAlarmListView, the models' views (IMonitorListView, IAlarmListView),
+// lay their rows out, show what the models tell them, ask the questions
+// the models need and forward the operator's acts to them; CSystemEventList
+// and CMessageList keep the system events and messages. The roads and the
+// other windows act on the models, never through the pane. The pane keeps
+// the tabs (the alarm tab's colour), the menus and their commands, the
+// timers and the frame, drops and the messages posted to it.
 //
-// Ownership: event lines handed to AddSystemEvent are the pane's until it
-// gives them back to their pool. The running subscription's records go to
-// the models, never through the pane: on its frame the pane has the models
-// take the records queued since (DrainRunning) and writes the rows in view.
+// Ownership: event lines handed to AddSystemEvent are the event list's
+// until it gives them back to their pool. The running subscription's
+// records go to the models, never through the pane: on its frame the pane
+// has the models take the records queued since (DrainRunning) and the
+// monitoring list writes the rows in view.
 //
 // Threads: everything on the user-interface thread. Library threads post
 // (parsed addresses, event lines) through platform/ui; the posted event
 // owns its payload until the pane takes it over.
 #pragma once
 
+#include "client/events/CAlarmListView.h"
+#include "client/events/CMessageList.h"
+#include "client/events/CMonitorListView.h"
+#include "client/events/CSystemEventList.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IEventPane.h"
 #include "client/services/IEventPaneHost.h"
@@ -39,20 +46,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CBeatTimer;
-class CXListCtrl;
-class CXListCtrlEx;
 class CVDvsDevice;
 class QTabWidget;
-class QTreeWidgetItem;
 struct _tagEventInfo;
 
-class CDlgPaneEvent : public QWidget, public IEventPane, private IAlarmListView, private IMonitorListView {
+class CDlgPaneEvent : public QWidget, public IEventPane {
 public:
     // Messages of this pane (numbers private to it).
     static constexpr UINT WM_EVENT_LINE = 0x500;
@@ -84,7 +87,7 @@ public:
     static constexpr int kCmdClearMessages = 33002;
 
     // Limits.
-    static constexpr int kMaxEventLines = 120;
+    static constexpr int kMaxEventLines = CSystemEventList::kMaxLines;
 
     // The tab colour of the alarm page while an unseen alarm waits.
     static constexpr uint32_t kAlarmTabColor = 0x0000FF;
@@ -155,7 +158,11 @@ public:
     bool IsMonitorRowChecked(int row) const { return m_monitors.IsChecked(row); }
     // A click on a monitoring row, a double click on an alarm row.
     void OnMonitorRowClicked(int row) { m_monitors.OnRowClicked(row); }
-    void OnAlarmRowDoubleClicked(int row);
+    void OnAlarmRowDoubleClicked(int row)
+    {
+        if (m_alarms)
+            m_alarms->OnRowDoubleClicked(row);
+    }
 
     // The monitoring list with every row's cells current.
     CXListCtrl* MonitorList()
@@ -163,7 +170,7 @@ public:
         m_monitors.WriteAllCells();
         return m_monitor;
     }
-    CXListCtrl* AlarmList() const;
+    CXListCtrl* AlarmList() const { return m_alarms; }
     CXListCtrl* EventList() const { return m_events; }
     CXListCtrl* MessageList() const { return m_messages; }
     QTabWidget* Tabs() const { return m_tabs; }
@@ -172,15 +179,15 @@ public:
     bool IsAckInFlight(const void* alarmRecord) const { return m_alarmList.Acks().IsInFlight(alarmRecord); }
     // The alarm row the operator chose (-1: none); it stays on that alarm
     // whatever rows arrive or leave.
-    int ChosenAlarmRow() const { return m_alarmList.IndexOfKey(m_chosenAlarmKey); }
+    int ChosenAlarmRow() const { return m_alarms ? m_alarms->ChosenRow() : -1; }
     // Column of the alarm list's time, of the monitoring list's columns.
-    int AlarmTimeColumn() const { return m_alarmCol.time; }
-    int AlarmTypeColumn() const { return m_alarmCol.type; }
-    int AlarmLongitudeColumn() const { return m_alarmCol.longitude; }
-    int MonitorSpeedColumn() const { return m_monCol.speed; }
-    int MonitorLongitudeColumn() const { return m_monCol.longitude; }
-    int MonitorAddressColumn() const { return m_monCol.address; }
-    int AlarmAddressColumn() const { return m_alarmCol.address; }
+    int AlarmTimeColumn() const { return AlarmCols().time; }
+    int AlarmTypeColumn() const { return AlarmCols().type; }
+    int AlarmLongitudeColumn() const { return AlarmCols().longitude; }
+    int MonitorSpeedColumn() const { return MonitorCols().speed; }
+    int MonitorLongitudeColumn() const { return MonitorCols().longitude; }
+    int MonitorAddressColumn() const { return MonitorCols().address; }
+    int AlarmAddressColumn() const { return AlarmCols().address; }
 
 protected:
     bool event(QEvent* event) override;
@@ -192,114 +199,31 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct AlarmColumns {
-        int number = -1, vehicle = -1, company = -1, line = -1, time = -1, type = -1, description = -1, longitude = -1,
-            latitude = -1, speed = -1, address = -1, status = -1, obd = -1, data = -1, state = -1;
-    };
-    struct MonitorColumns {
-        int map = 0, vehicle = -1, company = -1, line = -1, time = -1, longitude = -1, latitude = -1, speed = -1,
-            address = -1, status = -1, obd = -1, data = -1, state = -1;
-    };
-
-    // The alarm row's own key (never 0), kept when its row data goes.
-    static constexpr int kAlarmKeyRole = Qt::UserRole + 1;
-    // A message row's place in the order the messages came (the first 1).
-    static constexpr int kMessageArrivalRole = Qt::UserRole + 2;
-    // While it lives the alarm list changes without moving the chosen
-    // alarm; at its end the selection is back on it.
-    struct AlarmSelectionKeeper {
-        explicit AlarmSelectionKeeper(CDlgPaneEvent* pane);
-        ~AlarmSelectionKeeper();
-        AlarmSelectionKeeper(const AlarmSelectionKeeper&) = delete;
-        AlarmSelectionKeeper& operator=(const AlarmSelectionKeeper&) = delete;
-        CDlgPaneEvent* pane;
-        bool outer;
-    };
-    // While it lives rows come and go without moving the rows in view (see
-    // the constructor for when the view holds).
-    struct AlarmViewKeeper {
-        explicit AlarmViewKeeper(CDlgPaneEvent* pane);
-        ~AlarmViewKeeper();
-        AlarmViewKeeper(const AlarmViewKeeper&) = delete;
-        AlarmViewKeeper& operator=(const AlarmViewKeeper&) = delete;
-        CDlgPaneEvent* pane;
-        QTreeWidgetItem* top = nullptr; // the first row in view, when held
-        int offset = 0;                 // its top edge in the view
-    };
-
-    // ---- IAlarmListView --------------------------------------------------
-    void AlarmRowInserted(int key, int number, int deviceId, const AlarmRowTexts& texts) override;
-    void AlarmRowRemoved(int index) override;
-    void AlarmRowConfirmed(int index) override;
-    void AlarmRowAddress(int index, const std::string& address) override;
-    void AlarmAckFailed(int errorCode) override;
-    void AlarmPendingChanged() override { UpdateAlarmTabColor(); }
-    void AlarmRowsChanging(const _IDNAlarmInfo* adding) override;
-    void AlarmRowsChanged(bool cleared) override;
-
-    // ---- IMonitorListView ------------------------------------------------
-    void MonitorRowInserted(int index, const MonitorRow& row) override;
-    void MonitorRowRemoved(int index) override;
-    void MonitorRowChecked(int index, bool checked) override;
-    void MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells) override;
-    void MonitorRowMapTip(int index, const std::string& tip) override;
-    void MapNoticeChanged(const std::string& text) override;
-    bool CanAskNow() override;
-    Answer AskToReplaceOnMap(QObject* context, std::function<void(bool agreed)> answered) override;
-    void SubscriptionFull() override;
-    int CurrentMonitorRow() override;
-    void SetCurrentMonitorRow(int index) override;
-    bool TakesRunningOnFrames() override;
-    void MonitorRunningTaken() override { WriteMonitorCellsInView(); }
-
+    // The lists' columns (those of lists not made yet: none).
+    const CAlarmListView::Columns& AlarmCols() const;
+    const CMonitorListView::Columns& MonitorCols() const;
     void SetUpLists();
-    void OnAlarmSelectionChanged();
     void FitTimeColumns();
-    void KeepChosenAlarm();
     bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
-    // The monitoring list's order after a sort goes back to its model. The
-    // alarm list and the system events keep their own order (newest first)
-    // and do not sort; the messages sort without a model.
-    void MonitorSorted();
+    int CurrentMonitorRow() const { return m_monitor ? m_monitor->CurrentMonitorRow() : -1; }
     void UpdateAlarmTabColor();
     void SetAlarmTabColor(bool alarm);
     void AckAlarmOfKey(int key) { m_alarmList.AckKey(key); }
-    // The rows the monitoring list shows (first -1: none).
-    std::pair<int, int> MonitorRowsInView() const;
-    // Writes the stale rows in view while the list is shown.
-    void WriteMonitorCellsInView();
-    void AddressTick();
-    void SpeedSortTick();
-    // Null for a device the model does not know.
-    CVDvsDevice* FindByIdnoField(const char* field) const;
 
     CClientModel m_model;
     QTabWidget* m_tabs = nullptr;
-    CXListCtrl* m_monitor = nullptr;
-    CXListCtrlEx* m_alarms = nullptr;
-    CXListCtrl* m_events = nullptr;
-    CXListCtrl* m_messages = nullptr;
+    CMonitorListView* m_monitor = nullptr;
+    CAlarmListView* m_alarms = nullptr;
+    CSystemEventList* m_events = nullptr;
+    CMessageList* m_messages = nullptr;
     CBeatTimer* m_poll = nullptr;
     CClockTimers m_timers;
     bool m_inited = false;
     bool m_messagePage = false;
-    qulonglong m_messageArrivals = 0; // the messages listed since the pane began
     IEventPaneHost* m_host = nullptr;
-
-    AlarmColumns m_alarmCol;
-    QStringList m_typeTitles; // every title of the alarm list's type column
-    MonitorColumns m_monCol;
     bool m_alarmTabRed = false;
-    int m_chosenAlarmKey = 0;         // the alarm the operator selected (0: none)
-    int m_menuAlarmKey = 0;           // the chosen alarm when the list's menu opened
-    bool m_ownAlarmSelection = false; // set while the pane itself changes the list
-    bool m_ownChange = false;         // set while the pane itself ticks or removes monitoring rows
-    // What a change of the alarm rows keeps: the rows in view (a new
-    // alarm's) and the chosen alarm; set between AlarmRowsChanging and
-    // AlarmRowsChanged.
-    std::optional<AlarmViewKeeper> m_alarmViewKept;
-    std::optional<AlarmSelectionKeeper> m_alarmSelectionKept;
+    int m_menuAlarmKey = 0; // the chosen alarm when the list's menu opened
 
     // The models the pane shows (the login's).
     CEventModels& m_models;

@@ -4,13 +4,15 @@
 // running-record pool, the last valid position, the texts the row shows,
 // its address state and its marker on the map (IMonitorMap).
 //
-// The map shows at most the settings' mapVehiclesMax markers (CMapLimit): a
-// vehicle asked for by the operator at a full map brings the question
-// whether the vehicle shown longest leaves (one question at a time,
-// never waited on; vehicles asking while it is open wait for its answer);
-// any other vehicle (one coming online, an alarm's linkage) waits off the
-// map and the list says so (the map-limit notice). Each marker keeps the
-// place in the order it came onto the map.
+// The list decides which rows there are (the operator's acts, groups,
+// drops, the vehicles online at the start), follows the operator's ticks
+// and takes the running records. It is made of parts, each a class of its
+// own over the same rows: the rows with what they are shown through
+// (CMonitorRows), the markers and their texts (CMonitorMarkers), the map
+// placement and its limit (CMonitorMapPlacement: the map shows at most the
+// settings' mapVehiclesMax markers; a vehicle asked for by the operator at
+// a full map brings the question whether the vehicle shown longest leaves,
+// any other vehicle waits off the map and the list says so).
 //
 // The running stream's records reach every marker at once; a row's cells
 // are written when the view asks (WriteCells: rows in view, before a sort
@@ -26,108 +28,27 @@
 #pragma once
 
 #include "client/model/CClientModel.h"
+#include "client/session/CMonitorMapPlacement.h"
+#include "client/session/CMonitorMarkers.h"
+#include "client/session/CMonitorRows.h"
 #include "client/session/DeviceTexts.h"
 #include "client/session/EventRowTexts.h"
 #include "client/session/IMonitorMap.h"
-#include "client/session/MapLimit.h"
 #include "client/session/SessionSettings.h"
 #include "serverclient/include/VaderId.h"
 
-#include <QObject>
-
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class IEventPaneHost;
 class CVDvsDevice;
 
-// The texts a monitoring row shows (UTF-8).
-struct MonitorCells {
-    // Which cells changed (bits).
-    enum : unsigned {
-        kVehicle = 1u << 0,
-        kTime = 1u << 1,
-        kPosition = 1u << 2, // longitude and latitude
-        kSpeed = 1u << 3,
-        kStatus = 1u << 4,
-        kObd = 1u << 5,
-        kAddress = 1u << 6,
-    };
-    std::string vehicle, company, line, time, longitude, latitude, speed, status, obd, address;
-};
-
-// A monitoring row's address state.
-struct MonitorAddressState {
-    bool done = true;
-    // The position (1e-6 degree) whose address was last asked for; a
-    // vehicle that stays within a few metres of it is not asked again.
-    bool asked = false;
-    int32_t longitude = 0;
-    int32_t latitude = 0;
-    // A status whose position the row's address does not cover any more.
-    bool Moved(const _IDNGpsStatus& status) const;
-};
-
-// A monitoring row.
-struct MonitorRow {
-    int deviceId = 0;
-    bool checked = false; // the row's tick: the vehicle is followed on the map
-    _tagVehicleMarker* marker = nullptr;
-    uint64_t created = 0;                 // steady tick in ms
-    uint64_t shownOrder = 0;              // when the marker came onto the map (CMapLimit::NextOrder)
-    _IDNVehicleRunning* latest = nullptr; // from the running-record pool
-    _IDNGpsStatus lastValid{};
-    MonitorAddressState address;
-    // The cells do not show latest yet.
-    bool textsStale = false;
-    MonitorCells cells;
-};
-
-// What the monitoring list tells the window that shows it and asks of it.
-// Indexes are the list's row order.
-class IMonitorListView {
-public:
-    enum class Answer { Open, Yes, No };
-    virtual ~IMonitorListView() = default;
-    // A row went in, unticked, showing its vehicle, company and line.
-    virtual void MonitorRowInserted(int index, const MonitorRow& row) = 0;
-    virtual void MonitorRowRemoved(int index) = 0;
-    // The list's own change of a row's tick.
-    virtual void MonitorRowChecked(int index, bool checked) = 0;
-    virtual void MonitorCellsChanged(int index, const MonitorRow& row, unsigned cells) = 0;
-    // The tip of the row's map cell (empty: none).
-    virtual void MonitorRowMapTip(int index, const std::string& tip) = 0;
-    // The last word on the map's limit changed.
-    virtual void MapNoticeChanged(const std::string& text) = 0;
-    // Whether the map question may be shown now (no other box is open).
-    virtual bool CanAskNow() = 0;
-    // Shows the map question without waiting: Open when answered later
-    // through answered (never called once context is gone), else the
-    // answer given in place.
-    virtual Answer AskToReplaceOnMap(QObject* context, std::function<void(bool agreed)> answered) = 0;
-    // The operator asked for a vehicle and the running subscription is
-    // full (a notice that never waits).
-    virtual void SubscriptionFull() = 0;
-    // The row the operator chose (-1: none), and choosing one.
-    virtual int CurrentMonitorRow() = 0;
-    virtual void SetCurrentMonitorRow(int index) = 0;
-    // Whether the view takes the running subscription's records on its own
-    // frames (CEventModels::DrainRunning); else the models take each burst
-    // as it comes and tell the view.
-    virtual bool TakesRunningOnFrames() { return false; }
-    // A burst of running records reached the rows; their cells wait for the
-    // view (WriteCells).
-    virtual void MonitorRunningTaken() {}
-};
-
 class CMonitorList {
 public:
-    static constexpr int kMaxInfoChannels = 16;
+    static constexpr int kMaxInfoChannels = CMonitorMarkers::kMaxInfoChannels;
 
     explicit CMonitorList(const CClientModel& model);
     ~CMonitorList();
@@ -135,30 +56,30 @@ public:
     CMonitorList& operator=(const CMonitorList&) = delete;
 
     // ---- Neighbours (each optional) -------------------------------------
-    void SetView(IMonitorListView* view) { m_view = view; }
-    void SetMap(IMonitorMap* map) { m_map = map; }
-    IMonitorMap* Map() const { return m_map; }
-    void AddFollower(IVehicleFollower* follower) { m_followers.push_back(follower); }
-    void ClearFollowers() { m_followers.clear(); }
-    void SetHost(IEventPaneHost* host) { m_host = host; }
+    void SetView(IMonitorListView* view) { m_rows.SetView(view); }
+    void SetMap(IMonitorMap* map) { m_rows.SetMap(map); }
+    IMonitorMap* Map() const { return m_rows.Map(); }
+    void AddFollower(IVehicleFollower* follower) { m_rows.AddFollower(follower); }
+    void ClearFollowers() { m_rows.ClearFollowers(); }
+    void SetHost(IEventPaneHost* host) { m_rows.SetHost(host); }
     // The optional cells the rows show (those hidden are not formatted).
     void SetShownCells(MonitorRowCells cells) { m_shown = cells; }
     // The settings the list follows from now on: the map's limit (a lowered
     // one takes effect with FitMapToLimit), the markers' texts and choices.
-    void SetSettings(const CSessionSettings& settings) { m_settings = settings; }
-    const CSessionSettings& Settings() const { return m_settings; }
+    void SetSettings(const CSessionSettings& settings) { m_rows.SetSettings(settings); }
+    const CSessionSettings& Settings() const { return m_rows.Settings(); }
 
     // ---- Rows -----------------------------------------------------------
-    int Count() const { return static_cast<int>(m_order.size()); }
-    const MonitorRow* At(int index) const { return Row(index); }
-    int IndexOf(int deviceId) const;
-    int DeviceIdAt(int index) const;
-    bool IsChecked(int index) const;
+    int Count() const { return m_rows.Count(); }
+    const MonitorRow* At(int index) const { return m_rows.Row(index); }
+    int IndexOf(int deviceId) const { return m_rows.IndexOf(deviceId); }
+    int DeviceIdAt(int index) const { return m_rows.DeviceIdAt(index); }
+    bool IsChecked(int index) const { return m_rows.IsChecked(index); }
     bool IsDeviceChecked(int deviceId) const { return IsChecked(IndexOf(deviceId)); }
-    int CountOnMap() const;
+    int CountOnMap() const { return m_rows.CountOnMap(); }
     // The last word on the map's limit; empty until there is one.
-    const std::string& MapNotice() const { return m_mapNotice; }
-    bool IsQuestionOpen() const { return m_questionOpen; }
+    const std::string& MapNotice() const { return m_placement.Notice(); }
+    bool IsQuestionOpen() const { return m_placement.IsQuestionOpen(); }
 
     // ask: the operator asked (the row goes on top, questions and refusals
     // are shown); checkOnly: an existing row is only ticked. 0 when the
@@ -193,7 +114,7 @@ public:
     void Clear();
     // The view sorted its rows: device ids in their new order (a
     // permutation of the rows' ids; anything else changes nothing).
-    void Reorder(const std::vector<int>& deviceIds);
+    void Reorder(const std::vector<int>& deviceIds) { m_rows.Reorder(deviceIds); }
 
     // ---- Ticks and the map ----------------------------------------------
     // The operator's tick as the window sets it (and shows it).
@@ -201,37 +122,46 @@ public:
     // The operator ticked the row in the window (the view shows it already).
     void OnOperatorTicked(int index, bool checked);
     // The operator asks for the row's marker (asked at a full map).
-    void Track(int index);
-    void StopTrack(int index) { RemoveMarker(index); }
+    void Track(int index) { m_placement.Track(index); }
+    void StopTrack(int index) { m_placement.Remove(index); }
     // Centres the map on the row's newest valid position (select: its
     // marker selected too).
-    void Centre(int index, bool select);
+    void Centre(int index, bool select) { m_markers.Centre(index, select); }
     void OnRowClicked(int index);
     // Whether a choice of a vehicle selects its marker (the map's kind).
-    bool SelectFlag() const;
+    bool SelectFlag() const { return m_markers.SelectFlag(); }
     // After the map's limit was lowered: the vehicles shown longest leave
     // until the rest fit; returns how many left (the notice says so).
-    int FitMapToLimit();
+    int FitMapToLimit() { return m_placement.FitToLimit(); }
     void Select(int deviceId, bool select);
     void SelectAt(int deviceId, const _IDNGpsStatus& alarmStatus);
-    void Refresh(CVDvsDevice* device, bool alarm);
+    void Refresh(CVDvsDevice* device, bool alarm) { m_markers.Refresh(device, alarm); }
     // The device's pending alarms changed (an alarm came, or one was
     // confirmed): the marker's alarm flash goes once none is left, the
     // followers hear of it, a selected vehicle's marker on a map whose
     // labels the client draws shows it.
-    void OnDeviceAlarmsChanged(CVDvsDevice* device, bool confirmed);
+    void OnDeviceAlarmsChanged(CVDvsDevice* device, bool confirmed)
+    {
+        m_markers.OnDeviceAlarmsChanged(device, confirmed);
+    }
     // A double click on an alarm row of the device: its row chosen, the
     // map centred on its position.
     void ShowAlarmVehicle(int deviceId);
     // Rewrites the device's vehicle cell; false when it has no row.
-    bool UpdateStatusText(CVDvsDevice* device);
+    bool UpdateStatusText(CVDvsDevice* device) { return m_rows.UpdateStatusText(device); }
     // The device information block: the marker's name and channel menu.
-    void UpdateDeviceBlock(const _IDNAlarmExtInfo* block, CVDvsDevice* device);
+    void UpdateDeviceBlock(const _IDNAlarmExtInfo* block, CVDvsDevice* device)
+    {
+        m_markers.UpdateDeviceBlock(block, device);
+    }
     // See CDlgPaneEvent::GetMonitorMarkerTexts and MonitorMarkerTip.
-    bool GetMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts);
-    std::string MarkerTip(CVDvsDevice* device);
+    bool GetMarkerTexts(CVDvsDevice* device, _tagVehicleMarker** marker, VehicleMarkerTexts* texts)
+    {
+        return m_markers.GetTexts(device, marker, texts);
+    }
+    std::string MarkerTip(CVDvsDevice* device) { return m_markers.Tip(device); }
     // Every marker with a valid position shows its summaries.
-    void ShowSummaries();
+    void ShowSummaries() { m_markers.ShowSummaries(); }
 
     // ---- Running records ------------------------------------------------
     // A record of the running-record pool; the list gives it back.
@@ -248,56 +178,24 @@ public:
     void WriteSortSpeeds();
 
 private:
+    // The address column reads the rows and writes their addresses.
     friend class CMonitorAddresses;
-    MonitorRow* Row(int index) const;
-    CVDvsDevice* FindById(int id) const;
+    MonitorRow* Row(int index) const { return m_rows.Row(index); }
+    void SetAddress(int index, const std::string& address) { m_rows.SetAddress(index, address); }
+    CVDvsDevice* FindById(int id) const { return m_rows.FindById(id); }
     std::vector<int> GroupDevices(int groupId, bool onlineOnly) const;
     std::vector<int> AllDevices(bool onlineOnly, bool onlineNotZero) const;
-    void SetAddress(int index, const std::string& address);
-    void SetChecked(int index, bool checked);
-    void SetMapTip(int index, const std::string& tip);
-    // deviceId: the vehicle asking (0: none); select: its marker is
-    // selected once placed after a later answer.
-    bool CanPlaceMarker(bool ask, int deviceId = 0, bool select = false);
-    void OnPlaceQuestionAnswered(bool agreed);
-    void PlaceWaitingVehicles(const std::vector<int>& deviceIds);
-    // keepInView: the limit was lowered, and the vehicles out of the map's
-    // view leave before those the operator sees.
-    int TakeOffLongestShown(int room, bool keepInView = false);
-    void NoteWaitingOffMap(int deviceId);
-    void ShowMapNotice(const std::string& text);
-    void RemoveMarker(int index);
-    void PlaceMarker(int index, CVDvsDevice* device);
-    void OnTicked(int index, bool checked);
     void StopIfIdle();
     void UpdateRow(CVDvsDevice* device, _IDNVehicleRunning* record, int index);
     void UpdateEntry(CVDvsDevice* device, _IDNVehicleRunning* record, MonitorRow* row);
-    void UpdateRowMarker(int index, CVDvsDevice* device, bool alarm);
-    void RefreshSelectedMarker(CVDvsDevice* device);
-    // tipOnHover: an HTML tooltip is left for the map to ask for on hover.
-    VehicleMarkerTexts MarkerTexts(CVDvsDevice* device, const _IDNGpsStatus& status, bool summaryAlways,
-                                   bool tipOnHover = false);
-    static bool HasStoredPosition(const MonitorRow& row);
-    void DeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
 
     CClientModel m_model;
-    CSessionSettings m_settings;
-    IMonitorListView* m_view = nullptr;
-    IMonitorMap* m_map = nullptr;
-    std::vector<IVehicleFollower*> m_followers;
-    IEventPaneHost* m_host = nullptr;
     MonitorRowCells m_shown;
+    // The parts over the rows: the rows first, so they go last.
+    CMonitorRows m_rows;
+    CMonitorMarkers m_markers;
+    CMonitorMapPlacement m_placement;
 
-    std::vector<int> m_order;                          // device ids in row order
-    std::map<int, std::unique_ptr<MonitorRow>> m_rows; // by device id
-    bool m_draining = false;                           // TakeRunning is handing records on
-    bool m_drainAgain = false;                         // records arrived meanwhile (a box's loop)
-
-    CMapLimit m_mapLimit;                         // the order vehicles came onto the map
-    bool m_questionOpen = false;                  // the map-limit question waits for its answer
-    std::vector<int> m_placeWaiting;              // vehicles that wait for the answer, in order
-    int m_placeSelect = 0;                        // the vehicle whose marker the answer selects
-    std::pair<int, bool> m_placeCentre{0, false}; // the vehicle the answer centres (and select)
-    std::string m_mapNotice;                      // the last word on the map's limit
-    QObject m_context;                            // the answer's receiver, gone with the list
+    bool m_draining = false;   // TakeRunning is handing records on
+    bool m_drainAgain = false; // records arrived meanwhile (a box's loop)
 };
