@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/LocalPath.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,24 @@ void SyncFolderOf(const std::string& path)
     }
 }
 
+// The temporary file beside the target: the target's name with ".XXXXXX"
+// after it. For a name near the file system's 255 bytes the name part is
+// cut (on a character) so the temporary name fits as well.
+std::string TemporaryPathFor(const std::string& path)
+{
+    constexpr std::string_view suffix = ".XXXXXX";
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t room = kMaxLocalNameBytes - suffix.size();
+    const std::string_view name = std::string_view(path).substr(nameStart);
+    if (name.size() <= room)
+        return path + std::string(suffix);
+    size_t kept = room;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept; // never inside a character
+    return path.substr(0, nameStart + kept) + std::string(suffix);
+}
+
 } // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options)
@@ -43,7 +63,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, const 
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && options.createOnly)
         return true;
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = TemporaryPathFor(path);
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/CPrivateProfile.h"
 #include "base/CodePage.h"
+#include "base/LocalPath.h"
 #include "common/CAutoLock.h"
 #include "decoder/src/QuillanUtil.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace {
 CLanguageText* g_texts = nullptr;
@@ -74,9 +76,14 @@ void CConvertApp::InitInstance(const std::string& programFolder)
 {
     m_programFolder = programFolder;
     m_settingsPath = programFolder + "Dorvik.ini";
-    char value[520] = {};
-    GetPrivateProfileStringA("CONFIG", "PATH", "", value, sizeof value, m_settingsPath.c_str());
-    m_outputFolder = value;
+    // The output folder is read whole, however long a path the file system
+    // holds (4,095 bytes): a cut one would be another folder.
+    std::vector<char> value(kMaxLocalPathBytes + 2, '\0');
+    GetPrivateProfileStringA("CONFIG", "PATH", "", value.data(), static_cast<DWORD>(value.size()),
+                             m_settingsPath.c_str());
+    m_outputFolder = value.data();
+    if (m_outputFolder.size() > kMaxLocalPathBytes)
+        m_outputFolder.clear();
     if (!IsFolder(m_outputFolder)) {
         m_outputFolder = programFolder + "Output/";
         CreatePath(m_outputFolder.c_str());

@@ -172,7 +172,14 @@ void CConvertDlg::OpenSource(const QString& path)
     const QByteArray bytes = path.toUtf8();
     std::strncpy(slot[0], bytes.constData(), sizeof slot[0] - 1);
     ASF_HANDLE handle = nullptr;
-    if (bytes.size() >= int(sizeof slot[0]) || ASF_OpenConvert(slot, 1, 0, 0, &handle) != 0) {
+    if (bytes.size() >= int(sizeof slot[0])) {
+        // The player library takes paths of 259 bytes: a longer one is
+        // refused by name, never cut into another file's.
+        UiMessageBox(this, LangText(10087) + "\n" + path, MessageButtons::Ok);
+        m_start->setEnabled(false);
+        return;
+    }
+    if (ASF_OpenConvert(slot, 1, 0, 0, &handle) != 0) {
         UiMessageBox(this, LangText(10081), MessageButtons::Ok);
         m_start->setEnabled(false);
         return;

@@ -7,6 +7,7 @@
 #include "common/FrameTags.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/IRecChanHost.h"
+#include "recording/RecPaths.h"
 
 #include <sys/stat.h>
 
@@ -333,6 +334,19 @@ void CRecChan::OpenFile(uint64_t arrivalMs)
     const std::string folder = manager->MakeDayFolder(m_root, m_fileStart, m_deviceName);
     if (folder.empty())
         return;
+    // A path the search could not hand on whole is never written (nor its
+    // folders made): the host hears it once, and the next frames try again
+    // (the root may change).
+    char firstName[260] = {};
+    DXL_MakeRecFileName(manager->GetMediaContext(), &m_fileStart, &m_fileStart, m_channel, recordType != 0 ? 1 : 0,
+                        firstName);
+    if (!RecPathFits(folder + firstName)) {
+        if (!m_pathRefused) {
+            PostMsg(2);
+            m_pathRefused = true;
+        }
+        return;
+    }
     CreatePathFolders(folder.c_str());
     // The end time is not known yet: the name carries the start twice until
     // the file is closed and renamed. A file of that name is never
@@ -366,9 +380,10 @@ void CRecChan::OpenFile(uint64_t arrivalMs)
         m_file = file;
     }
     STO_SetDiskInUse(m_root, 1);
-    if (m_noDisk) {
+    if (m_noDisk || m_pathRefused) {
         PostMsg(0);
         m_noDisk = false;
+        m_pathRefused = false;
     }
     m_openRecordType = recordType;
     m_bytesWritten = 0;

@@ -147,7 +147,8 @@ private:
     uint64_t m_prevTime = 0, m_headTime = 0, m_outTime = 0;
     std::vector<uint8_t> m_copy;
     bool m_noDisk = false;
-    std::mutex m_cbLock; // guards the callback pair
+    bool m_pathRefused = false; // code 2 was posted; no file opened since
+    std::mutex m_cbLock;        // guards the callback pair
     void* m_msgUser = nullptr;
     RecMsgCallback m_msgCallback = nullptr;
     std::atomic<int> m_openCount{0};

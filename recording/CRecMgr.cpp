@@ -6,6 +6,7 @@
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecChan.h"
 #include "recording/CRecRecovery.h"
+#include "recording/RecPaths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,7 @@ bool CRecMgr::Start(void* mediaContext, const std::string& settingsFolder)
         return false;
     m_mediaContext = mediaContext;
     STO_SetRootPath(m_recordRoot.c_str());
+    STO_SetMaxRootBytes(kMaxRecPathBytes - RecPathTailBytes(m_recordRoot));
     STO_Initialize(settingsFolder.c_str());
     return StartPool();
 }
@@ -63,6 +65,7 @@ bool CRecMgr::StartEx(void* mediaContext, int splitMinutes, const int values[5],
     if (m_thread.IsRunning())
         return false;
     m_mediaContext = mediaContext;
+    STO_SetMaxRootBytes(kMaxRecPathBytes - RecPathTailBytes(m_recordRoot));
     STO_InitializeEx(values[0], values[1], values[2], values[3], values[4], rootFolder);
     m_splitMinutes = splitMinutes;
     return StartPool();

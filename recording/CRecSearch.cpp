@@ -1,8 +1,10 @@
 #include "recording/CRecSearch.h"
 
+#include "base/CodePage.h"
 #include "common/CommonHelpers.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/CRecMgr.h"
+#include "recording/RecPaths.h"
 
 #include <dirent.h>
 #include <fnmatch.h>
@@ -132,6 +134,10 @@ void CRecSearch::SearchRoot(int root)
         if (fnmatch(pattern, entry->d_name, 0) != 0)
             continue;
         const std::string path = folder + entry->d_name;
+        // The record carries the path whole, in the legacy code page; a
+        // path that cannot go so is no file this library wrote.
+        if (!RecPathFits(path))
+            continue;
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
@@ -140,7 +146,7 @@ void CRecSearch::SearchRoot(int root)
             continue;
         _tagRecFileInfo record{};
         std::snprintf(record.deviceName, sizeof record.deviceName, "%s", m_deviceName);
-        std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
+        Utf8ToAnsiField(path, record.path, sizeof record.path);
         record.start = head.start;
         record.end = AddMilliseconds(head.stamp, head.durationMs);
         record.channel = head.channel;

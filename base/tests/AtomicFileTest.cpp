@@ -88,6 +88,22 @@ TEST_F(AtomicFileTest, ReplacesWholeAndKeepsTheModeOfTheReplacedFile)
     EXPECT_EQ(EntryCount(m_folder), 1u);
 }
 
+// A name of the file system's full 255 bytes, in Chinese with spaces, is
+// written (and replaced) whole: its temporary name fits beside it.
+TEST_F(AtomicFileTest, ANameOfTheFullLengthIsWritten)
+{
+    std::string name = "终端 参数 ";
+    while (name.size() + 3 <= 255 - 4)
+        name += "导";
+    name += std::string(255 - 4 - name.size(), ' ') + ".808";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string path = m_folder + "/" + name;
+    ASSERT_TRUE(WriteFileAtomically(path, "first"));
+    ASSERT_TRUE(WriteFileAtomically(path, "second"));
+    EXPECT_EQ(ReadAll(path), "second");
+    EXPECT_EQ(EntryCount(m_folder), 1u);
+}
+
 TEST_F(AtomicFileTest, CreateOnlyNeverReplacesAnExistingFile)
 {
     const std::string path = m_folder + "/template.ini";

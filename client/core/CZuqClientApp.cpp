@@ -4,6 +4,7 @@
 #include "base/AtomicFile.h"
 #include "base/CodePage.h"
 #include "base/DebugOutput.h"
+#include "base/LocalPath.h"
 #include "client/core/Base64.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/ClientHelpers.h"
@@ -25,6 +26,9 @@ CZuqClientApp theApp;
 namespace {
 
 constexpr const char* kConfig = "CONFIG";
+// A folder setting is read whole: a path the file system holds (4,095
+// bytes) has no more characters than that.
+constexpr int kFolderChars = static_cast<int>(kMaxLocalPathBytes) + 1;
 constexpr const char* kMap = "MAP";
 constexpr const char* kLayout = "CLIENT_LAYOUT";
 constexpr const char* kSettingsFile = "ZuqClient.ini";
@@ -589,7 +593,7 @@ std::string CZuqClientApp::MakeMediaFolder(const std::string& configured, const 
 
 std::string CZuqClientApp::GetDownloadPath() const
 {
-    return MakeMediaFolder(CurrentIni().ReadText(kConfig, "DOWNPATH"), "DOWNLOAD");
+    return MakeMediaFolder(CurrentIni().ReadText(kConfig, "DOWNPATH", "", kFolderChars), "DOWNLOAD");
 }
 
 void CZuqClientApp::SetDownloadPath(const std::string& path)
@@ -599,7 +603,7 @@ void CZuqClientApp::SetDownloadPath(const std::string& path)
 
 std::string CZuqClientApp::GetCapturePath() const
 {
-    return MakeMediaFolder(CurrentIni().ReadText(kConfig, "IMGPATH"), "CAPTURE_IMAGE");
+    return MakeMediaFolder(CurrentIni().ReadText(kConfig, "IMGPATH", "", kFolderChars), "CAPTURE_IMAGE");
 }
 
 void CZuqClientApp::SetCapturePath(const std::string& path)
@@ -609,7 +613,7 @@ void CZuqClientApp::SetCapturePath(const std::string& path)
 
 std::string CZuqClientApp::GetExportFolder() const
 {
-    return CurrentIni().ReadText(kConfig, "EXPORTPATH");
+    return CurrentIni().ReadText(kConfig, "EXPORTPATH", "", kFolderChars);
 }
 
 void CZuqClientApp::SetExportFolder(const std::string& path)

@@ -1,6 +1,8 @@
 #include "client/export/ExcelOperate.h"
 
 #include "base/AppFolders.h"
+#include "base/CodePage.h"
+#include "base/LocalPath.h"
 #include "client/export/CExcelRowFeed.h"
 #include "client/export/CSheetCheck.h"
 #include "client/export/CXlsxPartReader.h"
@@ -465,7 +467,13 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
 
     QFileInfo target(path);
     QByteArray folder = LocalPath(target.absolutePath());
-    QByteArray temp = folder + "/." + LocalPath(target.fileName()) + ".XXXXXX";
+    // The temporary name is the file's own with a dot before and a suffix
+    // after; for a name near the file system's 255 bytes the name part is
+    // cut (on a character) so the temporary one fits as well.
+    const QByteArray name = LocalPath(target.fileName());
+    const size_t nameRoom = kMaxLocalNameBytes - std::strlen("..XXXXXX");
+    const size_t kept = Utf8PrefixBytes(std::string_view(name.constData(), name.size()), nameRoom);
+    QByteArray temp = folder + "/." + name.left(static_cast<qsizetype>(kept)) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));

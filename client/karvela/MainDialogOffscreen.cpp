@@ -1,5 +1,6 @@
 #include "client/karvela/MainDialogOffscreen.h"
 
+#include "base/CodePage.h"
 #include "base/TickClock.h"
 #include "client/alarm/core/CPlayWav.h"
 #include "client/alarm/widgets/CAlarmDialogs.h"
@@ -110,7 +111,7 @@ std::string FindLocalRecording(const std::string& idno)
         auto* f = static_cast<Found*>(user);
         std::lock_guard<std::mutex> guard(f->lock);
         if (f->path.empty() && record->durationMs > 0)
-            f->path = record->path;
+            f->path = AnsiFieldToUtf8(record->path, sizeof(record->path));
     });
     IREC_SetSearchMsgCB(search, &found, [](int code, int, void* user) {
         auto* f = static_cast<Found*>(user);

@@ -1,5 +1,7 @@
 #include "client/settings/SettingsRules.h"
 
+#include "base/LocalPath.h"
+
 #include <cstring>
 
 namespace settings {
@@ -129,6 +131,19 @@ int ControlCommandTextId(int kind)
     if (kind == 9 || kind == 10)
         return 80329 + (kind - 9);
     return 0;
+}
+
+FolderRefusal CheckMediaFolder(const std::string& folder)
+{
+    FolderRefusal refusal;
+    if (folder.size() > kMaxMediaFolderBytes || CheckLocalPath(folder) != LocalPathFit::Fits) {
+        refusal.textId = 24044;
+        return refusal;
+    }
+    refusal.character = FirstCharWithoutLegacyForm(folder);
+    if (!refusal.character.empty())
+        refusal.textId = 24045;
+    return refusal;
 }
 
 } // namespace settings

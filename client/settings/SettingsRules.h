@@ -64,4 +64,19 @@ PageButtons PageButtonsAfterQuery(bool failed, bool paging, bool nextAsked, int 
 // The text id of a vehicle control command kind's name, 0 for none.
 int ControlCommandTextId(int kind);
 
+// ---- Snapshot folder -----------------------------------------------------------------
+// The longest snapshot folder kept: the rest of the file system's 4,095
+// bytes is room for a snapshot's own folders and name below it (device,
+// ID-number, date, channel, time).
+constexpr size_t kMaxMediaFolderBytes = 3583;
+struct FolderRefusal {
+    int textId = 0;        // 0: accepted
+    std::string character; // the character the settings file cannot keep (text 24045)
+};
+// Whether a folder can be kept as the snapshot folder: its path (UTF-8)
+// within kMaxMediaFolderBytes and each folder name within 255 bytes
+// (text 24044), and every character one the settings file keeps, which
+// writes the legacy code page (text 24045).
+FolderRefusal CheckMediaFolder(const std::string& folder);
+
 } // namespace settings

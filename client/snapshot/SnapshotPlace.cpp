@@ -39,29 +39,34 @@ bool MoveFile(const QString& from, const QString& to)
 SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFolder, int deviceId, int channel,
                               bool downloaded, const SYSTEMTIME& time)
 {
+    // Built whole, however long the capture folder and the names are: a
+    // path the file system cannot hold is refused when the picture is
+    // placed, never cut here into another folder.
     CVDvsDevice* device = devices.FindDevice(deviceId);
-    char folder[1024];
-    if (device)
-        snprintf(folder, sizeof(folder), "%s%s(%s)/%04d-%02d-%02d/", captureFolder.c_str(), device->GetName().c_str(),
-                 device->GetIdno().c_str(), time.wYear, time.wMonth, time.wDay);
-    else
-        snprintf(folder, sizeof(folder), "%s%d/%04d-%02d-%02d/", captureFolder.c_str(), deviceId, time.wYear,
-                 time.wMonth, time.wDay);
-    const std::string channelName = device ? device->GetChannelName(channel) : std::string();
-    char name[256];
-    snprintf(name, sizeof(name), "%s-%04d%02d%02d-%02d%02d%02d", channelName.c_str(), time.wYear, time.wMonth,
-             time.wDay, time.wHour, time.wMinute, time.wSecond);
+    char day[16];
+    snprintf(day, sizeof(day), "%04d-%02d-%02d/", time.wYear % 10000, time.wMonth % 100, time.wDay % 100);
     SnapshotName result;
-    result.folder = folder;
-    result.file = result.folder + name + (downloaded ? ".JPG" : ".BMP");
+    if (device)
+        result.folder = captureFolder + device->GetName() + "(" + device->GetIdno() + ")/" + day;
+    else
+        result.folder = captureFolder + std::to_string(deviceId) + "/" + day;
+    const std::string channelName = device ? device->GetChannelName(channel) : std::string();
+    char stamp[32];
+    snprintf(stamp, sizeof(stamp), "-%04d%02d%02d-%02d%02d%02d", time.wYear % 10000, time.wMonth % 100, time.wDay % 100,
+             time.wHour % 100, time.wMinute % 100, time.wSecond % 100);
+    result.file = result.folder + channelName + stamp + (downloaded ? ".JPG" : ".BMP");
     return result;
 }
 
 std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const std::string& captureFolder,
-                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time)
+                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time, LocalPathFit* fit)
 {
     const SnapshotName place = MakeSnapshotName(devices, captureFolder, deviceId, channel, downloaded, time);
-    if (!QDir().mkpath(QString::fromStdString(place.folder)))
+    // Room for a "_999" a second picture of the same second may take.
+    const LocalPathFit placeFit = CheckLocalPath(place.file + "_999");
+    if (fit)
+        *fit = placeFit;
+    if (placeFit != LocalPathFit::Fits || !QDir().mkpath(QString::fromStdString(place.folder)))
         return {};
     const QString wanted = QString::fromStdString(place.file);
     QString target = wanted;

@@ -5,6 +5,7 @@
 // User-interface thread.
 #pragma once
 
+#include "base/LocalPath.h"
 #include "base/WinTypes.h"
 
 #include <functional>
@@ -25,9 +26,12 @@ SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFo
 // Moves source into the place (making the folder); a name that exists
 // already (a second picture within the second) gets "_2", "_3", ... before
 // the extension. The path the picture has now; empty when the move failed
-// (the picture then stays at its source).
+// (the picture then stays at its source). A place the file system cannot
+// hold (a path over 4,095 bytes, a name over 255) is refused: *fit (when
+// given) says which, Fits for any other failure.
 std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const std::string& captureFolder,
-                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time);
+                          int deviceId, int channel, bool downloaded, const SYSTEMTIME& time,
+                          LocalPathFit* fit = nullptr);
 
 // Shows a file in the desktop's file manager with the file selected
 // (org.freedesktop.FileManager1.ShowItems over D-Bus); without one, the

@@ -125,7 +125,10 @@ void CPVDataRecord::OnRecMsg(int code)
     // The device model belongs to the user-interface thread: the names
     // were taken when the recording started.
     const Targets targets = CurrentTargets();
-    auto* line = new _tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(code == 0 ? 39751 : 39750)};
+    // 1: no root can take a file; 2: the root's path leaves no room for a
+    // record file's (the operator chooses a shorter one).
+    const int textId = code == 0 ? 39751 : code == 2 ? 24050 : 39750;
+    auto* line = new _tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(textId)};
     // The event owns the line; a post that cannot be made frees it here.
     if (!PostWindowMessage(targets.pane, targets.eventLine, reinterpret_cast<WPARAM>(line), 0, [line] { delete line; }))
         delete line;

@@ -1,6 +1,5 @@
 #include "client/video/CPVPlay.h"
 
-#include "base/CodePage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
@@ -67,9 +66,9 @@ void CPVPlay::InsertMenuSeparator(QMenu* menu, int* position)
 
 int CPVPlay::Capture(const std::string& fileName)
 {
-    const std::string ansi = Utf8ToAnsi(fileName, 259);
+    // The decoder writes the file under this machine's name for it, whole.
     CAutoLock lock(&m_decoderLock);
-    return m_decoder && DXL_CapturePicture(m_decoder, ansi.c_str()) == 0 ? 1 : 0;
+    return m_decoder && DXL_CapturePicture(m_decoder, fileName.c_str()) == 0 ? 1 : 0;
 }
 
 void CPVPlay::SetDeviceTreeTarget(QObject* pane, UINT message)

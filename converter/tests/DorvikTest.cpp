@@ -359,3 +359,58 @@ TEST_F(DorvikTest, AboutBoxFromTheContextMenu)
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_TRUE(m_boxes.texts[0].startsWith("Dorvik"));
 }
+
+// A recording in a folder named in Chinese with spaces converts into an
+// output folder named so, its path far over the settings' old 520 bytes;
+// the folder is kept whole for the next start. A source whose path the
+// player library cannot take is refused by a text that says why.
+TEST_F(DorvikTest, ChineseSpacedAndLongFoldersOnBothEnds)
+{
+    const fs::path sources = m_folder / "本地 录像 recordings";
+    fs::create_directories(sources);
+    const fs::path recording = sources / "CH01_20260101080000_20260101080010_N.zrec";
+    fs::copy_file(ZUQ_SAMPLE_RECORDING, recording);
+    std::string output = m_folder.string() + "/转换 输出";
+    while (output.size() < 700)
+        output += "/车队 视频 converted " + std::to_string(output.size());
+    fs::create_directories(output);
+    output += "/";
+    {
+        CConvertApp app;
+        app.InitInstance(Program());
+        CConvertDlg dialog(&app);
+        m_boxes.folderAnswer = QString::fromStdString(output);
+        dialog.OnChangeFolder();
+        ASSERT_EQ(app.OutputFolder(), output);
+        dialog.OpenSource(QString::fromStdString(recording.string()));
+        ASSERT_TRUE(m_boxes.texts.empty());
+        dialog.OnStartStop();
+        ASSERT_TRUE(dialog.IsRunning());
+        for (int i = 0; i < 500 && m_boxes.texts.empty(); ++i)
+            Pump(10);
+        ASSERT_EQ(m_boxes.texts.size(), 1u);
+        EXPECT_EQ(m_boxes.texts[0], LangText(10083));
+        const std::string target = dialog.TargetPath().toStdString();
+        EXPECT_EQ(target.rfind(output, 0), 0u) << target;
+        EXPECT_EQ(target.find('/', output.size()), std::string::npos) << target;
+        EXPECT_GT(fs::file_size(target), 100000u);
+    }
+    CLanguageText::Release();
+    CConvertApp again;
+    again.InitInstance(Program());
+    EXPECT_EQ(again.OutputFolder(), output);
+
+    // 260 bytes of path and more: refused, by name.
+    std::string deep = sources.string();
+    while (deep.size() < 300)
+        deep += "/长路径 long";
+    fs::create_directories(deep);
+    const std::string far = deep + "/CH01_20260101080000_20260101080010_N.zrec";
+    fs::copy_file(ZUQ_SAMPLE_RECORDING, far);
+    CConvertDlg dialog(&again);
+    m_boxes.texts.clear();
+    dialog.OpenSource(QString::fromStdString(far));
+    ASSERT_EQ(m_boxes.texts.size(), 1u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(10087) + "\n" + QString::fromStdString(far));
+    EXPECT_EQ(dialog.Handle(), nullptr);
+}

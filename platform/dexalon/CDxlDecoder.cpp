@@ -1,6 +1,6 @@
 #include "platform/dexalon/CDxlDecoder.h"
 
-#include "base/CodePage.h"
+#include "base/LocalPath.h"
 #include "base/ondemand/FfmpegCalls.h"
 #include "media/audio/AudioOut.h"
 #include "platform/dexalon/BmpFile.h"
@@ -263,12 +263,15 @@ int CDxlDecoder::Capture(const char* fileName)
 {
     if (!fileName || !*fileName)
         return -1;
+    const std::string path(fileName, strnlen(fileName, kMaxLocalPathBytes + 1));
+    if (CheckLocalPath(path) != LocalPathFit::Fits)
+        return -1;
     QImage picture;
     {
         std::lock_guard lock(m_pictureLock);
         picture = CleanPicture();
     }
-    return WriteBmp24(picture, AnsiToUtf8(fileName)) ? 0 : -1;
+    return WriteBmp24(picture, path) ? 0 : -1;
 }
 
 DxlStats CDxlDecoder::Stats() const

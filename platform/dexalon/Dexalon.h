@@ -82,9 +82,11 @@ DXL_API int DXL_SoundOff(DXL_HANDLE decoder);
 DXL_API int DXL_SetVolume(DXL_HANDLE decoder, int volume);
 DXL_API int DXL_UpdateWindowSize(DXL_HANDLE decoder);
 DXL_API int DXL_Refresh(DXL_HANDLE decoder);
-// Writes the current picture as a 24-bit BMP file (file name in the
-// legacy code page). 0; -1 when there is no picture or the file cannot be
-// written.
+// Writes the current picture as a 24-bit BMP file, whole or not at all.
+// The file name is this machine's (UTF-8, as the file system names its
+// files), taken whole: a name the file system cannot hold (over 4,095
+// bytes, or one part over 255) is refused, never cut. 0; -1 when there is
+// no picture or the file cannot be written.
 DXL_API int DXL_CapturePicture(DXL_HANDLE decoder, const char* fileName);
 
 // ---- Destroy ---------------------------------------------------------------

@@ -2,8 +2,9 @@
 // own format (FORMAT.md) shown as a tab per section and an edit per key
 // inside a window of the caller, and written back whole or as its changed
 // keys. Process-wide, as the maker's component is: one set of pages at a
-// time. Window handles are opaque pointers naming QWidgets; paths are narrow
-// texts in the legacy code page (at most 259 bytes used).
+// time. Window handles are opaque pointers naming QWidgets; paths are this
+// machine's names for its files (UTF-8), taken whole up to 4,095 bytes and
+// refused beyond, never cut.
 //
 // The language and the message pre-translation are in zuq_kestral; the
 // pages (MDVR_DisplayConfig and the rest) in zuq_kestral_pages_widgets, which needs

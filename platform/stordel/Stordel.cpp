@@ -21,6 +21,7 @@ struct State {
     std::map<int, int> inUse;
     STO_SpaceProbe probe = nullptr;
     bool chinese = false;
+    size_t maxRootBytes = 0; // 0: no limit of the user's
 };
 
 std::mutex g_lock;
@@ -234,4 +235,16 @@ void STO_SetSpaceProbe(STO_SpaceProbe probe)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_state.probe = probe;
+}
+
+void STO_SetMaxRootBytes(size_t bytes)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.maxRootBytes = bytes;
+}
+
+size_t STO_GetMaxRootBytes()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.maxRootBytes;
 }

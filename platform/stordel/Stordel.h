@@ -14,6 +14,7 @@
 // are UTF-8. Results: 0 success, 1 failure unless said otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ int STO_SetDiskInUse(int root, int inUse);
 int STO_GetDiskInUse(int root);
 // The root's folder, ending in "/"; empty for an unknown root.
 std::string STO_GetRootFolder(int root);
+
+// The longest root the disk view takes (its folder with the closing "/",
+// UTF-8 bytes), so that every file below it keeps a path its user can
+// carry; 0 (the default) leaves only the file system's own limits.
+void STO_SetMaxRootBytes(size_t bytes);
+size_t STO_GetMaxRootBytes();
 
 // ---- Settings (the disk view and tests) -------------------------------------
 std::vector<std::string> STO_GetRoots();

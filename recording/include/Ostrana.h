@@ -57,8 +57,11 @@ IREC_API int IREC_WriteFileSplitTime(int minutes);
 
 // ---- Callbacks ----------------------------------------------------------------
 
-// Code 1 when no recording root can take a file (once), 0 when a file
-// opens again after that; extra is 0. On a pool thread.
+// Code 1 when no recording root can take a file (once), 2 when the record
+// file's path would be too long to be found again (over 255 bytes, UTF-8
+// or legacy code page, or a character without a legacy form: nothing is
+// written, once), 0 when a file opens again after either; extra is 0. On
+// a pool thread.
 typedef void (*RecMsgCallback)(int code, int extra, void* user);
 // A record file opened, closed, or its periodic report (every 120 s):
 // month "YYYYMM", start and end "YYYY-MM-DD hh:mm:ss", size in bytes.
@@ -66,7 +69,8 @@ typedef void (*RecFileInfoCallback)(const char* month, const char* deviceName, c
                                     int recordType, const char* start, const char* end, int fileSize, void* user);
 
 #pragma pack(push, 1)
-// One found record file (372 bytes); texts in the legacy code page.
+// One found record file (372 bytes); texts in the legacy code page (the
+// path whole: a file whose path does not fit is never written).
 struct _tagRecFileInfo {
     char deviceName[64];
     char path[260];

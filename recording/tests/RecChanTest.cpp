@@ -1,6 +1,7 @@
 // The recording channel, the record manager's disk choice and folders, the
 // record files through the decoder front end's calls, and the local search,
 // on a fake clock and on temporary recording roots.
+#include "base/CodePage.h"
 #include "base/TickClock.h"
 #include "common/CommonHelpers.h"
 #include "common/FrameTags.h"
@@ -761,4 +762,62 @@ TEST_F(RecChanTest, ShutDownDrainsThreeSecondsThenDropsOpenChannels)
     ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(manager->ChannelCount(), 0u);
     EXPECT_TRUE(Files().empty()); // its queued frame was dropped
+}
+
+// A recording root named in Chinese with spaces, as long as a record file's
+// path allows, takes files; the search hands each path on whole in the
+// legacy code page, so the path names the file again. A root that leaves
+// no room for a record file's path is never written in: the host hears
+// code 2 once (no folder is made), and a root that fits takes the next
+// frame.
+TEST_F(RecChanTest, AChineseSpacedLongRootRecordsAndOneTooLongIsRefusedOnce)
+{
+    auto rootOf = [this](size_t bytes) {
+        std::string root = m_base.string() + "/录像 根目录 local recordings ";
+        while (root.size() + 3 <= bytes)
+            root += "车";
+        return root + std::string(bytes - root.size(), ' ');
+    };
+    // Below the root: "/ZUQ_MEDIA/RECORD/2014-07-18/1001/" (34 bytes) and a
+    // name of 41: a root of 180 bytes gives paths of 255.
+    const std::string fits = rootOf(180), tooLong = rootOf(181);
+    for (const std::string& root : {fits, tooLong}) {
+        fs::create_directories(root);
+        FreeSpace()[root + "/"] = 10000;
+    }
+    STO_SetRoots({tooLong}, 100);
+    Messages messages;
+    {
+        CRecChan chan("1001", 1, 0, 0);
+        chan.AddRef();
+        chan.SetMsgCB(&messages, &Messages::Callback);
+        Feed(chan, kKey, 1000000);
+        Flush(chan);
+        Feed(chan, kKey, 1040000);
+        Flush(chan);
+        EXPECT_FALSE(chan.HasFile());
+        EXPECT_EQ(messages.codes, std::vector<int>{2});
+        EXPECT_FALSE(fs::exists(tooLong + "/ZUQ_MEDIA"));
+
+        STO_SetRoots({fits}, 100);
+        Feed(chan, kKey, 1080000);
+        Flush(chan);
+        ASSERT_TRUE(chan.HasFile());
+        EXPECT_EQ(messages.codes, (std::vector<int>{2, 0}));
+        char open[260];
+        chan.GetFileName(open);
+        EXPECT_EQ(std::string(open).size(), 255u);
+        EXPECT_EQ(std::string(open).rfind(fits + "/ZUQ_MEDIA/RECORD/2014-07-18/1001/CH01_", 0), 0u) << open;
+        m_clock.SetWallSeconds(LocalSeconds(2014, 7, 18, 10, 20, 0));
+        chan.Release();
+        chan.Tick();
+    }
+    const std::vector<fs::path> files = Files();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].string().rfind(fits + "/", 0), 0u);
+    const std::vector<_tagRecFileInfo> found = SearchDay(2014, 7, 18, 0, 86399);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string path = AnsiFieldToUtf8(found[0].path, sizeof found[0].path);
+    EXPECT_EQ(fs::path(path), files[0]);
+    EXPECT_EQ(std::string(found[0].path), Utf8ToAnsi(files[0].string()));
 }

@@ -1,6 +1,7 @@
 // The recording library's dialogs and skin controls, offscreen.
 #include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
+#include "platform/stordel/Stordel.h"
 #include "platform/stordel/widgets/StordelDiskView.h"
 #include "recording/dialogs/CDlgRec.h"
 #include "recording/dialogs/SkinControls.h"
@@ -176,5 +177,46 @@ TEST_F(RecDialogsTest, TheDiskViewFollowsTheLanguage)
                 }
             }
         });
+    }
+}
+
+// A recording root too long for its record files' paths, or with a
+// character a record search cannot carry, is refused where the operator
+// keeps it, in the language of the view: nothing is stored.
+TEST_F(RecDialogsTest, TheDiskViewRefusesARootItsFilesCannotLiveIn)
+{
+    const std::string base = m_data.path().toStdString() + "/录像 根目录 ";
+    std::string tooLong = base;
+    while (tooLong.size() <= STO_GetMaxRootBytes())
+        tooLong += "车";
+    const std::string fits = base.substr(0, base.size() - 1);
+    ASSERT_LE(fits.size() + 1, STO_GetMaxRootBytes());
+    struct Case {
+        const char* language;
+        std::string root;
+        const char* says;
+    } cases[] = {{"english", tooLong, "too long"},
+                 {"chinese", tooLong, "过长"},
+                 {"english", fits + "/😀", "U+1F600"},
+                 {"chinese", fits + "/😀", "U+1F600"}};
+    for (const Case& c : cases) {
+        IREC_SetLanguage(c.language);
+        STO_SetRoots({fits, c.root}, 100);
+        RunDialog(&IREC_ManageRec, [&](QDialog* dialog) {
+            auto* refusal = dialog->findChild<QLabel*>("refusal");
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_FALSE(refusal->isVisibleTo(dialog));
+            dialog->findChild<QPushButton*>("1")->click();
+            EXPECT_TRUE(dialog->isVisible()) << c.language << " " << c.says;
+            EXPECT_TRUE(refusal->isVisibleTo(dialog));
+            EXPECT_TRUE(refusal->text().contains(QString::fromUtf8(c.says))) << refusal->text().toStdString();
+            EXPECT_TRUE(refusal->text().contains(QString::fromStdString(c.root)));
+            // Removed, the rest is kept.
+            auto* roots = dialog->findChild<QTreeWidget*>("roots");
+            delete roots->topLevelItem(1);
+            dialog->findChild<QPushButton*>("1")->click();
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        EXPECT_EQ(STO_GetRoots(), std::vector<std::string>{fits + "/"});
     }
 }

@@ -151,6 +151,30 @@ TEST_F(ExcelTest, RoundTripKeepsTextsAndLeavesOutTheLastTwoColumns)
     }
 }
 
+// Any name the file system holds: Chinese, spaces, a folder path far over
+// 260 bytes, a file name of the full 255 bytes (its temporary name too).
+TEST_F(ExcelTest, ChineseSpacedAndLongNamesAreWrittenWhole)
+{
+    std::string deep = folder + "/导出 报表";
+    while (deep.size() < 700)
+        deep += "/车队 统计 fleet " + std::to_string(deep.size());
+    ASSERT_TRUE(QDir().mkpath(Q(deep)));
+    CTextTableModel list({"Plate", "Speed", "Relation", "Status"}, {{"京A 1", "60", "", ""}});
+    std::string longest = "里程报表 ";
+    while (longest.size() + 3 <= 255 - 5)
+        longest += "表";
+    longest += std::string(255 - 5 - longest.size(), 'x') + ".xlsx";
+    ASSERT_EQ(longest.size(), 255u);
+    for (const std::string& name : {std::string("油耗 报表 2026.xlsx"), longest}) {
+        const std::string path = deep + "/" + name;
+        QString error;
+        ASSERT_EQ(ExcelOperate().WriteList(&list, "S", Q(path), &error), kExcelWritten)
+            << name << ": " << error.toStdString();
+        EXPECT_EQ(ReadPart(path, "xl/workbook.xml").empty(), false) << name;
+    }
+    EXPECT_EQ(QDir(Q(deep)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_F(ExcelTest, TheHeaderRowAndTheSheetNameAreWritten)
 {
     CTextTableModel list({"Plate", "Speed", "Relation", "Status"}, {{"A1", "60", "rel", "st"}});

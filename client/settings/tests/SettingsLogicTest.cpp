@@ -639,3 +639,22 @@ TEST(SettingsRulesTest, PasswordChangeChecks)
         EXPECT_EQ(r.ranged, c.ranged);
     }
 }
+
+// The settings keep a snapshot folder the snapshots fit below, whose every
+// character the settings file (legacy code page) holds; others are refused
+// with the reason's text.
+TEST(SnapshotFolderSetting, LongOrUnkeepableFoldersAreRefused)
+{
+    const std::string chinese = "/home/操作员/抓拍 图片 snapshots/";
+    std::string longest = chinese;
+    while (longest.size() + 11 <= settings::kMaxMediaFolderBytes)
+        longest += "车队 抓拍/";
+    longest += std::string(settings::kMaxMediaFolderBytes - longest.size(), 'x');
+    EXPECT_EQ(settings::CheckMediaFolder(chinese).textId, 0);
+    EXPECT_EQ(settings::CheckMediaFolder(longest).textId, 0);
+    EXPECT_EQ(settings::CheckMediaFolder(longest + "x").textId, 24044);
+    EXPECT_EQ(settings::CheckMediaFolder("/home/" + std::string(256, 'n') + "/").textId, 24044);
+    const settings::FolderRefusal emoji = settings::CheckMediaFolder("/home/抓拍 😀/");
+    EXPECT_EQ(emoji.textId, 24045);
+    EXPECT_EQ(emoji.character, "😀");
+}

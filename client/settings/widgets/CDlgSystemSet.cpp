@@ -149,6 +149,22 @@ void CDlgSystemSetNomal::OnBrowseCapture()
         m_capture->setText(WithTrailingSeparator(folder));
 }
 
+bool CDlgSystemSetNomal::Validate()
+{
+    const settings::FolderRefusal refusal = settings::CheckMediaFolder(m_capture->text().toStdString());
+    if (refusal.textId == 0)
+        return true;
+    QString text = LangText(refusal.textId);
+    if (!refusal.character.empty()) {
+        const QString character = QString::fromStdString(refusal.character);
+        const QString code = QString("%1").arg(character.toUcs4().value(0), 4, 16, QChar('0')).toUpper();
+        text += QString(" %1 (U+%2)").arg(character, code);
+    }
+    ShowMessage(text + "\n" + m_capture->text(), this);
+    m_capture->setFocus();
+    return false;
+}
+
 void CDlgSystemSetNomal::Apply(std::string* language, bool* changed)
 {
     theApp.SetDownloadPath(m_download->text().toStdString());

@@ -25,7 +25,8 @@ class CDlgSystemSetNomal : public QWidget {
     Q_OBJECT
 public:
     explicit CDlgSystemSetNomal(QWidget* parent);
-    bool Validate() { return true; }
+    // False, with a message, when the snapshot folder cannot be kept.
+    bool Validate();
     // Writes; returns the selected language name and whether it changed.
     void Apply(std::string* language, bool* changed);
     void OnBrowseCapture();

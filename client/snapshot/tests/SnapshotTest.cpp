@@ -196,6 +196,46 @@ TEST_F(SnapshotTest, ThePlaceIsNamedByDeviceChannelAndTime)
     EXPECT_EQ(PlaceSnapshot(Devices(), m_capture.filePath("none").toStdString(), Capture(), 7, 0, true, t), "");
 }
 
+// A snapshot folder named in Chinese with spaces, its path far over 1,024
+// bytes, keeps the picture under exactly that folder; a place the file
+// system cannot hold is refused and says why, and the picture stays.
+TEST_F(SnapshotTest, AChineseSpacedLongFolderKeepsThePictureOrSaysWhyNot)
+{
+    const SYSTEMTIME t = Time(2013, 5, 9, 8, 7, 6);
+    std::string folder = Capture() + "抓拍 图片/";
+    while (folder.size() < 1500)
+        folder += "车队 抓拍 snapshots " + std::to_string(folder.size()) + "/";
+    std::string tooLongName = Capture() + std::string(256, 'n') + "/";
+    std::string tooLongPath = folder;
+    while (tooLongPath.size() < kMaxLocalPathBytes)
+        tooLongPath += std::string(200, 'p') + "/";
+    struct Case {
+        std::string folder;
+        LocalPathFit fit;
+    } cases[] = {{folder, LocalPathFit::Fits},
+                 {tooLongName, LocalPathFit::NameTooLong},
+                 {tooLongPath, LocalPathFit::PathTooLong}};
+    for (const Case& c : cases) {
+        const QString source = m_capture.filePath("taken.bmp");
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BM");
+        file.close();
+        LocalPathFit fit = LocalPathFit::Fits;
+        const std::string placed = PlaceSnapshot(Devices(), source.toStdString(), c.folder, 7, 0, false, t, &fit);
+        EXPECT_EQ(fit, c.fit) << c.folder.size();
+        if (c.fit == LocalPathFit::Fits) {
+            EXPECT_EQ(placed, c.folder + "Bus 7(A001)/2013-05-09/CH1-20130509-080706.BMP");
+            EXPECT_EQ(ReadAll(placed), (std::vector<uint8_t>{'B', 'M'}));
+            EXPECT_FALSE(QFile::exists(source));
+        } else {
+            EXPECT_EQ(placed, "");
+            EXPECT_TRUE(QFile::exists(source));
+            QFile::remove(source);
+        }
+    }
+}
+
 TEST_F(SnapshotTest, FitKeepsTheRatio)
 {
     EXPECT_EQ(CDlgSnapshot::FitPicture(2.0, 400, 300), QSize(400, 200)); // wider: the whole width

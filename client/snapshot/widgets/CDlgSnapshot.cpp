@@ -55,9 +55,22 @@ void CDlgSnapshot::OnInitDialog()
         SYSTEMTIME now{};
         GetLocalTime(&now);
         const std::string source = m_download ? m_download->GetFilePath() : m_source;
-        if (!source.empty())
-            m_shownPath = PlaceSnapshot(m_model.devices, source, theApp.GetCapturePath(), m_deviceId, m_channel,
-                                        m_download != nullptr, now);
+        if (!source.empty()) {
+            const std::string folder = theApp.GetCapturePath();
+            LocalPathFit fit = LocalPathFit::Fits;
+            m_shownPath =
+                PlaceSnapshot(m_model.devices, source, folder, m_deviceId, m_channel, m_download != nullptr, now, &fit);
+            if (m_shownPath.empty()) {
+                // The picture stays where it was taken, shown from there and
+                // saved from there by Save as: the operator learns why the
+                // snapshot folder did not take it.
+                const int reason = fit == LocalPathFit::Fits ? 24042 : 24041;
+                ShowMessage(LangText(reason) + "\n" + QString::fromStdString(folder) + "\n" + LangText(24043) +
+                                QString::fromStdString(source),
+                            parentWidget());
+                m_shownPath = source;
+            }
+        }
     }
     if (!m_shownPath.empty())
         m_picture->SetImage(QString::fromStdString(m_shownPath));

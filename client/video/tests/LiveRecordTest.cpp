@@ -239,6 +239,16 @@ TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
     EXPECT_EQ(m_pane.lines[1].failed, 0);
     EXPECT_NE(m_pane.lines[1].text.find(GetLangText(39751)), std::string::npos);
     EXPECT_TRUE(recording.IsWriteOk());
+    // A root too long for a record file's path: a line of its own that
+    // says so, in both languages.
+    recording.OnRecMsg(2);
+    ASSERT_TRUE(WaitFor([&] { return m_pane.lines.size() == 3; }));
+    EXPECT_EQ(m_pane.lines[2].failed, 1);
+    EXPECT_NE(m_pane.lines[2].text.find(GetLangText(24050)), std::string::npos);
+    EXPECT_NE(GetLangText(24050).find("255"), std::string::npos);
+    EXPECT_FALSE(recording.IsWriteOk());
+    recording.OnRecMsg(0);
+    ASSERT_TRUE(WaitFor([&] { return m_pane.lines.size() == 4; }));
     // Without a pane the lines are freed, not lost in a queue.
     CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
     recording.OnRecMsg(1);

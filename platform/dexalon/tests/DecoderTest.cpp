@@ -10,6 +10,7 @@
 #include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -148,6 +149,20 @@ TEST_F(DecoderTest, RealTimeShowsEveryPictureInTheWindow)
     EXPECT_EQ(bytes.size(), 304182);
     EXPECT_EQ(bytes.left(2), "BM");
     EXPECT_EQ(QImage::fromData(bytes).size(), QSize(352, 288));
+
+    // The file goes under the very name asked for: Chinese, spaces, a
+    // character the legacy code page lacks, a path far over 260 bytes. A
+    // name the file system cannot hold is refused, and nothing is written.
+    std::string deep = dir.path().toStdString() + "/抓拍 照片 😀";
+    while (deep.size() < 600)
+        deep += "/截图文件夹 with spaces " + std::to_string(deep.size());
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(deep)));
+    const std::string named = deep + "/车辆 1 😀 " + std::string(200, 'n') + ".bmp";
+    ASSERT_EQ(DXL_CapturePicture(m_decoder, named.c_str()), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(named)).size(), QSize(352, 288));
+    const std::string longName = deep + "/" + std::string(252, 'n') + ".bmp";
+    EXPECT_EQ(DXL_CapturePicture(m_decoder, longName.c_str()), -1);
+    EXPECT_EQ(QDir(QString::fromStdString(deep)).entryList(QDir::Files).size(), 1);
 
     // The end marker.
     EXPECT_EQ(DXL_InputFrame(m_decoder, nullptr, 0, DXL_FRAME_VIDEO, 0, 0), 0);

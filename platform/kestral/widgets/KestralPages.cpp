@@ -1,7 +1,7 @@
 // The recorder configuration pages: a QTabWidget with a tab per section and
 // a line edit per key, over the configuration first shown (the base of the
 // changes) and the one the pages hold now.
-#include "base/CodePage.h"
+#include "base/LocalPath.h"
 #include "platform/kestral/Kestral.h"
 #include "platform/kestral/MdvrConfig.h"
 #include "platform/ui/LastFolder.h"
@@ -29,7 +29,7 @@ struct Pages {
     CMdvrConfig shown; // what the edits started from
     std::map<std::pair<std::string, std::string>, QPointer<QLineEdit>> edits;
     bool imported = false;
-    std::string imExportPath; // legacy code page
+    std::string imExportPath; // as PathArg takes it
     int mapMarks = 0;
 };
 
@@ -39,9 +39,14 @@ Pages& State()
     return pages;
 }
 
+// A path handed in: this machine's name for the file, whole; one the file
+// system cannot hold gives empty (which opens and writes nothing).
 std::string PathArg(const char* path)
 {
-    return path ? AnsiToUtf8(std::string(path, strnlen(path, 259))) : std::string();
+    if (!path)
+        return std::string();
+    const std::string whole(path, strnlen(path, kMaxLocalPathBytes + 1));
+    return CheckLocalPath(whole) == LocalPathFit::Fits ? whole : std::string();
 }
 
 QString Text(int id, const char* fallback)
@@ -282,7 +287,7 @@ int MDVR_BtnImport()
     }
     KeepOwnKeysOf(p.base, &config);
     p.imported = true;
-    p.imExportPath = Utf8ToAnsi(path.toStdString());
+    p.imExportPath = path.toStdString();
     Fill(config);
     return 1;
 }
@@ -303,7 +308,7 @@ void MDVR_BtnExport()
         UiMessageBox(p.tabs, Text(10004, "The file could not be written:") + "\n" + path, MessageButtons::Ok);
         return;
     }
-    p.imExportPath = Utf8ToAnsi(path.toStdString());
+    p.imExportPath = path.toStdString();
     // The operator is told where the file went.
     UiMessageBox(p.tabs, Text(10007, "The configuration was written to:") + "\n" + path, MessageButtons::Ok);
 }

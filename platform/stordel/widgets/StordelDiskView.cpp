@@ -1,5 +1,6 @@
 #include "platform/stordel/widgets/StordelDiskView.h"
 
+#include "base/LocalPath.h"
 #include "platform/stordel/Stordel.h"
 
 #include <QFileDialog>
@@ -19,14 +20,49 @@ namespace {
 
 // The view's texts in the language STO_SetLanguage chose.
 struct ViewTexts {
-    const char *root, *free, *add, *remove, *reserve, *gone;
+    const char *root, *free, *add, *remove, *reserve, *gone, *tooLong, *noLegacy;
 };
 
 ViewTexts Texts()
 {
-    static const ViewTexts english = {"Recording root", "Free (MiB)", "Add...", "Remove", "Keep free (MiB):", "gone"};
-    static const ViewTexts chinese = {"录像根目录", "可用空间 (MiB)", "添加...", "删除", "保留空间 (MiB):", "已不存在"};
+    static const ViewTexts english = {
+        "Recording root",
+        "Free (MiB)",
+        "Add...",
+        "Remove",
+        "Keep free (MiB):",
+        "gone",
+        "The recording root is too long: at most %1 bytes, so that every record file below it keeps a path of at "
+        "most 255 bytes. Choose a shorter folder:",
+        "The recording root cannot be kept: record searches cannot carry the character %1 of"};
+    static const ViewTexts chinese = {"录像根目录",
+                                      "可用空间 (MiB)",
+                                      "添加...",
+                                      "删除",
+                                      "保留空间 (MiB):",
+                                      "已不存在",
+                                      "录像根目录过长：最多 %1 字节，以保证其下每个录像文件的路径不超过 255 "
+                                      "字节。请选择较短的文件夹：",
+                                      "无法保存录像根目录：录像搜索无法传递字符 %1，所在目录："};
     return STO_IsChinese() ? chinese : english;
+}
+
+// Why a folder cannot be a recording root, in the view's language; empty
+// when it can.
+QString RootRefusal(const QString& folder)
+{
+    std::string root = folder.toStdString();
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    const size_t maxBytes = STO_GetMaxRootBytes();
+    const ViewTexts texts = Texts();
+    if (root.size() > (maxBytes != 0 ? maxBytes : kMaxLocalPathBytes) || CheckLocalPath(root) != LocalPathFit::Fits)
+        return QString::fromUtf8(texts.tooLong).arg(maxBytes != 0 ? maxBytes : kMaxLocalPathBytes) + "\n" + folder;
+    const QString character = QString::fromStdString(FirstCharWithoutLegacyForm(root));
+    if (character.isEmpty())
+        return QString();
+    const QString code = QString("%1").arg(character.toUcs4().value(0), 4, 16, QChar('0')).toUpper();
+    return QString::fromUtf8(texts.noLegacy).arg(QString("%1 (U+%2)").arg(character, code)) + "\n" + folder;
 }
 
 class CDiskView : public QWidget {
@@ -57,12 +93,19 @@ public:
         buttons->addWidget(m_reserve);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(m_roots);
+        // Why a root was refused, until the next choice.
+        m_refusal = new QLabel(this);
+        m_refusal->setObjectName("refusal");
+        m_refusal->setWordWrap(true);
+        m_refusal->setStyleSheet("color: #c00000");
+        m_refusal->hide();
+        layout->addWidget(m_refusal);
         layout->addLayout(buttons);
         for (const std::string& root : STO_GetRoots())
             AddRoot(QString::fromStdString(root));
         connect(add, &QPushButton::clicked, this, [this] {
             const QString folder = QFileDialog::getExistingDirectory(this);
-            if (!folder.isEmpty())
+            if (!folder.isEmpty() && ShowRefusal(RootRefusal(folder)))
                 AddRoot(folder);
         });
         connect(remove, &QPushButton::clicked, this, [this] { delete m_roots->currentItem(); });
@@ -77,11 +120,28 @@ public:
                                            : QString::fromUtf8(Texts().gone));
     }
 
+    // Shows why a root is refused (nothing for an empty text); true when
+    // there is nothing to say.
+    bool ShowRefusal(const QString& text)
+    {
+        m_refusal->setText(text);
+        m_refusal->setVisible(!text.isEmpty());
+        return text.isEmpty();
+    }
+
     int Apply()
     {
         std::vector<std::string> roots;
-        for (int i = 0; i < m_roots->topLevelItemCount(); ++i)
-            roots.push_back(m_roots->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < m_roots->topLevelItemCount(); ++i) {
+            const QString folder = m_roots->topLevelItem(i)->text(0);
+            // A root kept from before the limits were known is refused too:
+            // nothing is stored until every root can take its files.
+            if (!ShowRefusal(RootRefusal(folder))) {
+                m_roots->setCurrentItem(m_roots->topLevelItem(i));
+                return 1;
+            }
+            roots.push_back(folder.toStdString());
+        }
         if (roots.empty())
             return 1;
         return STO_SetRoots(roots, m_reserve->value());
@@ -90,6 +150,7 @@ public:
 private:
     QTreeWidget* m_roots;
     QSpinBox* m_reserve;
+    QLabel* m_refusal;
 };
 
 std::map<int, QPointer<CDiskView>> g_views; // user-interface thread only
