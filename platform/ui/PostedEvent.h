@@ -34,6 +34,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -119,45 +120,46 @@ PostTo(Receiver* target, T&& payload)
     return true;
 }
 
-// A target that takes payloads of type T, whatever its class: what a lower
-// floor holds to post to a window it does not know. Made from a Receiver*
-// only when the receiver has a handler for T, so the check stays at
-// compile time. A null target (default) posts nothing. Copyable; on the
-// thread that sets it, like the pointer it holds.
-template <class T>
+// A target that takes payloads of the types Ts, whatever its class: what a
+// lower floor holds to post to a window it does not know. Made from a
+// Receiver* only when the receiver has a handler for each of Ts, so the
+// check stays at compile time; Post takes exactly one of Ts. A null target
+// (default) posts nothing. Copyable; read and set like the pointer it holds.
+template <class... Ts>
 class CPostTarget {
 public:
     CPostTarget() = default;
     template <class Receiver>
-    requires PostableTo<Receiver, T>
-    CPostTarget(Receiver* target) // NOLINT(google-explicit-constructor): a receiver is a target
-        : m_target(target), m_post(target ? &PostAs<Receiver> : nullptr)
+    requires(PostableTo<Receiver, Ts>&&...)
+        CPostTarget(Receiver* target) // NOLINT(google-explicit-constructor): a receiver is a target
+        : m_target(target), m_posts{&PostAs<Receiver, Ts>...}
     {
     }
 
     // Posts payload: true when posted; false for a null target, the
     // payload left with the caller.
     template <class U>
-    requires std::is_constructible_v<T, U&&>
-    bool Post(U&& payload) const
+    requires(std::is_same_v<std::remove_cvref_t<U>, Ts> || ...) &&
+        std::is_constructible_v<std::remove_cvref_t<U>, U&&> bool Post(U&& payload) const
     {
+        using T = std::remove_cvref_t<U>;
         if (!m_target)
             return false;
-        m_post(m_target, T(std::forward<U>(payload)));
+        std::get<void (*)(QObject*, T &&)>(m_posts)(m_target, T(std::forward<U>(payload)));
         return true;
     }
     explicit operator bool() const { return m_target != nullptr; }
     QObject* Object() const { return m_target; }
 
 private:
-    template <class Receiver>
+    template <class Receiver, class T>
     static void PostAs(QObject* target, T&& payload)
     {
         PostTo(static_cast<Receiver*>(target), std::move(payload));
     }
 
     QObject* m_target = nullptr;
-    void (*m_post)(QObject*, T&&) = nullptr;
+    std::tuple<void (*)(QObject*, Ts&&)...> m_posts{};
 };
 
 // The payload an event carries to a Receiver as T, null when the event is
