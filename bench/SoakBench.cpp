@@ -48,6 +48,7 @@
 #include "client/video/CDlgPaneView.h"
 #include "client/video/CPVFrameWnd.h"
 #include "media/reccontainer/CRecContainerReader.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/SimDemoFleet.h"
@@ -416,6 +417,8 @@ public:
         const CWindowMessageEvent* posted = AsWindowMessage(event);
         const unsigned message = posted ? posted->Message() : 0;
         std::string name = receiver->metaObject()->className();
+        if (event->type() == CPostedEvent::EventType())
+            name += std::string(" (") + static_cast<const CPostedEvent*>(event)->PayloadType().name() + ")";
         if (receiver->parent())
             name += std::string(" in ") + receiver->parent()->metaObject()->className();
         ++depth;
@@ -431,10 +434,10 @@ public:
 private:
     bool Deliver(QObject* receiver, QEvent* event)
     {
-        if (event->type() == CWindowMessageEvent::EventType() && g_window && receiver == &g_window->Session()) {
-            const CWindowMessageEvent* message = AsWindowMessage(event);
-            if (message && message->Message() == CLoginSession::WM_ALARM_INFO) {
-                const auto* record = reinterpret_cast<const _IDNAlarmInfo*>(message->WParam());
+        if (event->type() == CPostedEvent::EventType() && g_window && receiver == &g_window->Session()) {
+            const auto* posted = PostedPayloadOf<CLoginSession, std::unique_ptr<_IDNAlarmInfo>>(event);
+            if (posted) {
+                const _IDNAlarmInfo* record = posted->get();
                 if (record && record->alarmType == kSoakAlarmType &&
                     strncmp(record->idNo, kSoakAlarmIdno, sizeof(record->idNo)) == 0) {
                     // The window handles those of a re-login's seconds

@@ -1,7 +1,7 @@
 #include "converter/CConvertDlg.h"
 
 #include "converter/CConvertApp.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QContextMenuEvent>
@@ -252,17 +252,12 @@ void CConvertDlg::StopConversion()
 
 void CConvertDlg::ConvertCallback(int code, intptr_t value, void* user)
 {
-    PostWindowMessage(static_cast<QObject*>(user), WM_CONVERT_PROGRESS, WPARAM(code), LPARAM(value));
+    PostTo(static_cast<CConvertDlg*>(user), ConvertProgress{code, value});
 }
 
 bool CConvertDlg::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_CONVERT_PROGRESS)
-            OnProgress(int(message->WParam()), intptr_t(message->LParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CConvertDlg::OnProgress(int code, intptr_t value)

@@ -4,10 +4,11 @@
 // file manager.
 //
 // Quillan's conversion callback runs on its conversion thread and only
-// posts WM_CONVERT_PROGRESS (code, value) to the dialog.
+// posts a ConvertProgress (code, value) to the dialog.
 #pragma once
 
 #include "decoder/include/Quillan.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QDialog>
 
@@ -20,7 +21,12 @@ class QProgressBar;
 class QPushButton;
 class QLabel;
 
-constexpr unsigned WM_CONVERT_PROGRESS = 0x1400;
+// The conversion's progress, posted from its thread: code 0 the position
+// (value ms), code 1 the end (value -1 failed).
+struct ConvertProgress {
+    int code = 0;
+    intptr_t value = 0;
+};
 
 // Shows folders and files to the operator: the freedesktop file manager
 // over D-Bus, else the desktop's handler for the folder.
@@ -61,6 +67,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(ConvertProgress progress) { OnProgress(progress.code, progress.value); }
     void OnProgress(int code, intptr_t value);
     void StopConversion();
     void ShowAbout();

@@ -61,7 +61,7 @@ private:
 class CSnapshotStandIn : public IChannelSnapshot {
 public:
     explicit CSnapshotStandIn(std::string title) : m_title(std::move(title)), m_file(std::string()) {}
-    bool Start(QObject* window, UINT message) override
+    bool Start(CPostTarget<DownNotice> window) override
     {
         if (m_file.Path().empty())
             return false;
@@ -75,7 +75,7 @@ public:
         painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(m_title));
         painter.end();
         const bool saved = image.save(QString::fromStdString(m_file.Path()), "JPG");
-        return PostWindowMessage(window, message, saved ? 3 : 1, 0);
+        return window.Post(DownNotice{saved ? CDownObject::kDone : CDownObject::kFailed, 0});
     }
     void Stop() override {}
     std::string File() const override { return m_file.Path(); }
@@ -96,11 +96,11 @@ public:
         m_download.SetDevice(deviceId, channel);
         m_download.SetFilePath(m_file.Path());
     }
-    bool Start(QObject* window, UINT message) override
+    bool Start(CPostTarget<DownNotice> window) override
     {
         if (m_file.Path().empty())
             return false;
-        m_download.SetNotify(window, message);
+        m_download.SetNotify(window);
         return m_download.Start() == 1;
     }
     void Stop() override { m_download.Stop(); }
@@ -207,7 +207,7 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
                    (device ? " - " + Q(device->GetName()) + " - " + Q(device->GetChannelName(m_channel)) : QString()));
     m_detection->setCurrentIndex(0);
     m_sensitivity->setCurrentIndex(0);
-    if (!m_snapshot || !m_snapshot->Start(this, WM_SNAPSHOT_STATE))
+    if (!m_snapshot || !m_snapshot->Start(this))
         return; // without a picture the dialog stays inert
     EnableControls(false);
     m_status->setText(T(67010));
@@ -285,26 +285,28 @@ void CDlgDevChnMotionDetectConfig::OnSave()
     m_ok->setEnabled(true); // stops the wait
 }
 
+void CDlgDevChnMotionDetectConfig::OnPosted(DownNotice notice)
+{
+    EnableControls(false);
+    if (notice.notice == CDownObject::kDone) {
+        m_status->setText(T(67010));
+        QTimer::singleShot(500, this, [this] { OnPictureTimer(); });
+    } else {
+        ShowMessage(notice.code == 74 ? T(10525) + T(67020) : T(67021), this);
+    }
+    if (m_snapshot)
+        m_snapshot->Stop();
+}
+
 bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
 {
+    if (DeliverPosted(event))
+        return true;
     CWindowMessageEvent* message = AsWindowMessage(event);
     if (!message)
         return QDialog::event(event);
     const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
     switch (message->Message()) {
-    case WM_SNAPSHOT_STATE: {
-        const int state = static_cast<int>(message->WParam());
-        EnableControls(false);
-        if (state == 3) {
-            m_status->setText(T(67010));
-            QTimer::singleShot(500, this, [this] { OnPictureTimer(); });
-        } else {
-            ShowMessage(static_cast<int>(message->LParam()) == 74 ? T(10525) + T(67020) : T(67021), this);
-        }
-        if (m_snapshot)
-            m_snapshot->Stop();
-        return true;
-    }
     case WM_MC_REPLY: {
         m_read.Reset();
         m_ok->setText(T(60007));

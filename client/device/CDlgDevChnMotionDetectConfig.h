@@ -8,6 +8,7 @@
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
 #include "client/model/CClientModel.h"
+#include "client/snapshot/CDownObject.h"
 
 #include <QDialog>
 
@@ -19,13 +20,13 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-// The channel snapshot the dialog waits for: started with the window and
-// message it posts its state to (WPARAM 1 failed, 3 done; LPARAM a value),
+// The channel snapshot the dialog waits for: started with the window it
+// posts its state to (a DownNotice: 1 failed, 3 done; the failure's code),
 // stopped, and the file it wrote. The device tree prepares one per channel.
 class IChannelSnapshot {
 public:
     virtual ~IChannelSnapshot() = default;
-    virtual bool Start(QObject* window, UINT message) = 0;
+    virtual bool Start(CPostTarget<DownNotice> window) = 0;
     virtual void Stop() = 0;
     virtual std::string File() const = 0;
 };
@@ -47,7 +48,6 @@ class CDlgDevChnMotionDetectConfig : public QDialog {
 public:
     static constexpr UINT WM_MC_REPLY = 0x2501;
     static constexpr UINT WM_MC_SET_REPLY = 0x2502;
-    static constexpr UINT WM_SNAPSHOT_STATE = 0x2503;
 
     explicit CDlgDevChnMotionDetectConfig(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevChnMotionDetectConfig() override;
@@ -72,6 +72,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The snapshot's state, posted from the library's thread.
+    friend class CPostedAccess;
+    void OnPosted(DownNotice notice);
     void EnableControls(bool on);
     void ShowArea();
 

@@ -122,17 +122,12 @@ void CDlgDevInfo::OnRefresh()
 
 void CDlgDevInfo::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_DEVSTATUS_RESULT);
+    PostReplyTo<CDlgDevInfo, CDlgDevInfo>(message, user);
 }
 
 bool CDlgDevInfo::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return CDeviceDropDialog::event(event);
-    if (message->Message() == WM_DEVSTATUS_RESULT)
-        OnReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    return true; // the event gives the message back
+    return DeliverPosted(event) || CDeviceDropDialog::event(event);
 }
 
 void CDlgDevInfo::OnReply(const _IDNMngCmdMsg* message)

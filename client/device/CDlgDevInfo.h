@@ -18,7 +18,6 @@ class QTreeWidget;
 
 class CDlgDevInfo : public CDeviceDropDialog {
 public:
-    static constexpr UINT WM_DEVSTATUS_RESULT = 0x2500;
     explicit CDlgDevInfo(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevInfo() override;
 
@@ -39,6 +38,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlgDevInfo> reply) { OnReply(reply.message.get()); }
     void OnReply(const _IDNMngCmdMsg* message);
     void ClearStatus();
 

@@ -186,7 +186,7 @@ namespace {
 
 void FormatResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, CDlgFormatDisk::WM_COMMAND_RESULT);
+    PostReplyTo<CDlgFormatDisk, CDlgFormatDisk>(message, user);
 }
 
 } // namespace
@@ -255,19 +255,18 @@ void CDlgFormatDisk::OnOk()
 
 bool CDlgFormatDisk::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_COMMAND_RESULT)
-        return true;
-    const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgFormatDisk::OnPosted(CCommandReply<CDlgFormatDisk> posted)
+{
+    const CommandReply reply = ReadCommandReply(posted.message.get());
     if (m_model.devices.FindDeviceByIdno(reply.idno)) {
         const QString text = reply.code == 0 ? T(80177) : T(80178) + "," + CodeText(reply.code);
         m_status->setText(text);
         ShowMessage(text, this);
     }
     reject();
-    return true;
 }
 
 // ---- Help document ----------------------------------------------------------------------------

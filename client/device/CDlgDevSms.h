@@ -71,7 +71,6 @@ private:
 
 class CDlgFormatDisk : public QDialog {
 public:
-    static constexpr UINT WM_COMMAND_RESULT = 0x4FF;
     explicit CDlgFormatDisk(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgFormatDisk() override;
     std::string m_idno;
@@ -88,6 +87,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlgFormatDisk> posted);
+
     CClientModel m_model;
     std::function<std::string()> m_password;
     QLineEdit* m_edit;

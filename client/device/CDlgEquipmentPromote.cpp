@@ -313,26 +313,17 @@ void CDlgEquipmentPromote::StartUpload()
 
 void CDlgEquipmentPromote::OnUploadMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_UPLOAD_PROGRESS);
+    PostNoticeTo<CDlgEquipmentPromote, UploadSession>(type, value, user);
 }
 
 void CDlgEquipmentPromote::OnUpgradeMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_UPGRADE_PROGRESS);
+    PostNoticeTo<CDlgEquipmentPromote, UpgradeSession>(type, value, user);
 }
 
 bool CDlgEquipmentPromote::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return CDeviceDropDialog::event(event);
-    const int type = static_cast<int>(message->WParam());
-    const int value = static_cast<int>(message->LParam());
-    if (message->Message() == WM_UPLOAD_PROGRESS)
-        OnUploadMsg(type, value);
-    else if (message->Message() == WM_UPGRADE_PROGRESS)
-        OnUpgradeMsg(type, value);
-    return true;
+    return DeliverPosted(event) || CDeviceDropDialog::event(event);
 }
 
 void CDlgEquipmentPromote::OnUploadMsg(int type, int value)

@@ -21,9 +21,6 @@ class QPushButton;
 
 class CDlgEquipmentPromote : public CDeviceDropDialog {
 public:
-    static constexpr UINT WM_UPLOAD_PROGRESS = 0x1D00;
-    static constexpr UINT WM_UPGRADE_PROGRESS = 0x1D01;
-
     explicit CDlgEquipmentPromote(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgEquipmentPromote() override;
 
@@ -53,6 +50,12 @@ protected:
     void reject() override { OnClose(); }
 
 private:
+    // The sessions' messages, posted from the library's threads.
+    struct UploadSession;
+    struct UpgradeSession;
+    friend class CPostedAccess;
+    void OnPosted(CSessionNotice<UploadSession> notice) { OnUploadMsg(notice.type, notice.value); }
+    void OnPosted(CSessionNotice<UpgradeSession> notice) { OnUpgradeMsg(notice.type, notice.value); }
     void AddDevice(int deviceId, QStringList* refusals);
     QString RefusalLine(const CVDvsDevice& device) const;
     void ShowRefusals(const QStringList& refusals);

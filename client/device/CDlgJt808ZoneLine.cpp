@@ -208,23 +208,24 @@ void CZoneRunDialog::Step()
 
 void CZoneRunDialog::OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_JT808_CONFIG_RESULT);
+    PostReplyTo<CZoneRunDialog, CZoneRunDialog>(message, user);
 }
 
 bool CZoneRunDialog::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_JT808_CONFIG_RESULT || !m_running)
-        return true;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CZoneRunDialog::OnPosted(CCommandReply<CZoneRunDialog> posted)
+{
+    if (!m_running)
+        return;
     m_handle.Reset();
-    const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+    const CommandReply reply = ReadCommandReply(posted.message.get());
     CVDvsDevice* device = m_model.devices.FindDevice(m_rows->DeviceOfRow(m_devIndex));
     AddResult(ResultLine(device ? Q(device->GetName()) : Q(reply.idno), m_step, reply.code));
     Advance();
     Step();
-    return true;
 }
 
 // ---- CDlgJt808ZoneLine ------------------------------------------------------------------------

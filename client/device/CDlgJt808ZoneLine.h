@@ -32,7 +32,6 @@ class QWidget;
 // dialogs share.
 class CZoneRunDialog : public QDialog {
 public:
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     explicit CZoneRunDialog(const CClientModel& model, QWidget* parent);
     ~CZoneRunDialog() override;
 
@@ -71,6 +70,8 @@ protected:
     QPushButton* m_send;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CZoneRunDialog> posted);
     void Step();
     void Advance();
 

@@ -152,25 +152,25 @@ void CDlgModifyVehiInfo::OnSend()
 
 void CDlgModifyVehiInfo::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_DEVINFO_SET_RESULT);
+    PostReplyTo<CDlgModifyVehiInfo, CDlgModifyVehiInfo>(message, user);
 }
 
 bool CDlgModifyVehiInfo::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_DEVINFO_SET_RESULT)
-        return true;
-    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgModifyVehiInfo::OnPosted(CCommandReply<CDlgModifyVehiInfo> posted)
+{
+    const _IDNMngCmdMsg* reply = posted.message.get();
     m_handle.Reset();
     SetEditing(true);
     if (!reply)
-        return true;
+        return;
     if (reply->errorCode != 0) {
         m_status->setText(CodeText(reply->errorCode));
         ShowMessage(CodeText(reply->errorCode), this);
-        return true;
+        return;
     }
     m_status->setText(T(80164));
     ShowMessage(T(80164), this);
@@ -190,5 +190,4 @@ bool CDlgModifyVehiInfo::event(QEvent* event)
             if (m_changed)
                 m_changed(device->GetId());
         }
-    return true;
 }

@@ -18,7 +18,6 @@ class QPushButton;
 
 class CDlgModifyVehiInfo : public QDialog {
 public:
-    static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
     explicit CDlgModifyVehiInfo(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgModifyVehiInfo() override;
 
@@ -38,6 +37,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlgModifyVehiInfo> posted);
     void SetEditing(bool on);
 
     CClientModel m_model;

@@ -6,7 +6,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/karvela/LoginParams.h"
-#include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QCheckBox>
@@ -350,7 +349,7 @@ void CDlgLogin::OnLogin()
     }
     m_port = port;
     m_server->setEditText(Qs(server));
-    VADERID_RegLoginMsg(this, &OnLoginMsg);
+    VADERID_RegLoginMsg(this, &OnLoginMsg<CDlgLogin>);
 
     const std::string company = CutLoginText(Std(m_company->currentText()));
     const std::string password = CutLoginText(Std(m_password->text()));
@@ -394,7 +393,7 @@ void CDlgLogin::OnLoginStatus(int code)
     if (code == VADERID_LOGIN_OK) {
         SetStatus(10121);
         m_loading = true;
-        m_loader.SetOwner(this, WM_LOAD_PROGRESS);
+        m_loader.SetOwner(this);
         m_loader.StartDevDown(m_relogin ? CLoadThread::Mode::Relogin : CLoadThread::Mode::Login);
         return;
     }
@@ -447,14 +446,7 @@ void CDlgLogin::OnLoadProgress(int stage, intptr_t value)
 
 bool CDlgLogin::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_LOGIN_STATUS)
-            OnLoginStatus(static_cast<int>(message->WParam()));
-        else if (message->Message() == WM_LOAD_PROGRESS)
-            OnLoadProgress(static_cast<int>(message->WParam()), static_cast<intptr_t>(message->LParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgLogin::OnExit()

@@ -12,6 +12,7 @@
 
 #include "client/controls/CCxImg.h"
 #include "client/karvela/CLoadThread.h"
+#include "client/karvela/LoginMessages.h"
 #include "client/services/IAccountPicker.h"
 
 #include <QDialog>
@@ -78,6 +79,10 @@ private:
     void ResetStatusText();
     void OnLoginStatus(int code);
     void OnLoadProgress(int stage, intptr_t value);
+    // The library's and the loader's posts (LoginMessages.h, CLoadThread.h).
+    friend class CPostedAccess;
+    void OnPosted(LoginStatusReport report) { OnLoginStatus(report.status); }
+    void OnPosted(LoadProgress progress) { OnLoadProgress(progress.stage, progress.value); }
     void StopLoggingIn();
     void RefuseAndClose();
     void OnDestroy();

@@ -6,7 +6,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/karvela/LoginParams.h"
-#include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QApplication>
@@ -66,7 +65,7 @@ void CDlgRelogin::OnInitDialog()
     m_status->setText(LangText(32002));
     m_switch->setText(LangText(32004));
     m_exit->setText(LangText(32003));
-    VADERID_RegLoginMsg(this, &OnLoginMsg);
+    VADERID_RegLoginMsg(this, &OnLoginMsg<CDlgRelogin>);
     m_registered = true;
     const std::string server = CutLoginText(theApp.GetLoginServer());
     const std::string company = CutLoginText(theApp.GetLoginCompany());
@@ -87,7 +86,7 @@ void CDlgRelogin::OnLoginStatus(int code)
     switch (code) {
     case VADERID_LOGIN_OK:
         SetStatus(10121);
-        m_loader.SetOwner(this, WM_LOAD_PROGRESS);
+        m_loader.SetOwner(this);
         m_loader.StartDevDown(CLoadThread::Mode::Relogin);
         break;
     case 1:
@@ -144,16 +143,20 @@ void CDlgRelogin::OnLoadProgress(int stage, intptr_t value)
 
 bool CDlgRelogin::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (m_finished)
-            return true; // late messages of a dialog that has ended
-        if (message->Message() == WM_LOGIN_STATUS)
-            OnLoginStatus(static_cast<int>(message->WParam()));
-        else if (message->Message() == WM_LOAD_PROGRESS)
-            OnLoadProgress(static_cast<int>(message->WParam()), static_cast<intptr_t>(message->LParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+// Late posts of a dialog that has ended are dropped.
+void CDlgRelogin::OnPosted(LoginStatusReport report)
+{
+    if (!m_finished)
+        OnLoginStatus(report.status);
+}
+
+void CDlgRelogin::OnPosted(LoadProgress progress)
+{
+    if (!m_finished)
+        OnLoadProgress(progress.stage, progress.value);
 }
 
 void CDlgRelogin::OnSwitchUser()

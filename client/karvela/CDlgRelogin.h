@@ -7,6 +7,7 @@
 #pragma once
 
 #include "client/karvela/CLoadThread.h"
+#include "client/karvela/LoginMessages.h"
 #include "client/services/IReloginHost.h"
 
 #include <QDialog>
@@ -37,6 +38,10 @@ private:
     void OnInitDialog();
     void OnLoginStatus(int code);
     void OnLoadProgress(int stage, intptr_t value);
+    // The library's and the loader's posts (LoginMessages.h, CLoadThread.h).
+    friend class CPostedAccess;
+    void OnPosted(LoginStatusReport report);
+    void OnPosted(LoadProgress progress);
     void AddOfflineEventLine(int flag);
     void SetStatus(int textId);
 

@@ -3,7 +3,6 @@
 #include "base/CodePage.h"
 #include "client/core/LangMessageBox.h"
 #include "common/CAutoLock.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 #include <memory>
@@ -28,16 +27,9 @@ CLoadThread::~CLoadThread()
     StopMapTabDown();
 }
 
-void CLoadThread::SetOwner(QObject* owner, unsigned message)
-{
-    m_owner = owner;
-    m_message = message;
-}
-
 void CLoadThread::PostProgress(int stage, intptr_t value)
 {
-    if (m_owner)
-        PostWindowMessage(m_owner, m_message, static_cast<WPARAM>(stage), value);
+    m_owner.Post(LoadProgress{stage, value});
 }
 
 // The library hands a failure's code as the record pointer's value.

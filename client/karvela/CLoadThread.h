@@ -34,6 +34,7 @@
 
 #include "client/karvela/CLoadStore.h"
 #include "common/CMutexLock.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
@@ -43,14 +44,14 @@
 #include <cstdint>
 #include <vector>
 
-// Stages posted to the owner (WPARAM; LPARAM 0 except for stage 2).
+// Stages posted to the owner (LoadProgress; the value 0 except for stage 2).
 constexpr int kLoadStageStarted = 1;
 constexpr int kLoadStageFailed = 2;
 constexpr int kLoadStageDevices = 8;
 constexpr int kLoadStageShields = 9;
 constexpr int kLoadStageMarks = 5;
 
-// Stage 2's LPARAM: which download failed (bits 8-15) and the library's
+// Stage 2's value: which download failed (bits 8-15) and the library's
 // code (bits 0-7: 1 no answer or a broken link, 9 a reply that could not be
 // read or was larger than accepted, else the server's refusal).
 enum class LoadPart { Devices = 0, Shields = 1, Marks = 2 };
@@ -66,6 +67,12 @@ QString LoadFailureText(intptr_t value);
 // mode; WPARAM a DeviceListData* owned by the event (Detach to keep it).
 constexpr unsigned kDevListLoadedMessage = 0x2400;
 
+// What the loader posts to its owner: a stage and its value.
+struct LoadProgress {
+    int stage = 0;
+    intptr_t value = 0;
+};
+
 class CLoadThread {
 public:
     enum class Mode { Login = 0, Relogin = 1 };
@@ -75,8 +82,8 @@ public:
     CLoadThread(const CLoadThread&) = delete;
     CLoadThread& operator=(const CLoadThread&) = delete;
 
-    // The owner and its message number; set before the first start.
-    void SetOwner(QObject* owner, unsigned message);
+    // The owner the stages are posted to; set before the first start.
+    void SetOwner(CPostTarget<LoadProgress> owner) { m_owner = owner; }
     // The device tree pane that receives the list in re-login mode.
     void SetDevListTarget(QObject* pane) { m_devListTarget = pane; }
 
@@ -111,8 +118,7 @@ private:
     void ClearDevices();
     void HandOverDevices();
 
-    QObject* m_owner = nullptr;
-    unsigned m_message = 0;
+    CPostTarget<LoadProgress> m_owner;
     QObject* m_devListTarget = nullptr;
     Mode m_mode = Mode::Login;
 

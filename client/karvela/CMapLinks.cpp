@@ -11,7 +11,7 @@
 #include "client/services/CMainServices.h"
 #include "client/treepane/CDlgPopDevInfo.h"
 #include "platform/miravel/map/MiravelMap.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <cstdio>
 
@@ -205,8 +205,7 @@ void ShowRegionVehicle(CDlgMapSelectVehicle* results, int deviceId, int index)
         return;
     if (!results->isVisible())
         results->show();
-    PostWindowMessage(results, CDlgMapSelectVehicle::WM_MAP_REGION_VEHICLES,
-                      static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    PostTo(results, CDlgMapSelectVehicle::RegionVehicle{deviceId, index});
 }
 
 namespace {

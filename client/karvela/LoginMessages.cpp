@@ -1,15 +1,8 @@
 #include "client/karvela/LoginMessages.h"
 
-#include "platform/ui/WindowMessage.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QWidget>
-
-void OnLoginMsg(int status, void* window)
-{
-    PostWindowMessage(static_cast<QObject*>(window), WM_LOGIN_STATUS, static_cast<WPARAM>(status), 0);
-}
 
 QString GetAppName()
 {

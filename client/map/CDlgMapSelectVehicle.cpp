@@ -5,7 +5,7 @@
 #include "client/core/records/DeviceRecords.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -42,13 +42,7 @@ CDlgMapSelectVehicle::~CDlgMapSelectVehicle() = default;
 
 bool CDlgMapSelectVehicle::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() == WM_MAP_REGION_VEHICLES)
-        OnRegionVehicle(static_cast<int>(static_cast<intptr_t>(message->WParam())),
-                        static_cast<int>(message->LParam()));
-    return true;
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgMapSelectVehicle::OnRegionVehicle(int deviceId, int index)

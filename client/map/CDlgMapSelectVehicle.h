@@ -6,6 +6,7 @@
 
 #include "base/WinTypes.h"
 #include "client/services/IMapWindows.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QDialog>
 
@@ -14,8 +15,11 @@ class QTreeWidget;
 
 class CDlgMapSelectVehicle : public QDialog, public IMapSelectVehicle {
 public:
-    // The region reports, (WPARAM device id, LPARAM index) as posted.
-    static constexpr UINT WM_MAP_REGION_VEHICLES = 0x1404;
+    // A region report as posted (OnRegionVehicle's arguments).
+    struct RegionVehicle {
+        int deviceId = 0;
+        int index = 0;
+    };
 
     // devices: the model the region's vehicles are looked up in; it
     // outlives the window.
@@ -30,6 +34,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(RegionVehicle report) { OnRegionVehicle(report.deviceId, report.index); }
+
     CVMgrDevice& m_devices;
     QTreeWidget* m_list;
 };

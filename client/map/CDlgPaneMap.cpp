@@ -491,8 +491,7 @@ void CDlgPaneMap::RefreshVehicleMarker(CVDvsDevice* device)
 
 void CDlgPaneMap::MarkerMenuCallback(intptr_t id, int menu, int item, void* user)
 {
-    PostWindowMessage(static_cast<CDlgPaneMap*>(user), WM_MAP_MARKER_MENU, static_cast<WPARAM>(id),
-                      static_cast<LPARAM>((item << 16) | (menu & 0xFFFF)));
+    PostTo(static_cast<CDlgPaneMap*>(user), MarkerMenuChoice{id, menu & 0xFFFF, item});
 }
 
 void CDlgPaneMap::MarkerTipCallback(intptr_t id, std::string* tip, void* user)
@@ -507,13 +506,11 @@ void CDlgPaneMap::MarkerTipCallback(intptr_t id, std::string* tip, void* user)
 
 void CDlgPaneMap::TabTypeEndCallback(int kind, const char* text1, const char* text2, void* user)
 {
-    auto* record = new _tagMyMapInfo{};
-    PutList(record, kMarkLngList, text1);
-    PutList(record, kMarkLatList, text2);
-    PutInt(record, kMarkKind, kind);
-    if (!PostWindowMessage(static_cast<CDlgPaneMap*>(user), WM_MAP_SHAPE_DRAWN, reinterpret_cast<WPARAM>(record), 0,
-                           [record] { delete record; }))
-        delete record;
+    auto record = std::make_unique<_tagMyMapInfo>();
+    PutList(record.get(), kMarkLngList, text1);
+    PutList(record.get(), kMarkLatList, text2);
+    PutInt(record.get(), kMarkKind, kind);
+    PostTo(static_cast<CDlgPaneMap*>(user), std::move(record));
 }
 
 void CDlgPaneMap::RegionSelectCallback(intptr_t id, int inRegion, int n, int i, void* user, void*)
@@ -523,15 +520,7 @@ void CDlgPaneMap::RegionSelectCallback(intptr_t id, int inRegion, int n, int i, 
 
 bool CDlgPaneMap::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QWidget::event(event);
-    if (message->Message() == WM_MAP_MARKER_MENU)
-        OnMarkerMenu(static_cast<intptr_t>(message->WParam()), message->LParam() & 0xFFFF,
-                     static_cast<int>(message->LParam() >> 16));
-    else if (message->Message() == WM_MAP_SHAPE_DRAWN)
-        OnShapeDrawn(reinterpret_cast<_tagMyMapInfo*>(message->WParam()));
-    return true;
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
 void CDlgPaneMap::OnMarkerMenu(intptr_t id, int menu, int item)
@@ -631,7 +620,7 @@ void CDlgPaneMap::OnShapeDrawn(_tagMyMapInfo* record)
         if (!m_host->ShowMessage(text))
             ShowMessage(QString::fromStdString(text), this);
     }
-    // The event keeps the record and frees it after this handler.
+    // The posted owner keeps the record and frees it after this handler.
     MAP_ReleaseMapTab(m_map);
 }
 

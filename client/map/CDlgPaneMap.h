@@ -11,6 +11,7 @@
 #include "client/services/IMapPane.h"
 #include "client/services/IMapPaneHost.h"
 #include "platform/miravel/map/MiravelMap.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QWidget>
 
@@ -106,8 +107,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr UINT WM_MAP_MARKER_MENU = 0x1400;
-    static constexpr UINT WM_MAP_SHAPE_DRAWN = 0x1403;
+    // The map viewer's posts from its thread: a marker's menu item chosen,
+    // and a shape the operator finished drawing.
+    struct MarkerMenuChoice {
+        intptr_t id = 0;
+        int menu = 0;
+        int item = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(MarkerMenuChoice choice) { OnMarkerMenu(choice.id, choice.menu, choice.item); }
+    void OnPosted(std::unique_ptr<_tagMyMapInfo> record) { OnShapeDrawn(record.get()); }
 
     int PlaceVehicleMarker(_tagVehicleMarker* record, CVDvsDevice* device, int noMenu);
     void AddChannelMenu(intptr_t id, const std::vector<std::string>& names);

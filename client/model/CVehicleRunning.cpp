@@ -5,7 +5,6 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "common/CSingletonSlot.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <new>
 
@@ -73,17 +72,15 @@ int CVehicleRunning::DelDevice(int deviceId)
     return 0;
 }
 
-void CVehicleRunning::SetNotify(QObject* window, UINT message)
+void CRunningPoolReturn::operator()(_IDNVehicleRunning* record) const
 {
-    m_notifyWindow = window;
-    m_notifyMessage = message;
+    PutVehicleRunningObj(record);
 }
 
-void CVehicleRunning::SetRunningNotify(QObject* window, UINT message)
+void CVehicleRunning::SetRunningNotify(CPostTarget<CPooledRunning> window)
 {
     std::lock_guard<std::mutex> lock(m_runningLock);
     m_runningWindow = window;
-    m_runningMessage = message;
 }
 
 void CVehicleRunning::SetRunningBatch(std::shared_ptr<RunningBatch> batch)
@@ -102,8 +99,7 @@ void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
 {
     // Under the lock: the window's owner changes it, then goes.
     std::lock_guard<std::mutex> lock(m_runningLock);
-    QObject* window = m_runningWindow;
-    if (!window && !m_runningBatch)
+    if (!m_runningWindow && !m_runningBatch)
         return;
     _IDNVehicleRunning* copy = GetVehicleRunningObj();
     if (!copy)
@@ -113,8 +109,7 @@ void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
         m_runningBatch->Append(copy);
         return;
     }
-    // The event returns the record to the pool unless the receiver takes it.
-    if (!PostWindowMessage(window, m_runningMessage, reinterpret_cast<uintptr_t>(copy), 0,
-                           [copy] { PutVehicleRunningObj(copy); }))
-        PutVehicleRunningObj(copy);
+    // The record goes back to the pool with its owner, posted or not.
+    CPooledRunning pooled(copy);
+    m_runningWindow.Post(std::move(pooled));
 }

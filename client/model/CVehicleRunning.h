@@ -17,6 +17,13 @@
 
 class QObject;
 
+// A running record of the pool (GetVehicleRunningObj), put back when its
+// owner goes.
+struct CRunningPoolReturn {
+    void operator()(_IDNVehicleRunning* record) const;
+};
+using CPooledRunning = std::unique_ptr<_IDNVehicleRunning, CRunningPoolReturn>;
+
 class CVehicleRunning {
 public:
     static constexpr size_t kMaxDevices = 1024;
@@ -45,10 +52,9 @@ public:
     bool IsFull() const { return m_devices.size() >= kMaxDevices; }
     bool IsOpen() const { return static_cast<bool>(m_handle); }
 
-    void SetNotify(QObject* window, UINT message);
-    // Where running records are posted: WPARAM a record of the
-    // vehicle-running pool that the receiver returns, LPARAM 0.
-    void SetRunningNotify(QObject* window, UINT message);
+    // Where running records are posted, each a record of the pool (the
+    // receiver's handler of CPooledRunning); null: nowhere.
+    void SetRunningNotify(CPostTarget<CPooledRunning> window);
     // Running records go into the batch instead (their window wakes once a
     // burst and takes them in order); null: posted one by one again. The
     // owner detaches the batch before its window goes.
@@ -60,12 +66,9 @@ public:
 
 private:
     CVehiRunHandle m_handle;
-    QObject* m_notifyWindow = nullptr;
-    UINT m_notifyMessage = 0;
     // Set on the user-interface thread, read by the callback, under the lock.
     std::mutex m_runningLock;
-    QObject* m_runningWindow = nullptr;
-    UINT m_runningMessage = 0;
+    CPostTarget<CPooledRunning> m_runningWindow;
     std::shared_ptr<RunningBatch> m_runningBatch;
     std::map<int, int> m_devices;
 };

@@ -10,7 +10,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/CDlgRecSearch.h"
 #include "client/recsearch/CRealPlaybackBackend.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/TimePickers.h"
 #include "serverclient/include/VaderId.h"
 
@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr UINT WM_PLAYBACK_STATE = 0x7E9;
-constexpr UINT WM_PLAYBACK_DATA = 0x7EA;
 constexpr DWORD kSeekQuietMs = 3000;
 
 QString Text(int id)
@@ -151,13 +149,8 @@ CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host,
     connect(m_slider, &QSlider::sliderReleased, this, [this] { OnSeek(m_slider->value()); });
 
     // Positions and session messages arrive on other threads: posted.
-    m_engine.SetPositionHandler([this](const PlaybackGps& gps) {
-        auto* block = new PlaybackGps(gps);
-        if (!PostWindowMessage(this, WM_PLAYBACK_DATA, reinterpret_cast<WPARAM>(block), GetTickCount(),
-                               [block] { delete block; }))
-            delete block;
-    });
-    m_engine.SetStateHandler([this](int type, int value) { PostWindowMessage(this, WM_PLAYBACK_STATE, type, value); });
+    m_engine.SetPositionHandler([this](const PlaybackGps& gps) { PostTo(this, gps); });
+    m_engine.SetStateHandler([this](int type, int value) { PostTo(this, PlaybackState{type, value}); });
     SetIdle();
 }
 
@@ -409,12 +402,5 @@ void CDlgDevPlayback::OnPlaybackState(int type, int value)
 
 bool CDlgDevPlayback::event(QEvent* e)
 {
-    CWindowMessageEvent* m = AsWindowMessage(e);
-    if (!m)
-        return QDialog::event(e);
-    if (m->Message() == WM_PLAYBACK_DATA && m->WParam())
-        OnPlaybackData(*reinterpret_cast<const PlaybackGps*>(m->WParam()));
-    else if (m->Message() == WM_PLAYBACK_STATE)
-        OnPlaybackState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
-    return true;
+    return DeliverPosted(e) || QDialog::event(e);
 }

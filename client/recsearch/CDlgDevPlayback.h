@@ -60,7 +60,7 @@ public:
     // The slider released at a position (seconds from the start second).
     void OnSeek(int position);
     void OnTimer();
-    // A position of the stream (the WM_PLAYBACK_DATA handler).
+    // A position of the stream (posted from the decoder's thread).
     void OnPlaybackData(const PlaybackGps& gps);
     void OnPlaybackState(int type, int value);
 
@@ -84,6 +84,15 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The engine's posts from its threads (PostedEvent.h).
+    struct PlaybackState {
+        int type = 0;
+        int value = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(PlaybackGps gps) { OnPlaybackData(gps); }
+    void OnPosted(PlaybackState state) { OnPlaybackState(state.type, state.value); }
+
     void SetIdle();
     void FreeTrack();
     CClientModel m_model;

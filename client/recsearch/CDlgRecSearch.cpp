@@ -93,7 +93,7 @@ CDlgRecSearch::CDlgRecSearch(const CClientModel& model, IRecSearchHost& host, Re
 {
     setObjectName("CDlgRecSearch");
     BuildControls();
-    m_queue = std::make_unique<CRecDownloadQueue>(m_model, m_host, m_factories.createDownload, this, m_downloads);
+    m_queue = std::make_unique<CRecDownloadQueue>(m_model, m_host, m_factories.createDownload, this, this, m_downloads);
     SetTexts();
     // Start: recordings, every record type, the vehicle's recorder.
     m_recordingsButton->setChecked(true);
@@ -490,7 +490,7 @@ void CDlgRecSearch::StartSearch()
     m_search = m_factories.createSearch ? m_factories.createSearch(m_location, m_fileType) : nullptr;
     int result = -1;
     if (m_search) {
-        m_search->Init(this, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+        m_search->Init(this);
         char idNo[260];
         Utf8ToAnsiField(m_searchIdNo, idNo, sizeof(idNo));
         // The tree counts channels from 0, as local recordings do; the
@@ -556,20 +556,12 @@ void CDlgRecSearch::RenumberResults()
 
 bool CDlgRecSearch::event(QEvent* e)
 {
+    if (DeliverPosted(e))
+        return true;
     CWindowMessageEvent* m = AsWindowMessage(e);
     if (!m)
         return QWidget::event(e);
     switch (m->Message()) {
-    case WM_REC_SEARCH_FILE:
-        m->Detach();
-        OnSearchFile(reinterpret_cast<_IDNRecFileInfo*>(m->WParam()));
-        break;
-    case WM_REC_SEARCH_STATE:
-        OnSearchState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
-        break;
-    case WM_REC_DOWNLOAD_STATE:
-        m_queue->OnDownloadState(static_cast<int>(m->WParam()), static_cast<int>(m->LParam()));
-        break;
     case WM_REC_DRAG_START:
         OnDragResult();
         break;
@@ -579,9 +571,14 @@ bool CDlgRecSearch::event(QEvent* e)
     return true;
 }
 
-void CDlgRecSearch::OnSearchFile(_IDNRecFileInfo* entry)
+void CDlgRecSearch::OnPosted(RecDownloadState state)
 {
-    std::unique_ptr<_IDNRecFileInfo> owned(entry);
+    m_queue->OnDownloadState(state.type, state.code);
+}
+
+void CDlgRecSearch::OnPosted(std::unique_ptr<_IDNRecFileInfo> owned)
+{
+    _IDNRecFileInfo* entry = owned.get();
     if (!entry || !m_search || !m_search->HasHandle())
         return; // a late file: freed
     // Sorted by begin second, equal ones in arrival order.

@@ -140,7 +140,11 @@ private:
     void EnableControls(bool on);
     void ClearResults();
     void RenumberResults();
-    void OnSearchFile(_IDNRecFileInfo* entry);
+    // The workers' posts (RecSearchWorkers.h).
+    friend class CPostedAccess;
+    void OnPosted(std::unique_ptr<_IDNRecFileInfo> entry);
+    void OnPosted(RecSearchState state) { OnSearchState(state.type, state.code); }
+    void OnPosted(RecDownloadState state);
     void OnSearchState(int type, int code);
     void OnFileType(int fileType);
     void ReadPickers(int* year, int* month, int* day, int* begin, int* end) const;

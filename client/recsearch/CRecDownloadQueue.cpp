@@ -43,8 +43,9 @@ QString QueueText(int id)
 
 CRecDownloadQueue::CRecDownloadQueue(const CClientModel& model, IRecSearchHost& host,
                                      std::function<CDownFile*(int fileKind)> createDownload, QWidget* panel,
-                                     CDragListCtrl* list)
-    : m_model(model), m_host(host), m_createDownload(std::move(createDownload)), m_panel(panel), m_list(list)
+                                     CRecDownloadTarget posts, CDragListCtrl* list)
+    : m_model(model), m_host(host), m_createDownload(std::move(createDownload)), m_panel(panel), m_posts(posts),
+      m_list(list)
 {
 }
 
@@ -176,7 +177,7 @@ void CRecDownloadQueue::StartDownload(int row)
         return;
     CDownFile* down = m_createDownload ? m_createDownload(static_cast<int>(item->file.fileKind)) : nullptr;
     if (down) {
-        down->Init(m_panel, WM_REC_DOWNLOAD_STATE);
+        down->Init(m_posts);
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(item->target).parent_path(), error);
         if (down->Start(item->file, item->target)) {

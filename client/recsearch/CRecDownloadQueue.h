@@ -30,9 +30,10 @@ struct RecDownloadItem {
 class CRecDownloadQueue {
 public:
     // model, host, panel and list: kept, not owned; they outlive the queue.
-    // The panel parents the questions and receives the download's posts.
+    // The panel parents the questions; posts receives the download's posts.
     CRecDownloadQueue(const CClientModel& model, IRecSearchHost& host,
-                      std::function<CDownFile*(int fileKind)> createDownload, QWidget* panel, CDragListCtrl* list);
+                      std::function<CDownFile*(int fileKind)> createDownload, QWidget* panel, CRecDownloadTarget posts,
+                      CDragListCtrl* list);
 
     const RecDownloadItem* Item(int row) const;
     int RunningRow() const { return m_downRow; }
@@ -81,6 +82,7 @@ private:
     IRecSearchHost& m_host;
     std::function<CDownFile*(int)> m_createDownload;
     QWidget* m_panel;
+    CRecDownloadTarget m_posts;
     CDragListCtrl* m_list;
     CDownFile* m_down = nullptr;
     int m_downRow = -1;

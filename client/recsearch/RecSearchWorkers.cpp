@@ -1,7 +1,6 @@
 #include "client/recsearch/RecSearchWorkers.h"
 
 #include "base/CodePage.h"
-#include "platform/ui/WindowMessage.h"
 #include "recording/include/Ostrana.h"
 
 #include <cstring>
@@ -13,17 +12,9 @@ void CRecWorkerBase::StateCallback(int type, int value, void* user)
         static_cast<CRecWorkerBase*>(user)->PostState(type, value);
 }
 
-void CRecWorkerBase::PostState(int type, int code)
+void CSearch::PostState(int type, int code)
 {
-    if (m_window)
-        PostWindowMessage(m_window, m_stateMessage, static_cast<WPARAM>(type), static_cast<LPARAM>(code));
-}
-
-void CSearch::Init(QObject* window, UINT stateMessage, UINT fileMessage)
-{
-    m_window = window;
-    m_stateMessage = stateMessage;
-    m_fileMessage = fileMessage;
+    m_window.Post(RecSearchState{type, code});
 }
 
 void CSearch::FileCallback(const _IDNRecFileInfo* entry, void* user)
@@ -34,13 +25,8 @@ void CSearch::FileCallback(const _IDNRecFileInfo* entry, void* user)
 
 void CSearch::PostFile(const _IDNRecFileInfo& entry)
 {
-    if (!m_window)
-        return;
-    auto* copy = new _IDNRecFileInfo(entry);
-    // The event frees the copy unless the panel takes it over; a post to
-    // no window frees it here.
-    if (!PostWindowMessage(m_window, m_fileMessage, reinterpret_cast<WPARAM>(copy), 0, [copy] { delete copy; }))
-        delete copy;
+    if (m_window)
+        m_window.Post(std::make_unique<_IDNRecFileInfo>(entry));
 }
 
 CSearch* CreateSearch(int location, int fileType)
@@ -79,7 +65,7 @@ void CNetSearch::Stop()
     if (!m_handle)
         return;
     m_handle.Reset();
-    m_window = nullptr; // later callbacks post nothing
+    m_window = {}; // later callbacks post nothing
 }
 
 // ---- Local search ----------------------------------------------------------------
@@ -182,10 +168,9 @@ _IDNRecFileInfo LocalRecordToEntry(const _tagRecFileInfo& record)
 
 // ---- Download ------------------------------------------------------------------------
 
-void CDownFile::Init(QObject* window, UINT stateMessage)
+void CDownFile::PostState(int type, int code)
 {
-    m_window = window;
-    m_stateMessage = stateMessage;
+    m_window.Post(RecDownloadState{type, code});
 }
 
 int CDownFile::Start(const _IDNRecFileInfo& entry, const std::string& targetPath)

@@ -2,8 +2,8 @@
 // channel's recordings or pictures (on the vehicle's recorder or the
 // central servers through Brevant, or on the local disks through Ostrana)
 // and the download of one found file through Brevant. Each owns its library
-// handle and turns the library's callbacks into messages posted to the
-// panel's window; the callbacks only copy and post.
+// handle and turns the library's callbacks into typed posts to the panel's
+// window (PostedEvent.h); the callbacks only copy and post.
 //
 // Threads: Init, Start and Stop on the user-interface thread; the callbacks
 // run on the libraries' session or search threads.
@@ -11,18 +11,28 @@
 
 #include "base/WinTypes.h"
 #include "common/CUniqueHandle.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
+#include <memory>
 #include <string>
 
-class QObject;
 struct _tagRecFileInfo;
 
-// Messages to the panel (numbers private to it).
-constexpr UINT WM_REC_SEARCH_STATE = 0x1401;   // type (1 error, 3 ended), code
-constexpr UINT WM_REC_SEARCH_FILE = 0x1402;    // heap _IDNRecFileInfo the receiver owns, 0
-constexpr UINT WM_REC_DOWNLOAD_STATE = 0x1403; // type (1 status, 3 finished, 4 progress), code
+// What the workers post to the panel: a search's state (type 1 error,
+// 3 ended; the code), each found file (a copy the panel owns), and a
+// download's state (type 1 status, 3 finished, 4 progress; the code).
+struct RecSearchState {
+    int type = 0;
+    int code = 0;
+};
+struct RecDownloadState {
+    int type = 0;
+    int code = 0;
+};
+using CRecSearchTarget = CPostTarget<RecSearchState, std::unique_ptr<_IDNRecFileInfo>>;
+using CRecDownloadTarget = CPostTarget<RecDownloadState>;
 
 // Search locations.
 constexpr int kRecLocationDevice = 1;
@@ -30,25 +40,23 @@ constexpr int kRecLocationStorage = 2;
 constexpr int kRecLocationDownload = 3;
 constexpr int kRecLocationLocal = 41;
 
-// What a search and a download share: the window and state message the
-// library's state callback posts to.
+// What a search and a download share: the library's state callback posts
+// the state to the worker's window.
 class CRecWorkerBase {
 public:
     virtual ~CRecWorkerBase() = default;
     // The library's message callback (type, value, this).
     static void StateCallback(int type, int value, void* user);
-    // Posts (type, code) with the state message when a window is set.
-    void PostState(int type, int code);
-
-protected:
-    QObject* m_window = nullptr; // null: nothing is posted
-    UINT m_stateMessage = 0;
+    // Posts the state (type, code) when a window is set.
+    virtual void PostState(int type, int code) = 0;
 };
 
 class CSearch : public CRecWorkerBase {
 public:
     ~CSearch() override = default;
-    void Init(QObject* window, UINT stateMessage, UINT fileMessage);
+    // The window the search posts to (null: nothing is posted).
+    void Init(CRecSearchTarget window) { m_window = window; }
+    void PostState(int type, int code) override;
     // The result of the library's start call (0 success).
     virtual int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
                       int endSecond) = 0;
@@ -60,14 +68,13 @@ public:
 
     // The library's file callback (entry, this).
     static void FileCallback(const _IDNRecFileInfo* entry, void* user);
-    // Posts a heap copy of the entry with the file message when a window
-    // is set; the copy is freed when it cannot be posted.
+    // Posts a copy of the entry when a window is set.
     void PostFile(const _IDNRecFileInfo& entry);
 
 protected:
     CSearch(int location, int fileType) : m_location(location), m_fileType(fileType) {}
+    CRecSearchTarget m_window;
     int m_location;
-    UINT m_fileMessage = 0;
     int m_fileType; // 2 recordings, 1 pictures
 };
 
@@ -117,13 +124,16 @@ class CDownFile : public CRecWorkerBase {
 public:
     explicit CDownFile(int fileKind) : m_fileKind(fileKind) {}
     ~CDownFile() override = default; // the panel stops a download before it deletes it
-    void Init(QObject* window, UINT stateMessage);
+    // The window the download posts to (null: nothing is posted).
+    void Init(CRecDownloadTarget window) { m_window = window; }
+    void PostState(int type, int code) override;
     // 1 started, 0 failed (the session is closed again).
     virtual int Start(const _IDNRecFileInfo& entry, const std::string& targetPath);
     // 1 when a download was stopped, 0 when none ran.
     virtual int Stop();
 
 private:
+    CRecDownloadTarget m_window;
     CDownFileHandle m_handle;
     int m_fileKind;
 };

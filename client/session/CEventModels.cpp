@@ -2,7 +2,7 @@
 
 #include "client/core/CObjPool.h"
 #include "client/model/CVMgrDevice.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>
@@ -15,15 +15,11 @@ public:
         setObjectName(QStringLiteral("RunningRecords"));
     }
 
+    void OnPosted(CPooledRunning record) { m_models.OnRunningRecord(std::move(record)); }
+    void OnPosted(CBatchQueued<_IDNVehicleRunning>) { m_models.OnRunningQueued(); }
+
 protected:
-    bool event(QEvent* event) override
-    {
-        if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-            m_models.OnRunningMessage(message);
-            return true;
-        }
-        return QObject::event(event);
-    }
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
 
 private:
     CEventModels& m_models;
@@ -31,8 +27,7 @@ private:
 
 CEventModels::CEventModels(const CClientModel& model, const CSessionSettings& settings)
     : m_model(model), m_runningReceiver(std::make_unique<CRunningReceiver>(*this)),
-      m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(m_runningReceiver.get(), WM_VEHICLE_RUNNING_BATCH,
-                                                                     &PutVehicleRunningObj)),
+      m_runningBatch(std::make_shared<CVehicleRunning::RunningBatch>(m_runningReceiver.get(), &PutVehicleRunningObj)),
       m_monitors(model), m_addresses(m_monitors, model.addresses), m_alarms(model)
 {
     m_alarms.SetView(this);
@@ -72,18 +67,18 @@ void CEventModels::StartRunning()
     if (m_runningStarted)
         return;
     m_runningStarted = true;
-    m_model.running.SetRunningNotify(m_runningReceiver.get(), WM_VEHICLE_RUNNING);
+    m_model.running.SetRunningNotify(m_runningReceiver.get());
     m_model.running.SetRunningBatch(m_runningBatch);
 }
 
 void CEventModels::StopRunning()
 {
     // Nothing is posted to the receiver from here on.
-    m_runningBatch->Detach();
+    m_runningBatch->StopPosting();
     if (!m_runningStarted)
         return;
     m_runningStarted = false;
-    m_model.running.SetRunningNotify(nullptr, 0);
+    m_model.running.SetRunningNotify({});
     m_model.running.SetRunningBatch(nullptr);
 }
 
@@ -92,26 +87,19 @@ bool CEventModels::DrainRunning()
     return m_monitors.TakeRunning([this] { return m_runningBatch->Take(); });
 }
 
-void CEventModels::OnRunningMessage(CWindowMessageEvent* message)
+void CEventModels::OnRunningRecord(CPooledRunning record)
 {
-    switch (message->Message()) {
-    case WM_VEHICLE_RUNNING:
-        if (message->WParam()) {
-            message->Detach();
-            m_monitors.OnRunning(reinterpret_cast<_IDNVehicleRunning*>(message->WParam()));
-        }
-        break;
-    case WM_VEHICLE_RUNNING_BATCH:
-        // A burst began: a view with frames takes it on its next one, so a
-        // steady stream of records costs a few wakes a second. Else at once.
-        if (m_monitorView && m_monitorView->TakesRunningOnFrames())
-            break;
-        if (DrainRunning() && m_monitorView)
-            m_monitorView->MonitorRunningTaken();
-        break;
-    default:
-        break;
-    }
+    m_monitors.OnRunning(record.release());
+}
+
+void CEventModels::OnRunningQueued()
+{
+    // A burst began: a view with frames takes it on its next one, so a
+    // steady stream of records costs a few wakes a second. Else at once.
+    if (m_monitorView && m_monitorView->TakesRunningOnFrames())
+        return;
+    if (DrainRunning() && m_monitorView)
+        m_monitorView->MonitorRunningTaken();
 }
 
 bool CEventModels::AddAlarm(_IDNAlarmInfo* record)

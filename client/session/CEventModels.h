@@ -41,16 +41,8 @@
 #include <functional>
 #include <memory>
 
-class CWindowMessageEvent;
-
 class CEventModels final : public IAlarmListModel, public IMonitorListModel, private IAlarmListView {
 public:
-    // Messages of the running records' receiver (numbers private to it):
-    // one record of the pool (WPARAM), posted when no batch is set, and
-    // the wake of a burst in the batch (no payload).
-    static constexpr UINT WM_VEHICLE_RUNNING = 0x3401;
-    static constexpr UINT WM_VEHICLE_RUNNING_BATCH = 0x3403;
-
     CEventModels(const CClientModel& model, const CSessionSettings& settings);
     ~CEventModels() override;
     CEventModels(const CEventModels&) = delete;
@@ -186,7 +178,10 @@ private:
     }
 
     class CRunningReceiver;
-    void OnRunningMessage(CWindowMessageEvent* message);
+    // The running records' receiver's posts: one record of the pool,
+    // posted when no batch is set, and the wake of a burst in the batch.
+    void OnRunningRecord(CPooledRunning record);
+    void OnRunningQueued();
 
     CClientModel m_model;
     IAlarmListView* m_alarmView = nullptr;

@@ -11,7 +11,6 @@
 #include "client/services/ILoginDialogs.h"
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QPointer>
 
@@ -156,16 +155,12 @@ void CLoginSession::SetSubscribedDevices(const char* idnos, int count)
 
 void CLoginSession::OnAlarmInfoCB(const _IDNAlarmInfo* record, int length, void* user)
 {
+    // Whatever is not posted (no live session) is freed here.
     PostedAlarm posted = CopyAlarmForPost(record, length);
-    if (posted.info) {
-        _IDNAlarmInfo* info = posted.info.release();
-        if (!PostToLiveTarget(user, WM_ALARM_INFO, reinterpret_cast<WPARAM>(info), 0, [info] { delete info; }))
-            delete info;
-    } else if (posted.extInfo) {
-        _IDNAlarmExtInfo* block = posted.extInfo.release();
-        if (!PostToLiveTarget(user, WM_ALARM_EXTINFO, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
-            delete block;
-    }
+    if (posted.info)
+        PostToLiveTarget<CLoginSession>(user, std::move(posted.info));
+    else if (posted.extInfo)
+        PostToLiveTarget<CLoginSession>(user, std::move(posted.extInfo));
 }
 
 void CLoginSession::OnLoginDataCB(int command, const void* data, int length, void* user)
@@ -174,63 +169,57 @@ void CLoginSession::OnLoginDataCB(int command, const void* data, int length, voi
     if (command != kJT809PushCommand)
         return;
     std::unique_ptr<_tagJT809Message> message = MakeJT809Message(data, length);
-    if (!message)
-        return;
-    _tagJT809Message* block = message.release();
-    if (!PostToLiveTarget(user, WM_JT809_MESSAGE, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
-        delete block;
+    if (message)
+        PostToLiveTarget<CLoginSession>(user, std::move(message));
 }
 
 void CLoginSession::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
 {
-    if (!message)
-        return;
-    if (!PostToLiveTarget(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    if (message)
+        PostToLiveTarget<CLoginSession>(user, CMngCmdMsgPtr(message));
 }
 
 void CLoginSession::OnLoginMsgCB(int status, void* user)
 {
-    PostToLiveTarget(user, WM_LOGIN_STATUS, static_cast<WPARAM>(status), 0);
+    PostToLiveTarget<CLoginSession>(user, LoginStatus{status});
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------
 
 bool CLoginSession::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QObject::event(event);
-    switch (message->Message()) {
-    case WM_LOGIN_STATUS:
-        OnLoginStatus(static_cast<int>(message->WParam()));
-        return true;
-    case WM_ALARM_INFO: {
-        message->Detach();
-        // A burst of records (thousands of vehicles changing state at once)
-        // is handed on in slices between the loop's timers and paints.
-        std::unique_ptr<_IDNAlarmInfo> record(reinterpret_cast<_IDNAlarmInfo*>(message->WParam()));
-        if (record && m_loggedIn)
-            m_heldAlarms.HandOn(std::move(record));
-        else
-            OnAlarmInfo(record.release());
-        return true;
-    }
-    case WM_ALARM_EXTINFO:
-        OnAlarmExtInfo(*reinterpret_cast<const _IDNAlarmExtInfo*>(message->WParam()));
-        return true;
-    case WM_JT809_MESSAGE:
-        message->Detach();
-        OnJT809Message(reinterpret_cast<_tagJT809Message*>(message->WParam()));
-        return true;
-    case WM_SERVER_MESSAGE:
-        message->Detach();
-        OnServerMessage(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        return true;
-    default:
-        return QObject::event(event);
-    }
+    return DeliverPosted(event) || QObject::event(event);
+}
+
+void CLoginSession::OnPosted(LoginStatus login)
+{
+    OnLoginStatus(login.status);
+}
+
+void CLoginSession::OnPosted(std::unique_ptr<_IDNAlarmInfo> record)
+{
+    // A burst of records (thousands of vehicles changing state at once)
+    // is handed on in slices between the loop's timers and paints.
+    if (record && m_loggedIn)
+        m_heldAlarms.HandOn(std::move(record));
+    else
+        OnAlarmInfo(record.release());
+}
+
+void CLoginSession::OnPosted(std::unique_ptr<_IDNAlarmExtInfo> block)
+{
+    if (block)
+        OnAlarmExtInfo(*block);
+}
+
+void CLoginSession::OnPosted(std::unique_ptr<_tagJT809Message> message)
+{
+    OnJT809Message(message.release());
+}
+
+void CLoginSession::OnPosted(CMngCmdMsgPtr message)
+{
+    OnServerMessage(message.release());
 }
 
 // ---- Lost link -------------------------------------------------------------------------

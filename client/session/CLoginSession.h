@@ -35,6 +35,7 @@
 #include "client/session/SessionSettings.h"
 #include "platform/ui/CClockTimers.h"
 #include "serverclient/include/VaderId.h"
+#include "serverclient/include/VaderIdHandles.h"
 
 #include <QObject>
 
@@ -70,12 +71,10 @@ public:
 
 class CLoginSession : public QObject, private IServerMessageHost, private IAlarmRouterHost {
 public:
-    // Messages of the session (numbers private to it).
-    static constexpr UINT WM_LOGIN_STATUS = 0x1400;
-    static constexpr UINT WM_ALARM_INFO = 0x1402;
-    static constexpr UINT WM_ALARM_EXTINFO = 0x1407;
-    static constexpr UINT WM_JT809_MESSAGE = 0x1409;
-    static constexpr UINT WM_SERVER_MESSAGE = 0x0506;
+    // The login's status the library reported (posted to the session).
+    struct LoginStatus {
+        int status = 0;
+    };
     // The timer of the next linked recording's end (on the session's clock
     // timers).
     static constexpr UINT kTimerLinkedRecord = 255;
@@ -161,6 +160,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Typed posts of the callbacks (PostedEvent.h), on the session's thread.
+    friend class CPostedAccess;
+    void OnPosted(LoginStatus login);
+    void OnPosted(std::unique_ptr<_IDNAlarmInfo> record);
+    void OnPosted(std::unique_ptr<_IDNAlarmExtInfo> block);
+    void OnPosted(std::unique_ptr<_tagJT809Message> message);
+    void OnPosted(CMngCmdMsgPtr message);
+
     // IServerMessageHost and IAlarmRouterHost: to the host.
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
     void ShowNoticeAsync(const std::string& text) override;

@@ -43,43 +43,24 @@ void CStatusRouter::OnVehiStatusCB(const _IDNVehicleRunning* records, const uint
 {
     if (!records || !flags || count <= 0)
         return;
-    auto* batch = new _tagStatusBatch;
+    auto batch = std::make_unique<_tagStatusBatch>();
     batch->records.assign(records, records + count);
     batch->flags.assign(flags, flags + count);
-    if (!PostToLiveTarget(user, WM_STATUS_BATCH, reinterpret_cast<WPARAM>(batch), 0, [batch] { delete batch; }))
-        delete batch;
+    PostToLiveTarget<CStatusRouter>(user, std::move(batch));
 }
 
 void CStatusRouter::OnServiceStatusCB(const _tagVehicleOnline* records, int count, void* user)
 {
     if (!records || count <= 0)
         return;
-    auto* batch = new _tagServiceBatch;
+    auto batch = std::make_unique<_tagServiceBatch>();
     batch->records.assign(records, records + count);
-    if (!PostToLiveTarget(user, WM_SERVICE_BATCH, reinterpret_cast<WPARAM>(batch), 0, [batch] { delete batch; }))
-        delete batch;
+    PostToLiveTarget<CStatusRouter>(user, std::move(batch));
 }
 
 bool CStatusRouter::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QObject::event(event);
-    switch (message->Message()) {
-    case WM_STATUS_BATCH: {
-        // The posted batch is freed with the message: its records move on.
-        auto* posted = reinterpret_cast<_tagStatusBatch*>(message->WParam());
-        TakeStatusBatch(std::make_unique<_tagStatusBatch>(std::move(*posted)));
-        return true;
-    }
-    case WM_SERVICE_BATCH: {
-        auto* posted = reinterpret_cast<_tagServiceBatch*>(message->WParam());
-        TakeServiceBatch(std::make_unique<_tagServiceBatch>(std::move(*posted)));
-        return true;
-    }
-    default:
-        return true;
-    }
+    return DeliverPosted(event) || QObject::event(event);
 }
 
 // ---- Status batches -------------------------------------------------------------

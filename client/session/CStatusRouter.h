@@ -46,10 +46,6 @@ struct _tagServiceBatch {
 
 class CStatusRouter : public QObject {
 public:
-    // Messages of the router (numbers private to it).
-    static constexpr UINT WM_STATUS_BATCH = 0x1402;
-    static constexpr UINT WM_SERVICE_BATCH = 0x1408;
-
     // model: the device model the batches are applied to; alarms and
     // monitors: the login's alarm and monitoring lists; the lists and the
     // pane outlive the router (the main window gives its null object where
@@ -116,6 +112,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The callbacks' batches, posted typed (PostedEvent.h).
+    friend class CPostedAccess;
+    void OnPosted(std::unique_ptr<_tagStatusBatch> batch) { TakeStatusBatch(std::move(batch)); }
+    void OnPosted(std::unique_ptr<_tagServiceBatch> batch) { TakeServiceBatch(std::move(batch)); }
     // Applies records [first, first + count) of the batch, a piece that
     // fits the processor's cache at a time (ApplyPiece).
     void ApplyRecords(const _tagStatusBatch& batch, size_t first, size_t count);

@@ -1,7 +1,5 @@
 #include "client/snapshot/CDownObject.h"
 
-#include "platform/ui/WindowMessage.h"
-
 #include <algorithm>
 
 CDownObject::~CDownObject()
@@ -9,18 +7,16 @@ CDownObject::~CDownObject()
     CloseFile();
 }
 
-void CDownObject::SetNotify(QObject* window, UINT message)
+void CDownObject::SetNotify(CPostTarget<DownNotice> window)
 {
     std::lock_guard lock(m_notifyLock);
     m_notify = window;
-    m_message = message;
 }
 
-void CDownObject::Post(WPARAM wParam, LPARAM lParam)
+void CDownObject::Post(int notice, int code)
 {
     std::lock_guard lock(m_notifyLock);
-    if (m_notify)
-        PostWindowMessage(m_notify, m_message, wParam, lParam);
+    m_notify.Post(DownNotice{notice, code});
 }
 
 bool CDownObject::OpenFile()

@@ -10,18 +10,23 @@
 
 #include "platform/livrane/LivraneHandles.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
-class QObject;
+// How a download went, posted to its window: the notice (kFailed, kDone)
+// and the library's code of a failure.
+struct DownNotice {
+    int notice = 0;
+    int code = 0;
+};
 
 class CDownObject {
 public:
-    // The notify message's wParam.
+    // The notices posted.
     enum Notice : int { kFailed = 1, kDone = 3 };
     // A piece ending beyond this fails the download with kTooLargeCode.
     static constexpr int64_t kMaxFileBytes = 16 * 1024 * 1024;
@@ -47,8 +52,8 @@ public:
     }
     int GetDeviceId() const { return m_deviceId; }
     int GetChannel() const { return m_channel; }
-    // The window told of the end (null: nobody) and its message number.
-    void SetNotify(QObject* window, UINT message);
+    // The window told of the end (null: nobody).
+    void SetNotify(CPostTarget<DownNotice> window);
 
     // Writes a piece at its offset (pieces may come out of order and
     // overlap; a gap beyond the file's end is filled with zero bytes). The
@@ -60,7 +65,7 @@ public:
 protected:
     bool OpenFile();
     void CloseFile();
-    void Post(WPARAM wParam, LPARAM lParam);
+    void Post(int notice, int code);
 
     CSnapshotSessionHandle m_session; // a running snapshot download
 
@@ -72,6 +77,5 @@ private:
     FILE* m_file = nullptr;
     bool m_overflow = false;
     std::mutex m_notifyLock; // guards the notify target
-    QObject* m_notify = nullptr;
-    UINT m_message = 0;
+    CPostTarget<DownNotice> m_notify;
 };

@@ -5,7 +5,6 @@
 #include "client/model/CVideoRecord.h"
 #include "client/video/CVideoDataRecv.h"
 #include "client/video/ViewCommandIds.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -69,18 +68,16 @@ void CLiveCellWindow::SetTitleTip(const std::string& tip)
 
 bool CLiveCellWindow::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == CPVPlay::WM_PLAYER_STREAM_FAILED &&
-            reinterpret_cast<CPVPlay*>(message->WParam()) == &m_player) {
-            // The stream failed: the cell stops and says why.
-            m_player.StopLive();
-            SetVideoText(GetLangText(message->LParam() == -9 ? 16003 : 16002));
-            return true;
-        }
-        m_player.OnCellMessage(message);
-        return true;
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CLiveCellWindow::OnPosted(PlayerStreamFailed post)
+{
+    if (post.player != &m_player)
+        return;
+    // The stream failed: the cell stops and says why.
+    m_player.StopLive();
+    SetVideoText(GetLangText(post.status == -9 ? 16003 : 16002));
 }
 
 void CLiveCellWindow::resizeEvent(QResizeEvent* event)

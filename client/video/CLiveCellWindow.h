@@ -41,12 +41,20 @@ public:
     void SetVideoText(const std::string& text) override;
     void SetTitle(const std::string& title) override;
     void SetTitleTip(const std::string& tip) override;
-    QObject* GetPostTarget() override { return this; }
+    CPlayerPostTarget GetPostTarget() override { return this; }
     int GetPageNumber() const override { return m_page; }
     int GetCellIndex() const override { return m_cell; }
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    // The player's posts (PlayerPosts.h).
+    friend class CPostedAccess;
+    void OnPosted(PlayerStreamFailed post);
+    void OnPosted(PlayerStatusText post) { m_player.OnCellPost(post); }
+    void OnPosted(PlayerTitle post) { m_player.OnCellPost(post); }
+    void OnPosted(PlayerAttachWindow post) { m_player.OnCellPost(post); }
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -15,7 +15,6 @@
 #include "client/video/ICellPage.h"
 #include "client/video/ViewCommandIds.h"
 #include "client/voice/CVoiceSessions.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
@@ -525,20 +524,13 @@ void CPVFrameWnd::OnGroupDropped(const std::string& groupName)
 
 bool CPVFrameWnd::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        auto* player = reinterpret_cast<CPVPlay*>(message->WParam());
-        if (message->Message() == CPVPlay::WM_PLAYER_STREAM_FAILED) {
-            if (player == m_current)
-                OnStreamFailed(player, static_cast<int>(message->LParam()));
-            return true;
-        }
-        if (player == &m_live)
-            m_live.OnCellMessage(message);
-        else if (player == &m_polling)
-            m_polling.OnCellMessage(message);
-        return true;
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CPVFrameWnd::OnPosted(PlayerStreamFailed post)
+{
+    if (post.player == m_current)
+        OnStreamFailed(post.player, post.status);
 }
 
 void CPVFrameWnd::OnStreamFailed(CPVPlay* player, int status)

@@ -135,7 +135,7 @@ public:
     void SetVideoText(const std::string& text) override;
     void SetTitle(const std::string& title) override;
     void SetTitleTip(const std::string& tip) override;
-    QObject* GetPostTarget() override { return this; }
+    CPlayerPostTarget GetPostTarget() override { return this; }
     int GetPageNumber() const override;
     int GetCellIndex() const override { return m_index; }
     bool IsEmbeddedPage() const override { return IsEmbedded() != 0; }
@@ -143,6 +143,21 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    // The players' posts (PlayerPosts.h), each handed to the player that
+    // posted it.
+    friend class CPostedAccess;
+    void OnPosted(PlayerStreamFailed post);
+    template <class Post>
+    void HandToPlayer(const Post& post)
+    {
+        if (!m_live.OnCellPost(post))
+            m_polling.OnCellPost(post);
+    }
+    void OnPosted(PlayerStatusText post) { HandToPlayer(post); }
+    void OnPosted(PlayerTitle post) { HandToPlayer(post); }
+    void OnPosted(PlayerAttachWindow post) { HandToPlayer(post); }
     void resizeEvent(QResizeEvent* event) override;
 
 private:

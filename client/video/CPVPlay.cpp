@@ -149,8 +149,7 @@ void CPVPlay::CreateDecoder()
         m_decoder = decoder;
         m_waitKeyFrame = 1;
         if (!onUi && m_cell)
-            PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_ATTACH_WINDOW, reinterpret_cast<WPARAM>(this),
-                              reinterpret_cast<LPARAM>(decoder));
+            m_cell->GetPostTarget().Post(PlayerAttachWindow{this, decoder});
     }
     PostDeviceVideoState();
 }
@@ -237,7 +236,7 @@ void CPVPlay::OnStreamStatus(int status)
 {
     if (status == -2 || status == -9) {
         if (m_cell)
-            PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_STREAM_FAILED, reinterpret_cast<WPARAM>(this), status);
+            m_cell->GetPostTarget().Post(PlayerStreamFailed{this, status});
         return;
     }
     if (status >= -11 && status <= -1)
@@ -256,9 +255,7 @@ void CPVPlay::SetStatusText(const std::string& text)
     if (OnUiThread()) {
         ShowTextInCell(text);
     } else if (m_cell) {
-        auto* payload = new std::string(text);
-        PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_STATUS_TEXT, reinterpret_cast<WPARAM>(this),
-                          reinterpret_cast<LPARAM>(payload), [payload] { delete payload; });
+        m_cell->GetPostTarget().Post(PlayerStatusText{this, text});
     }
 }
 
@@ -277,29 +274,33 @@ std::string CPVPlay::GetStatusText()
     return m_statusText;
 }
 
-bool CPVPlay::OnCellMessage(CWindowMessageEvent* message)
+bool CPVPlay::OnCellPost(const PlayerStatusText& post)
 {
-    if (reinterpret_cast<CPVPlay*>(message->WParam()) != this)
+    if (post.player != this)
         return false;
-    if (message->Message() == WM_PLAYER_STATUS_TEXT) {
-        ShowTextInCell(*reinterpret_cast<const std::string*>(message->LParam()));
-        return true;
+    ShowTextInCell(post.text);
+    return true;
+}
+
+bool CPVPlay::OnCellPost(const PlayerAttachWindow& post)
+{
+    if (post.player != this)
+        return false;
+    CAutoLock lock(&m_decoderLock);
+    if (m_cell && m_decoder && m_decoder == post.decoder)
+        DXL_SetWindow(m_decoder, m_cell->GetVideoWindow());
+    return true;
+}
+
+bool CPVPlay::OnCellPost(const PlayerTitle& post)
+{
+    if (post.player != this)
+        return false;
+    if (m_cell) {
+        m_cell->SetTitle(post.title);
+        m_cell->SetTitleTip(post.tip);
     }
-    if (message->Message() == WM_PLAYER_ATTACH_WINDOW) {
-        CAutoLock lock(&m_decoderLock);
-        if (m_cell && m_decoder && m_decoder == reinterpret_cast<void*>(message->LParam()))
-            DXL_SetWindow(m_decoder, m_cell->GetVideoWindow());
-        return true;
-    }
-    if (message->Message() == WM_PLAYER_TITLE) {
-        const auto* texts = reinterpret_cast<const std::pair<std::string, std::string>*>(message->LParam());
-        if (m_cell && texts) {
-            m_cell->SetTitle(texts->first);
-            m_cell->SetTitleTip(texts->second);
-        }
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void CPVPlay::SetTitleText(const std::string& text)

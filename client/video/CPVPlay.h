@@ -20,6 +20,7 @@
 #include "client/model/CClientModel.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CPVDataProc.h"
+#include "client/video/PlayerPosts.h"
 #include "common/CAutoLock.h"
 #include "common/CMutexLock.h"
 
@@ -32,21 +33,9 @@ class IPVCell;
 class QAction;
 class QMenu;
 class QPainter;
-class CWindowMessageEvent;
 
 class CPVPlay : public CPVDataProc {
 public:
-    // Posted to the cell: a stream failed (WPARAM this player, LPARAM the
-    // status), and a status text for the cell's video window (WPARAM this
-    // player, payload a std::string*, freed by the event).
-    static constexpr UINT WM_PLAYER_STREAM_FAILED = 0x0400 + 0x321;
-    static constexpr UINT WM_PLAYER_STATUS_TEXT = 0x0400 + 0x322;
-    // A title and tip for the cell from a worker (WPARAM this player,
-    // payload a std::pair of title and tip, freed by the event).
-    static constexpr UINT WM_PLAYER_TITLE = 0x0400 + 0x323;
-    // A decoder made on a worker gets the cell's video window on the
-    // user-interface thread (WPARAM this player, LPARAM the decoder).
-    static constexpr UINT WM_PLAYER_ATTACH_WINDOW = 0x0400 + 0x324;
     // The frame tag that ends the wait for a key frame, exactly.
     static constexpr uint32_t FRAME_TAG_VIDEO_I = 0x63643000;
     static constexpr int kInputBufferBytes = 2097152;
@@ -98,9 +87,11 @@ public:
     void AddSoundMenuItem(QMenu* menu, int* position);
     void AddDisplayModeMenu(QMenu* menu, int* position);
 
-    // The cell hands back the messages the player posted; true when it
-    // was one of them.
-    bool OnCellMessage(CWindowMessageEvent* message);
+    // The cell hands back what the player posted to it (PlayerPosts.h);
+    // true when it was this player's.
+    bool OnCellPost(const PlayerStatusText& post);
+    bool OnCellPost(const PlayerTitle& post);
+    bool OnCellPost(const PlayerAttachWindow& post);
 
     bool HasDecoder();
     // The decoder's handle, for its counters (benchmarks); null when none.

@@ -5,7 +5,6 @@
 #include "client/video/IPVCell.h"
 #include "client/video/ViewCommandIds.h"
 #include "common/CAutoLock.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QMenu>
 
@@ -146,9 +145,7 @@ void CPVPolling::PostTitle(const std::string& title, const std::string& tip)
 {
     if (!m_cell)
         return;
-    auto* texts = new std::pair<std::string, std::string>(title, tip);
-    PostWindowMessage(m_cell->GetPostTarget(), WM_PLAYER_TITLE, reinterpret_cast<WPARAM>(this),
-                      reinterpret_cast<LPARAM>(texts), [texts] { delete texts; });
+    m_cell->GetPostTarget().Post(PlayerTitle{this, title, tip});
 }
 
 uint32_t CPVPolling::PollThread()

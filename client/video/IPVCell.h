@@ -8,9 +8,10 @@
 // thread.
 #pragma once
 
+#include "client/video/PlayerPosts.h"
+
 #include <string>
 
-class QObject;
 class QWidget;
 
 class IPVCell {
@@ -22,9 +23,9 @@ public:
     virtual void SetVideoText(const std::string& text) = 0;
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetTitleTip(const std::string& tip) = 0;
-    // The object the players post their messages to (CPVPlay's WM_ numbers);
-    // the cell hands them back to CPVPlay::OnCellMessage.
-    virtual QObject* GetPostTarget() = 0;
+    // Where the players post (PlayerPosts.h); the cell hands each post
+    // back to its player (CPVPlay::OnCellPost).
+    virtual CPlayerPostTarget GetPostTarget() = 0;
     // The page number and the cell index (0-based) of the cell state file.
     virtual int GetPageNumber() const = 0;
     virtual int GetCellIndex() const = 0;

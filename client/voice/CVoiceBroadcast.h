@@ -29,7 +29,7 @@ public:
     int StopAll();
     int StopSound();
     void SetVolume(int volume) { (void)volume; }
-    void SetNotify(QObject* window, UINT message) { m_notify.Set(window, message); }
+    void SetNotify(CPostTarget<VoiceStatus> window) { m_notify.Set(window); }
     bool IsRunning() const { return m_session != nullptr; }
     bool Contains(int deviceId) const { return m_devices.count(deviceId) != 0; }
     int GetCount() const { return static_cast<int>(m_devices.size()); }

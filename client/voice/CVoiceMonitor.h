@@ -36,7 +36,7 @@ public:
     int Stop();
     int SetSound(int flag);
     void SetVolume(int volume);
-    void SetNotify(QObject* window, UINT message) { m_notify.Set(window, message); }
+    void SetNotify(CPostTarget<VoiceStatus> window) { m_notify.Set(window); }
     bool IsRunning() const { return m_session != nullptr; }
     bool IsChannel(int deviceId, int channel) const { return m_deviceId == deviceId && m_channel == channel; }
     int GetDeviceId() const { return m_deviceId; }

@@ -1,25 +1,30 @@
-// Where a voice session's status goes: the window and its message number.
-// The status comes on the live-media library's thread and is only posted
-// (message, wParam = status, lParam = 0).
+// Where a voice session's status goes: the window it is posted to. The
+// status comes on the live-media library's thread and is only posted, a
+// VoiceStatus to the window's handler (PostedEvent.h).
 //
 // Threads: any; Set and Post take the same lock.
 #pragma once
 
-#include "base/WinTypes.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <mutex>
 
+// A voice session's status, posted to its window.
+struct VoiceStatus {
+    int status = 0;
+};
+
 class CVoiceNotify {
 public:
-    void Set(QObject* window, UINT message);
-    // Posts (message, status, 0) when a window is set.
+    void Set(CPostTarget<VoiceStatus> window);
+    // Posts the status when a window is set and still there.
     void Post(int status);
 
 private:
     std::mutex m_mutex; // guards both fields
-    QPointer<QObject> m_window;
-    UINT m_message = 0;
+    CPostTarget<VoiceStatus> m_window;
+    QPointer<QObject> m_alive; // the window's object, null once it went
 };

@@ -30,7 +30,7 @@ public:
     int Stop();
     int SetSound();
     void SetVolume(int volume);
-    void SetNotify(QObject* window, UINT message) { m_notify.Set(window, message); }
+    void SetNotify(CPostTarget<VoiceStatus> window) { m_notify.Set(window); }
     bool IsRunning() const { return m_session != nullptr; }
     // The stored text equals idNo (up to its terminating zero).
     bool IsDevice(const char* idNo) const;

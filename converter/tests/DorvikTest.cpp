@@ -3,7 +3,7 @@
 #include "converter/CConvertApp.h"
 #include "converter/CConvertDlg.h"
 #include "decoder/testrec/TestRecording.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QApplication>
@@ -232,7 +232,7 @@ TEST_F(DorvikTest, FullRunInBothLanguages)
         EXPECT_TRUE(Control<QPushButton>(dialog, 1011)->isEnabled());
 
         // Progress: half of the duration is 50.
-        PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 0, 5000);
+        PostTo(&dialog, ConvertProgress{0, 5000});
         Pump(20);
         EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 50);
 
@@ -307,7 +307,7 @@ TEST_F(DorvikTest, WriteFailureMidRunShows10084)
     dialog.OnStartStop();
     ASSERT_TRUE(dialog.IsRunning());
     // What the library posts when the AVI file could not be written.
-    PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 1, -1);
+    PostTo(&dialog, ConvertProgress{1, -1});
     Pump(20);
     EXPECT_FALSE(dialog.IsRunning());
     ASSERT_FALSE(m_boxes.texts.empty());
@@ -327,7 +327,7 @@ TEST_F(DorvikTest, ZeroDurationKeepsTheBarAtZeroUntilTheEnd)
     CConvertDlg dialog(&app);
     dialog.OpenSource(QString::fromStdString(path));
     EXPECT_EQ(Control<QLineEdit>(dialog, 1007)->text().toStdString(), "00:00:00");
-    PostWindowMessage(&dialog, WM_CONVERT_PROGRESS, 0, 300);
+    PostTo(&dialog, ConvertProgress{0, 300});
     Pump(20);
     EXPECT_EQ(Control<QProgressBar>(dialog, 1012)->value(), 0);
     dialog.OnStartStop();

@@ -11,15 +11,21 @@ std::mutex& Lock()
     return lock;
 }
 
-std::map<const void*, QObject*>& Targets()
+struct Target {
+    QObject* target;
+    const void* classKey;
+};
+
+std::map<const void*, Target>& Targets()
 {
-    static std::map<const void*, QObject*> targets;
+    static std::map<const void*, Target> targets;
     return targets;
 }
 
 struct RequestTarget {
     QObject* target;
     UINT message;
+    const void* classKey;
 };
 
 std::map<uintptr_t, RequestTarget>& Requests()
@@ -32,11 +38,11 @@ uintptr_t g_lastRequest = 0; // under Lock()
 
 } // namespace
 
-void SetLiveTarget(const void* user, QObject* target)
+void SetLiveTarget(const void* user, QObject* target, const void* classKey)
 {
     std::lock_guard guard(Lock());
     if (target)
-        Targets()[user] = target;
+        Targets()[user] = {target, classKey};
     else
         Targets().erase(user);
 }
@@ -47,7 +53,7 @@ bool PostToLiveTarget(const void* user, UINT message, WPARAM wParam, LPARAM lPar
     auto it = Targets().find(user);
     if (it == Targets().end())
         return false;
-    return PostWindowMessage(it->second, message, wParam, lParam, std::move(release));
+    return PostWindowMessage(it->second.target, message, wParam, lParam, std::move(release));
 }
 
 CLiveRequest& CLiveRequest::operator=(CLiveRequest&& other) noexcept
@@ -62,10 +68,15 @@ CLiveRequest& CLiveRequest::operator=(CLiveRequest&& other) noexcept
 
 CLiveRequest CLiveRequest::Register(QObject* target, UINT message)
 {
+    return Register(target, message, nullptr);
+}
+
+CLiveRequest CLiveRequest::Register(QObject* target, UINT message, const void* classKey)
+{
     CLiveRequest request;
     std::lock_guard guard(Lock());
     request.m_number = ++g_lastRequest;
-    Requests()[request.m_number] = {target, message};
+    Requests()[request.m_number] = {target, message, classKey};
     return request;
 }
 
@@ -77,6 +88,30 @@ void CLiveRequest::Reset()
     Requests().erase(m_number);
     m_number = 0;
 }
+
+namespace livetargets {
+
+bool WithTarget(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context)
+{
+    std::lock_guard guard(Lock());
+    auto it = Targets().find(user);
+    if (it == Targets().end() || !classKey || it->second.classKey != classKey)
+        return false;
+    post(it->second.target, context);
+    return true;
+}
+
+bool WithRequest(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context)
+{
+    std::lock_guard guard(Lock());
+    auto it = Requests().find(reinterpret_cast<uintptr_t>(user));
+    if (it == Requests().end() || !classKey || it->second.classKey != classKey)
+        return false;
+    post(it->second.target, context);
+    return true;
+}
+
+} // namespace livetargets
 
 bool PostToLiveRequest(const void* user, WPARAM wParam, LPARAM lParam, std::function<void()> release)
 {

@@ -8,30 +8,77 @@
 // does not happen. When nothing was posted the caller still owns the
 // payload and releases it.
 //
+// A typed post (PostedEvent.h) names the receiver's class: it reaches the
+// registered object only when that object was registered as that class, so
+// a user pointer of one class never hands a payload to another.
+//
 // Any thread.
 #pragma once
 
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/WindowMessage.h"
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class QObject;
 
+namespace livetargets {
+
+// A key per receiver class, compared when a typed post looks its target up.
+template <class Receiver>
+const void* ClassKey()
+{
+    static const char key = 0;
+    return &key;
+}
+
+// Runs post(target) under the registry's lock when a target of the class
+// is registered for user (or for the request number user); false when none.
+bool WithTarget(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context);
+bool WithRequest(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context);
+
+} // namespace livetargets
+
 // Registers (target not null) or unregisters (null) the window of a user
-// pointer.
-void SetLiveTarget(const void* user, QObject* target);
+// pointer; classKey names the class typed posts reach it as.
+void SetLiveTarget(const void* user, QObject* target, const void* classKey = nullptr);
+// Registers target as a Receiver, for typed posts and message posts alike.
+template <class Receiver>
+requires std::is_base_of_v<QObject, Receiver>
+void SetLiveTarget(const void* user, Receiver* target)
+{
+    SetLiveTarget(user, static_cast<QObject*>(target), livetargets::ClassKey<Receiver>());
+}
 // Posts to the window registered for user; false (release not run, the
 // caller frees the payload) when none is registered.
 bool PostToLiveTarget(const void* user, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                       std::function<void()> release = {});
+
+// Posts payload to the Receiver registered for user, under the registry's
+// lock: true when posted (the payload moved into the event); false when no
+// Receiver is registered, the payload left with the caller.
+template <class Receiver, class T>
+requires PostableTo<Receiver, std::remove_cvref_t<T>> && std::is_constructible_v<std::remove_cvref_t<T>, T &&> bool
+PostToLiveTarget(const void* user, T&& payload)
+{
+    auto post = [](QObject* target, void* context) {
+        PostTo(static_cast<Receiver*>(target), std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
+    };
+    return livetargets::WithTarget(user, livetargets::ClassKey<Receiver>(), post, &payload);
+}
 
 // Registers a window as live target for its lifetime: made where the window
 // can take posts, it takes the window out when it goes (or at Release,
 // which a window's destructor calls first).
 class CLiveTarget {
 public:
-    CLiveTarget(const void* user, QObject* target) : m_user(user) { SetLiveTarget(user, target); }
+    template <class Receiver>
+    CLiveTarget(const void* user, Receiver* target) : m_user(user)
+    {
+        SetLiveTarget(user, target);
+    }
     ~CLiveTarget() { Release(); }
     void Release()
     {
@@ -65,6 +112,13 @@ public:
 
     // A new number whose replies go to target as message.
     static CLiveRequest Register(QObject* target, UINT message);
+    // A new number whose replies are posted, typed, to target as a Receiver.
+    template <class Receiver>
+    requires std::is_base_of_v<QObject, Receiver>
+    static CLiveRequest Register(Receiver* target)
+    {
+        return Register(static_cast<QObject*>(target), 0, livetargets::ClassKey<Receiver>());
+    }
     // The number (0: none), the library's user pointer as
     // reinterpret_cast<void*>(Number()).
     uintptr_t Number() const { return m_number; }
@@ -74,6 +128,8 @@ public:
     void Reset();
 
 private:
+    static CLiveRequest Register(QObject* target, UINT message, const void* classKey);
+
     uintptr_t m_number = 0;
 };
 
@@ -81,3 +137,17 @@ private:
 // request's number (a callback's user pointer); false (release not run,
 // the caller frees the payload) when it is no longer registered.
 bool PostToLiveRequest(const void* user, WPARAM wParam = 0, LPARAM lParam = 0, std::function<void()> release = {});
+
+// Posts payload to the Receiver registered for the request's number (a
+// callback's user pointer), under the registry's lock: true when posted;
+// false when the number is no longer registered (or names another class),
+// the payload left with the caller.
+template <class Receiver, class T>
+requires PostableTo<Receiver, std::remove_cvref_t<T>> && std::is_constructible_v<std::remove_cvref_t<T>, T &&> bool
+PostToLiveRequest(const void* user, T&& payload)
+{
+    auto post = [](QObject* target, void* context) {
+        PostTo(static_cast<Receiver*>(target), std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
+    };
+    return livetargets::WithRequest(user, livetargets::ClassKey<Receiver>(), post, &payload);
+}

@@ -1,7 +1,8 @@
 // Records handed to a window in bursts rather than one posted message each.
 //
 // Any thread appends a record; the first record after the window took the
-// queue posts one message (no payload) to the window, and the window's
+// queue posts one CBatchQueued<T> to the window (a typed post, PostedEvent.h:
+// the window has a handler `void OnPosted(CBatchQueued<T>)`), and the window's
 // handler takes every record queued so far, in the order appended. So a
 // steady stream of small records wakes the window once per burst, however
 // many records the burst holds, and the window decides when it takes them
@@ -9,12 +10,12 @@
 //
 // Each record is released exactly once: by whoever took it from the queue,
 // or by the batch itself when it is destroyed with records still queued.
-// Detach (the window's destructor, before it goes) stops the posting: after
-// it returns no thread posts to the window again; records appended later
-// wait in the queue until the batch goes.
+// StopPosting (the window's destructor, before it goes) stops the posting:
+// after it returns no thread posts to the window again; records appended
+// later wait in the queue until the batch goes.
 #pragma once
 
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QObject>
 
@@ -22,15 +23,17 @@
 #include <utility>
 #include <vector>
 
+// The wake a batch of T posts: records are queued, take them.
+template <class T>
+struct CBatchQueued {
+};
+
 template <class T>
 class CPostedBatch {
 public:
     using Release = void (*)(T*);
 
-    CPostedBatch(QObject* window, UINT message, Release release)
-        : m_window(window), m_message(message), m_release(release)
-    {
-    }
+    CPostedBatch(CPostTarget<CBatchQueued<T>> window, Release release) : m_window(window), m_release(release) {}
     ~CPostedBatch()
     {
         for (T* record : m_queued)
@@ -49,8 +52,8 @@ public:
         if (m_posted || !m_window)
             return;
         m_posted = true;
-        // Under the lock, so Detach waits for a post under way.
-        PostWindowMessage(m_window, m_message);
+        // Under the lock, so StopPosting waits for a post under way.
+        m_window.Post(CBatchQueued<T>{});
     }
 
     // The window's thread: every queued record, oldest first; they are the
@@ -64,11 +67,11 @@ public:
         return taken;
     }
 
-    // No message is posted to the window from now on.
-    void Detach()
+    // Nothing is posted to the window from now on.
+    void StopPosting()
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_window = nullptr;
+        m_window = {};
     }
 
     size_t Queued() const
@@ -79,8 +82,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    QObject* m_window;
-    const UINT m_message;
+    CPostTarget<CBatchQueued<T>> m_window;
     const Release m_release;
     std::vector<T*> m_queued;
     bool m_posted = false;

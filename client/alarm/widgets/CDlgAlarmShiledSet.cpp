@@ -3,7 +3,7 @@
 #include "client/alarm/core/AlarmShieldRows.h"
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QGroupBox>
@@ -87,22 +87,13 @@ void CDlgAlarmShiledSet::OnSet()
 
 void CDlgAlarmShiledSet::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
-    if (!message)
-        return;
-    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    if (message)
+        PostToLiveTarget<CDlgAlarmShiledSet>(user, CMngCmdMsgPtr(message));
 }
 
 bool CDlgAlarmShiledSet::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (message && message->Message() == WM_MC_REPLY) {
-        // The event releases the reply when it is destroyed.
-        OnReply(*reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgAlarmShiledSet::OnReply(const _IDNMngCmdMsg& message)

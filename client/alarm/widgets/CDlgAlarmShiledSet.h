@@ -23,8 +23,6 @@ class QTreeWidget;
 
 class CDlgAlarmShiledSet : public QDialog {
 public:
-    static constexpr uint32_t WM_MC_REPLY = 0x2501;
-
     // shields: the client's shield list the dialog shows and replaces.
     explicit CDlgAlarmShiledSet(CVMgrDeviceUserAlarmShield& shields, QWidget* parent = nullptr);
     ~CDlgAlarmShiledSet() override;
@@ -39,6 +37,10 @@ protected:
 
 private:
     static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
+    // The reply, posted from the command manager's thread; released as
+    // its owner goes.
+    friend class CPostedAccess;
+    void OnPosted(CMngCmdMsgPtr reply) { OnReply(*reply); }
     void OnReply(const _IDNMngCmdMsg& message);
 
     CVMgrDeviceUserAlarmShield& m_shields;

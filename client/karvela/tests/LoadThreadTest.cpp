@@ -17,18 +17,17 @@
 
 namespace {
 
-constexpr unsigned kStageMessage = 0x1401;
-
 class StageRecorder : public QObject {
 public:
     std::vector<int> stages;
     std::vector<size_t> lists; // devices in each list received
+    void OnPosted(LoadProgress progress) { stages.push_back(progress.stage); }
     bool event(QEvent* e) override
     {
+        if (DeliverPosted(e))
+            return true;
         if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-            if (m->Message() == kStageMessage)
-                stages.push_back(static_cast<int>(m->WParam()));
-            else if (m->Message() == kDevListLoadedMessage)
+            if (m->Message() == kDevListLoadedMessage)
                 lists.push_back(reinterpret_cast<DeviceListData*>(m->WParam())->devices.size());
             return true;
         }
@@ -62,7 +61,7 @@ TEST(CLoadThread, CollectsHandsOverAndReportsEachStage)
     SetLoadStore(nullptr);
     StageRecorder owner;
     CLoadThread loader;
-    loader.SetOwner(&owner, kStageMessage);
+    loader.SetOwner(&owner);
 
     const _tagDeviceInfo first = Device(7, "first");
     const _tagDeviceInfo second = Device(7, "second", 0);
@@ -139,7 +138,7 @@ TEST(CLoadThread, RecordsFollowedByAFailureAreNotHandedOver)
         EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 2u);
     }
     CLoadThread loader;
-    loader.SetOwner(&owner, kStageMessage);
+    loader.SetOwner(&owner);
     const _tagDeviceInfo half = Device(3, "half");
     loader.OnDevRecord(0, &half);
     loader.OnDevRecord(2, reinterpret_cast<const void*>(uintptr_t{9}));
@@ -183,7 +182,7 @@ TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
     StageRecorder pane;
     {
         CLoadThread loader;
-        loader.SetOwner(&owner, kStageMessage);
+        loader.SetOwner(&owner);
         loader.SetDevListTarget(&pane);
         loader.StartDevDown(CLoadThread::Mode::Relogin);
         const _tagDeviceInfo device = Device(11, "bus");

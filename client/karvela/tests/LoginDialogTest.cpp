@@ -54,9 +54,8 @@ public:
     std::vector<int> stages;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (CWindowMessageEvent* m = AsWindowMessage(e))
-            if (m->Message() == WM_LOAD_PROGRESS)
-                stages.push_back(static_cast<int>(m->WParam()));
+        if (const LoadProgress* progress = PostedPayloadOf<CDlgLogin, LoadProgress>(e))
+            stages.push_back(progress->stage);
         return false;
     }
 };

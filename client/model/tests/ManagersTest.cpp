@@ -12,6 +12,7 @@
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
 #include "platform/miravel/Miravel.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/WindowMessage.h"
 #include "testsupport/FakeBrevant.h"
 
@@ -59,6 +60,24 @@ public:
     }
 };
 
+// A window that keeps the running records posted to it.
+class RunningReceiver : public QObject {
+public:
+    std::vector<CPooledRunning> got;
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+    void OnPosted(CPooledRunning record) { got.push_back(std::move(record)); }
+    bool WaitFor(size_t n)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < n && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return got.size() >= n;
+    }
+};
+
 class ManagersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -93,15 +112,14 @@ TEST_F(ManagersTest, RunningSubscription)
     EXPECT_TRUE(running.IsFull()) << "full at exactly 1024";
 
     // A record from the library's thread arrives pooled at the window.
-    Receiver window;
-    running.SetRunningNotify(&window, 0x3401);
+    RunningReceiver window;
+    running.SetRunningNotify(&window);
     _IDNVehicleRunning record = MakeStatus("A", 123);
     std::thread([&] { fake.runCallback(&record, fake.runUser); }).join();
     ASSERT_TRUE(window.WaitFor(1));
-    auto* copy = reinterpret_cast<_IDNVehicleRunning*>(window.got[0].wparam);
-    EXPECT_EQ(window.got[0].message, 0x3401u);
+    _IDNVehicleRunning* copy = window.got[0].get();
     EXPECT_EQ(memcmp(copy, &record, sizeof record), 0);
-    PutVehicleRunningObj(copy);
+    window.got.clear();
     EXPECT_EQ(GetVehicleRunningObj(), copy) << "the receiver's record goes back to the pool";
     PutVehicleRunningObj(copy);
 

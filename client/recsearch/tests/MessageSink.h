@@ -1,7 +1,8 @@
-// A window stand-in that keeps the messages posted to it.
+// A window stand-in that keeps what the workers post to it.
 #pragma once
 
-#include "platform/ui/WindowMessage.h"
+#include "client/recsearch/RecSearchWorkers.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,31 +12,27 @@
 #include <functional>
 #include <vector>
 
+// The kinds of post a worker makes.
+enum class SinkPost { SearchState, SearchFile, DownloadState };
+
 struct SinkMessage {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
+    SinkPost message;
+    int type;                     // a state's type
+    int code;                     // a state's code
     std::vector<uint8_t> payload; // a copy of a posted entry
 };
 
 class CMessageSink : public QObject {
 public:
     std::vector<SinkMessage> messages;
-    size_t payloadBytes = 0; // bytes of wParam copied for payload messages
-    UINT payloadMessage = 0;
 
-    bool event(QEvent* e) override
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+    void OnPosted(RecSearchState state) { messages.push_back({SinkPost::SearchState, state.type, state.code, {}}); }
+    void OnPosted(RecDownloadState state) { messages.push_back({SinkPost::DownloadState, state.type, state.code, {}}); }
+    void OnPosted(std::unique_ptr<_IDNRecFileInfo> entry)
     {
-        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-            SinkMessage s{m->Message(), m->WParam(), m->LParam(), {}};
-            if (m->Message() == payloadMessage && m->WParam()) {
-                const auto* p = reinterpret_cast<const uint8_t*>(m->WParam());
-                s.payload.assign(p, p + payloadBytes);
-            }
-            messages.push_back(std::move(s));
-            return true;
-        }
-        return QObject::event(e);
+        const auto* p = reinterpret_cast<const uint8_t*>(entry.get());
+        messages.push_back({SinkPost::SearchFile, 0, 0, std::vector<uint8_t>(p, p + sizeof(*entry))});
     }
 };
 

@@ -234,7 +234,7 @@ TEST_F(PanelFixture, ALateFileIsFreedAndNotListed)
     Pump(); // the search ended, the worker is gone
     CMessageSink sink;
     CFakeSearch late(1, 2);
-    late.Init(panel.get(), WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    late.Init(panel.get());
     late.PostFile(Entry("/late", 5));
     Pump(); // ASan reports a leak if the entry were kept nowhere
     EXPECT_EQ(0, panel->Results()->topLevelItemCount());
@@ -332,7 +332,7 @@ TEST_F(PanelFixture, QueueStates)
     panel->RunningDownloadRow();
     CMessageSink unused;
     auto post = [&](int type, int code) {
-        PostWindowMessage(panel.get(), WM_REC_DOWNLOAD_STATE, static_cast<WPARAM>(type), code);
+        PostTo(panel.get(), RecDownloadState{type, code});
         Pump();
     };
     post(4, 500);
@@ -397,7 +397,7 @@ TEST_F(PanelFixture, DownloadNoticesLabelEachLineWithOneColon)
         return true;
     };
     auto post = [&](int type, int code) {
-        PostWindowMessage(panel.get(), WM_REC_DOWNLOAD_STATE, static_cast<WPARAM>(type), code);
+        PostTo(panel.get(), RecDownloadState{type, code});
         Pump();
     };
     for (const std::string language : {"english", "chinese"}) {

@@ -106,13 +106,13 @@ TEST(RecWorkers, AStoppedLocalSearchPostsTheEndLikeAFinishedOne)
 {
     CMessageSink sink;
     CLocalRecSearch search;
-    search.Init(&sink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    search.Init(&sink);
     search.Start("nobody", -1, -1, 2024, 5, 1, 0, 86399);
     search.Stop();
     ASSERT_TRUE(PumpUntil([&] { return !sink.messages.empty(); }));
-    EXPECT_EQ(WM_REC_SEARCH_STATE, sink.messages.back().message);
-    EXPECT_EQ(3u, sink.messages.back().wParam);
-    EXPECT_EQ(0, sink.messages.back().lParam);
+    EXPECT_EQ(SinkPost::SearchState, sink.messages.back().message);
+    EXPECT_EQ(3, sink.messages.back().type);
+    EXPECT_EQ(0, sink.messages.back().code);
     EXPECT_FALSE(search.HasHandle());
 }
 
@@ -147,7 +147,7 @@ std::vector<_IDNRecFileInfo> Entries(const CMessageSink& sink)
 {
     std::vector<_IDNRecFileInfo> out;
     for (const auto& m : sink.messages)
-        if (m.message == WM_REC_SEARCH_FILE) {
+        if (m.message == SinkPost::SearchFile) {
             _IDNRecFileInfo e;
             memcpy(&e, m.payload.data(), sizeof(e));
             out.push_back(e);
@@ -155,10 +155,10 @@ std::vector<_IDNRecFileInfo> Entries(const CMessageSink& sink)
     return out;
 }
 
-bool HasState(const CMessageSink& sink, UINT message, int type)
+bool HasState(const CMessageSink& sink, SinkPost message, int type)
 {
     for (const auto& m : sink.messages)
-        if (m.message == message && static_cast<int>(m.wParam) == type)
+        if (m.message == message && m.type == type)
             return true;
     return false;
 }
@@ -172,12 +172,10 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
     std::vector<_IDNRecFileInfo> found;
     for (int location : {kRecLocationDevice, kRecLocationStorage}) {
         CMessageSink sink;
-        sink.payloadMessage = WM_REC_SEARCH_FILE;
-        sink.payloadBytes = sizeof(_IDNRecFileInfo);
         std::unique_ptr<CSearch> search(CreateSearch(location, 2));
-        search->Init(&sink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+        search->Init(&sink);
         EXPECT_EQ(0, search->Start("10001", 1, -1, 2024, 5, 1, 0, 86399));
-        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_SEARCH_STATE, 3); })) << location;
+        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, SinkPost::SearchState, 3); })) << location;
         search->Stop();
         found = Entries(sink);
         ASSERT_EQ(2u, found.size()) << location; // the normal and the alarm recording of channel 1
@@ -205,10 +203,10 @@ TEST(RecWorkers, SearchTheRecorderAndTheStorageServerThenResumeACutDownload)
     {
         CMessageSink sink;
         CDownFile down(entry.fileKind);
-        down.Init(&sink, WM_REC_DOWNLOAD_STATE);
+        down.Init(&sink);
         ASSERT_EQ(1, down.Start(entry, target));
-        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_DOWNLOAD_STATE, 3); }, 60000));
-        EXPECT_FALSE(HasState(sink, WM_REC_DOWNLOAD_STATE, 1));
+        ASSERT_TRUE(PumpUntil([&] { return HasState(sink, SinkPost::DownloadState, 3); }, 60000));
+        EXPECT_FALSE(HasState(sink, SinkPost::DownloadState, 1));
         EXPECT_EQ(1, down.Stop());
         EXPECT_EQ(0, down.Stop());
     }
@@ -254,12 +252,10 @@ TEST(RecWorkers, ADownloadLandsInAChineseFolderWithBlanks)
     ASSERT_TRUE(sim.EnableRecordings(TempFolder("zuq_recworkers_sim_")));
     ASSERT_EQ(0, VADERID_SetRealServer("127.0.0.1", sim.LoginPort(), VADERID_REAL_SERVER_ACCESS));
     CMessageSink searchSink;
-    searchSink.payloadMessage = WM_REC_SEARCH_FILE;
-    searchSink.payloadBytes = sizeof(_IDNRecFileInfo);
     std::unique_ptr<CSearch> search(CreateSearch(kRecLocationStorage, 2));
-    search->Init(&searchSink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    search->Init(&searchSink);
     EXPECT_EQ(0, search->Start("10001", 1, -1, 2024, 5, 1, 0, 86399));
-    ASSERT_TRUE(PumpUntil([&] { return HasState(searchSink, WM_REC_SEARCH_STATE, 3); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(searchSink, SinkPost::SearchState, 3); }));
     search->Stop();
     const std::vector<_IDNRecFileInfo> found = Entries(searchSink);
     ASSERT_FALSE(found.empty());
@@ -272,10 +268,10 @@ TEST(RecWorkers, ADownloadLandsInAChineseFolderWithBlanks)
     ASSERT_GT(target.size(), 259u);
     CMessageSink sink;
     CDownFile down(found[0].fileKind);
-    down.Init(&sink, WM_REC_DOWNLOAD_STATE);
+    down.Init(&sink);
     ASSERT_EQ(1, down.Start(found[0], target));
-    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_DOWNLOAD_STATE, 3); }, 60000));
-    EXPECT_FALSE(HasState(sink, WM_REC_DOWNLOAD_STATE, 1));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, SinkPost::DownloadState, 3); }, 60000));
+    EXPECT_FALSE(HasState(sink, SinkPost::DownloadState, 1));
     down.Stop();
     EXPECT_EQ(found[0].fileSize, std::filesystem::file_size(target));
     std::filesystem::remove_all(top);
@@ -304,12 +300,10 @@ TEST(RecWorkers, ALocalRecordingIsFound)
     ASSERT_TRUE(PumpUntil([&] { return IREC_SetRecStatus(handle, 1) != 0; })); // reaped: written and closed
 
     CMessageSink sink;
-    sink.payloadMessage = WM_REC_SEARCH_FILE;
-    sink.payloadBytes = sizeof(_IDNRecFileInfo);
     std::unique_ptr<CSearch> search(CreateSearch(kRecLocationLocal, 2));
-    search->Init(&sink, WM_REC_SEARCH_STATE, WM_REC_SEARCH_FILE);
+    search->Init(&sink);
     EXPECT_EQ(0, search->Start("10001", -1, -1, now.wYear, now.wMonth, now.wDay, 0, 86399));
-    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, WM_REC_SEARCH_STATE, 3); }));
+    ASSERT_TRUE(PumpUntil([&] { return HasState(sink, SinkPost::SearchState, 3); }));
     search->Stop();
     const auto found = Entries(sink);
     ASSERT_EQ(1u, found.size());

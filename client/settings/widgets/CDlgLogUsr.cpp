@@ -3,7 +3,7 @@
 #include "base/CodePage.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
@@ -167,7 +167,7 @@ void CDlgLogUsr::OnSetActive()
 
 void CDlgLogUsr::OnUserListMsg(int type, int value, void* user)
 {
-    PostWindowMessage(static_cast<CDlgLogUsr*>(user), WM_USRLIST_MSG, static_cast<WPARAM>(type), value);
+    PostTo(static_cast<CDlgLogUsr*>(user), UserListMsg{type, value});
 }
 
 void CDlgLogUsr::OnUserListData(int kind, const void* record, void* user)
@@ -284,18 +284,16 @@ void CDlgLogUsr::StartQuery()
 
 void CDlgLogUsr::OnLogMsg(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgLogUsr*>(user), WM_USRLOG_MSG, static_cast<WPARAM>(type), code);
+    PostTo(static_cast<CDlgLogUsr*>(user), LogMsg{type, code});
 }
 
 void CDlgLogUsr::OnLogData(int, const void* record, int length, void* user)
 {
     if (!record || length <= 0)
         return;
-    auto* row = new std::array<uint8_t, kUserLogRowBytes>{};
+    auto row = std::make_unique<std::array<uint8_t, kUserLogRowBytes>>();
     std::memcpy(row->data(), record, std::min<size_t>(static_cast<size_t>(length), row->size()));
-    if (!PostWindowMessage(static_cast<CDlgLogUsr*>(user), WM_USRLOG_ROW, reinterpret_cast<WPARAM>(row), 0,
-                           [row] { delete row; }))
-        delete row;
+    PostTo(static_cast<CDlgLogUsr*>(user), std::move(row));
 }
 
 void CDlgLogUsr::HandleLogRow(std::array<uint8_t, kUserLogRowBytes>* row)
@@ -409,23 +407,7 @@ void CDlgLogUsr::SetConditionsEnabled(bool on)
 
 bool CDlgLogUsr::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QWidget::event(event);
-    switch (message->Message()) {
-    case WM_USRLIST_MSG:
-        HandleUserListMsg(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    case WM_USRLOG_MSG:
-        HandleLogMsg(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    case WM_USRLOG_ROW:
-        message->Detach();
-        HandleLogRow(reinterpret_cast<std::array<uint8_t, kUserLogRowBytes>*>(message->WParam()));
-        return true;
-    default:
-        return QWidget::event(event);
-    }
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
 // ---- The sheet -----------------------------------------------------------------------------

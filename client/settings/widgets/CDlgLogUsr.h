@@ -13,11 +13,13 @@
 #include "client/services/ICommandDialog.h"
 #include "client/settings/IUserLogCalls.h"
 #include "client/settings/SettingsRules.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QDialog>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,8 +36,6 @@ class CDlgLogUsr : public QWidget {
 public:
     explicit CDlgLogUsr(QWidget* parent = nullptr, IUserLogCalls* calls = nullptr);
     ~CDlgLogUsr() override;
-
-    static constexpr unsigned WM_USRLOG_MSG = 0x1400, WM_USRLOG_ROW = 0x1401, WM_USRLIST_MSG = 0x1402;
 
     // The page becomes active: loads the user list while it is not loaded.
     void OnSetActive();
@@ -62,6 +62,20 @@ private:
     static void OnLogMsg(int type, int code, void* user);
     static void OnLogData(int kind, const void* record, int length, void* user);
 
+    // The downloads' posts from the library's threads.
+    struct UserListMsg {
+        int type = 0;
+        int value = 0;
+    };
+    struct LogMsg {
+        int type = 0;
+        int value = 0;
+    };
+    using LogRow = std::unique_ptr<std::array<uint8_t, kUserLogRowBytes>>;
+    friend class CPostedAccess;
+    void OnPosted(UserListMsg msg) { HandleUserListMsg(msg.type, msg.value); }
+    void OnPosted(LogMsg msg) { HandleLogMsg(msg.type, msg.value); }
+    void OnPosted(LogRow row) { HandleLogRow(row.release()); }
     void HandleUserListMsg(int type, int value);
     void HandleLogRow(std::array<uint8_t, kUserLogRowBytes>* row);
     void HandleLogMsg(int type, int value);

@@ -5,7 +5,7 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/settings/SettingsRules.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -121,19 +121,13 @@ void CDlgModifyUsrPsw::OnOK()
 
 void CDlgModifyUsrPsw::OnReply(_IDNMngCmdMsg* message, void* user)
 {
-    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    if (message)
+        PostToLiveTarget<CDlgModifyUsrPsw>(user, CMngCmdMsgPtr(message));
 }
 
 bool CDlgModifyUsrPsw::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event); message && message->Message() == WM_MC_REPLY) {
-        message->Detach();
-        HandleReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)

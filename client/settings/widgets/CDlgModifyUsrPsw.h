@@ -26,13 +26,14 @@ public:
     void reject() override;
     bool IsWaiting() const { return static_cast<bool>(m_command); }
 
-    static constexpr unsigned WM_MC_REPLY = 0x2501;
-
 protected:
     bool event(QEvent* event) override;
 
 private:
     static void OnReply(_IDNMngCmdMsg* message, void* user);
+    // The reply, posted from the command manager's thread.
+    friend class CPostedAccess;
+    void OnPosted(CMngCmdMsgPtr reply) { HandleReply(reply.release()); }
     void HandleReply(_IDNMngCmdMsg* message);
     void ReleaseCommand();
 

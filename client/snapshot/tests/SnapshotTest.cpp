@@ -119,24 +119,18 @@ TEST(SnapshotWriteAt, NoFileAndTheCap)
     // once with code 53.
     QObject target;
     struct Catcher : QObject {
-        std::vector<std::pair<WPARAM, LPARAM>> got;
-        bool event(QEvent* e) override
-        {
-            if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-                got.emplace_back(m->WParam(), m->LParam());
-                return true;
-            }
-            return QObject::event(e);
-        }
+        std::vector<std::pair<int, int>> got;
+        bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+        void OnPosted(DownNotice notice) { got.emplace_back(notice.notice, notice.code); }
     } catcher;
     CWriteOnly object(dir.filePath("cap").toStdString());
-    object.SetNotify(&catcher, 0x1400);
+    object.SetNotify(&catcher);
     EXPECT_EQ(object.WriteAt("x", 1, static_cast<int>(CDownObject::kMaxFileBytes) - 1), 1);
     EXPECT_EQ(object.WriteAt("xy", 2, static_cast<int>(CDownObject::kMaxFileBytes) - 1), 0);
     EXPECT_EQ(object.WriteAt("z", 1, 0), 0); // the download has failed
     QCoreApplication::processEvents();
     ASSERT_EQ(catcher.got.size(), 1u);
-    EXPECT_EQ(catcher.got[0], std::make_pair(WPARAM(CDownObject::kFailed), LPARAM(53)));
+    EXPECT_EQ(catcher.got[0], std::make_pair(int(CDownObject::kFailed), 53));
 }
 
 class SnapshotTest : public ::testing::Test {

@@ -3,7 +3,6 @@
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/snapshot/CDownObject.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QHBoxLayout>
@@ -35,19 +34,19 @@ void CDlgDownload::StopDownload()
     if (!m_object)
         return;
     m_object->Stop();
-    m_object->SetNotify(nullptr, 0);
+    m_object->SetNotify({});
 }
 
 int CDlgDownload::DoModal()
 {
     if (!m_object)
         return IDCANCEL;
-    m_object->SetNotify(this, kNotifyMessage);
+    m_object->SetNotify(this);
     setWindowTitle(QString::fromStdString(m_object->GetTitle()));
     m_text->setText(LangText(24005));
     m_cancel->setText(LangText(26008));
     if (!m_object->Start()) {
-        m_object->SetNotify(nullptr, 0);
+        m_object->SetNotify({});
         ShowLangMessage(24004, parentWidget());
         return IDCANCEL; // nothing was downloaded: no picture follows
     }
@@ -56,19 +55,18 @@ int CDlgDownload::DoModal()
 
 bool CDlgDownload::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() != kNotifyMessage)
-            return true;
-        StopDownload();
-        if (message->WParam() == CDownObject::kFailed) {
-            ShowMessage(QString::fromStdString(GetErrorMessage(static_cast<int>(message->LParam()))), this);
-            done(QDialog::Rejected);
-        } else if (message->WParam() == CDownObject::kDone) {
-            done(QDialog::Accepted);
-        }
-        return true;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgDownload::OnPosted(DownNotice notice)
+{
+    StopDownload();
+    if (notice.notice == CDownObject::kFailed) {
+        ShowMessage(QString::fromStdString(GetErrorMessage(notice.code)), this);
+        done(QDialog::Rejected);
+    } else if (notice.notice == CDownObject::kDone) {
+        done(QDialog::Accepted);
     }
-    return QDialog::event(event);
 }
 
 void CDlgDownload::reject()

@@ -4,6 +4,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "client/snapshot/CDownObject.h"
+
 #include <QDialog>
 
 class CDownObject;
@@ -12,8 +14,6 @@ class QPushButton;
 
 class CDlgDownload : public QDialog {
 public:
-    static constexpr unsigned kNotifyMessage = 0x1400;
-
     // object is run, not owned.
     explicit CDlgDownload(CDownObject* object, QWidget* parent = nullptr);
     ~CDlgDownload() override;
@@ -28,6 +28,9 @@ protected:
     void reject() override;
 
 private:
+    // The download's end, posted from the library's thread (CDownObject.h).
+    friend class CPostedAccess;
+    void OnPosted(DownNotice notice);
     void StopDownload();
 
     CDownObject* m_object;

@@ -9,7 +9,6 @@
 #include "client/core/format/TextFormat.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/snapshot/SnapshotPlace.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,7 +147,7 @@ void CDlgPicPreview::ShowPicture(int row)
     CDownFile* worker = m_factory(1);
     if (!worker)
         return;
-    worker->Init(this, WM_PIC_DOWNLOAD_STATE);
+    worker->Init(this);
     if (!worker->Start(record, m_path)) {
         delete worker;
         EnableButtons(true);
@@ -196,12 +195,7 @@ void CDlgPicPreview::OnDownloadState(int type, int code)
 
 bool CDlgPicPreview::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_PIC_DOWNLOAD_STATE)
-            OnDownloadState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgPicPreview::OnNext()

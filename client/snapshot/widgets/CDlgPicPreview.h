@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "client/recsearch/RecSearchWorkers.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QDialog>
@@ -24,7 +25,6 @@ class QSpinBox;
 
 class CDlgPicPreview : public QDialog {
 public:
-    static constexpr UINT WM_PIC_DOWNLOAD_STATE = 0x40A;
     // Makes the download worker for a file kind (tests give fakes).
     using DownloadFactory = std::function<CDownFile*(int fileKind)>;
 
@@ -58,6 +58,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The download worker's posts (RecSearchWorkers.h).
+    friend class CPostedAccess;
+    void OnPosted(RecDownloadState state) { OnDownloadState(state.type, state.code); }
     void OnDownloadState(int type, int code);
     void CloseDownload();
     void EnableButtons(bool enable);

@@ -10,7 +10,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/core/TrackStatistics.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -214,73 +214,67 @@ void CDlgStatisticAckAlarm::OnPrevPage()
 
 void CDlgStatisticAckAlarm::OnQueryMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgStatisticAckAlarm*>(user), WM_STAT_QUERY_STATE, static_cast<WPARAM>(type), code);
+    PostTo(static_cast<CDlgStatisticAckAlarm*>(user), QueryState{type, code});
 }
 
 void CDlgStatisticAckAlarm::OnQueryDataCB(const void* record, int length, void* user)
 {
     if (!record || length < static_cast<int>(sizeof(_IDNAckAlarmInfo)))
         return; // a short record is dropped
-    auto* block = new _IDNAckAlarmInfo;
-    std::memcpy(block, record, sizeof(_IDNAckAlarmInfo));
-    if (!PostWindowMessage(static_cast<CDlgStatisticAckAlarm*>(user), WM_STAT_QUERY_ROW,
-                           reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
-        delete block;
+    auto block = std::make_unique<_IDNAckAlarmInfo>();
+    std::memcpy(block.get(), record, sizeof(_IDNAckAlarmInfo));
+    PostTo(static_cast<CDlgStatisticAckAlarm*>(user), std::move(block));
 }
 
 void CDlgStatisticAckAlarm::OnAckResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    if (!PostWindowMessage(static_cast<CDlgStatisticAckAlarm*>(user), WM_STAT_ACK_REPLY,
-                           reinterpret_cast<WPARAM>(message), 0, [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    if (message)
+        PostTo(static_cast<CDlgStatisticAckAlarm*>(user), CMngCmdMsgPtr(message));
 }
 
 bool CDlgStatisticAckAlarm::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QWidget::event(event);
-    switch (message->Message()) {
-    case WM_STAT_QUERY_STATE: {
-        const int type = static_cast<int>(message->WParam());
-        if (!m_handle || (type != 1 && type != 3))
-            break;
-        if (type == 1)
-            ShowQueryFailure(this, static_cast<int>(message->LParam()));
-        StopQuery();
-        SetPageButtonsAfterStop(m_buttons, type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(), kPageSize);
-        break;
-    }
-    case WM_STAT_QUERY_ROW:
-        if (m_handle)
-            AddRow(*reinterpret_cast<const _IDNAckAlarmInfo*>(message->WParam()));
-        break;
-    case WM_STAT_ACK_REPLY: {
-        const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-        // Only the pending request's reply changes rows; the event releases
-        // the message in every case.
-        if (reply->command != m_ackHandle.Get() || reply->errorCode != 0)
-            break;
-        const auto* numbers = reinterpret_cast<const uint32_t*>(reply->result[0]);
-        const size_t count = reply->result[1];
-        for (size_t i = 0; numbers && i < count; ++i)
-            for (int row = 0; row < m_list->GetItemCount(); ++row) {
-                const int index = m_list->GetRowData(row);
-                if (index < 0 || static_cast<size_t>(index) >= m_records.size())
-                    continue;
-                _IDNAckAlarmInfo& record = m_records[static_cast<size_t>(index)];
-                if (record.ackValues[0] == numbers[i]) {
-                    record.ackValues[1] = 1;
-                    m_list->SetRowWarning(row, FALSE);
-                    break;
-                }
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CDlgStatisticAckAlarm::OnPosted(QueryState state)
+{
+    if (!m_handle || (state.type != 1 && state.type != 3))
+        return;
+    if (state.type == 1)
+        ShowQueryFailure(this, state.code);
+    StopQuery();
+    SetPageButtonsAfterStop(m_buttons, state.type == 1, m_paging, m_lastNext, m_page, m_list->GetItemCount(),
+                            kPageSize);
+}
+
+void CDlgStatisticAckAlarm::OnPosted(std::unique_ptr<_IDNAckAlarmInfo> row)
+{
+    if (m_handle)
+        AddRow(*row);
+}
+
+void CDlgStatisticAckAlarm::OnPosted(CMngCmdMsgPtr posted)
+{
+    const _IDNMngCmdMsg* reply = posted.get();
+    // Only the pending request's reply changes rows; the reply is released
+    // as its owner goes in every case.
+    if (reply->command != m_ackHandle.Get() || reply->errorCode != 0)
+        return;
+    const auto* numbers = reinterpret_cast<const uint32_t*>(reply->result[0]);
+    const size_t count = reply->result[1];
+    for (size_t i = 0; numbers && i < count; ++i)
+        for (int row = 0; row < m_list->GetItemCount(); ++row) {
+            const int index = m_list->GetRowData(row);
+            if (index < 0 || static_cast<size_t>(index) >= m_records.size())
+                continue;
+            _IDNAckAlarmInfo& record = m_records[static_cast<size_t>(index)];
+            if (record.ackValues[0] == numbers[i]) {
+                record.ackValues[1] = 1;
+                m_list->SetRowWarning(row, FALSE);
+                break;
             }
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
+        }
 }
 
 void CDlgStatisticAckAlarm::AddRow(const _IDNAckAlarmInfo& record)

@@ -8,10 +8,12 @@
 
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -23,9 +25,6 @@ class QTimeEdit;
 
 class CDlgStatisticAckAlarm : public CStatVehiclePage {
 public:
-    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
-    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
-    static constexpr UINT WM_STAT_ACK_REPLY = 0x7E9;
     static constexpr int kPageSize = 100;
     static constexpr int kCmdAckSelected = 33042;
     static constexpr int kCmdAckAll = 33043;
@@ -58,6 +57,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The query's and the acknowledgement's posts from their threads.
+    struct QueryState {
+        int type = 0;
+        int code = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(QueryState state);
+    void OnPosted(std::unique_ptr<_IDNAckAlarmInfo> row);
+    void OnPosted(CMngCmdMsgPtr reply);
     void StartPageQuery();
     void AddRow(const _IDNAckAlarmInfo& record);
     void ReleaseAck();

@@ -8,23 +8,13 @@
 #include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/statistics/widgets/IStatisticServices.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include <cstring>
-
-namespace {
-
-struct AddressResult {
-    uint64_t generation;
-    int record;
-    std::string address;
-};
-
-} // namespace
 
 CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, IStatisticServices& services,
                                      CDlgStatisticConditionBase* condition, QWidget* parent)
@@ -61,8 +51,7 @@ CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, IStatisticServic
     const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
                                                      m_services.AddressMapLookup());
     m_address.SetLookup(lookup, [this](uint64_t generation, int record, std::string address) {
-        auto* result = new AddressResult{generation, record, std::move(address)};
-        PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });
+        PostTo(this, AddressResult{generation, record, std::move(address)});
     });
 }
 
@@ -246,50 +235,39 @@ void CDlgStatisticBase::OnRowDblClk()
 
 void CDlgStatisticBase::OnQueryMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_STATE, static_cast<WPARAM>(type), code);
+    PostTo(static_cast<CDlgStatisticBase*>(user), QueryState{type, code});
 }
 
 void CDlgStatisticBase::OnQueryDataCB(const void* record, int length, void* user)
 {
     if (!record || length < static_cast<int>(sizeof(_IDNAlarmInfo)))
         return; // a short record is dropped
-    auto* block = new _IDNAlarmInfo;
-    std::memcpy(block, record, sizeof(_IDNAlarmInfo));
-    if (!PostWindowMessage(static_cast<CDlgStatisticBase*>(user), WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0,
-                           [block] { delete block; }))
-        delete block;
+    auto block = std::make_unique<_IDNAlarmInfo>();
+    std::memcpy(block.get(), record, sizeof(_IDNAlarmInfo));
+    PostTo(static_cast<CDlgStatisticBase*>(user), std::move(block));
 }
 
 bool CDlgStatisticBase::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        switch (message->Message()) {
-        case WM_STAT_QUERY_STATE:
-            OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-            break;
-        case WM_STAT_QUERY_ROW:
-            // A row that arrives after the stop is freed by the event and
-            // the rows listed stay.
-            if (m_handle)
-                OnQueryRow(*reinterpret_cast<const _IDNAlarmInfo*>(message->WParam()));
-            break;
-        case WM_STAT_ADDRESS: {
-            const auto* result = reinterpret_cast<const AddressResult*>(message->WParam());
-            if (result->generation != m_generation)
-                break;
-            for (int row = 0; row < m_list->GetItemCount(); ++row)
-                if (m_list->GetRowData(row) == result->record) {
-                    m_list->SetItemText(row, kConditionAddressColumn, Q(result->address));
-                    break;
-                }
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CDlgStatisticBase::OnPosted(std::unique_ptr<_IDNAlarmInfo> row)
+{
+    // A row that arrives after the stop is freed and the rows listed stay.
+    if (m_handle)
+        OnQueryRow(*row);
+}
+
+void CDlgStatisticBase::OnPosted(AddressResult result)
+{
+    if (result.generation != m_generation)
+        return;
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (m_list->GetRowData(row) == result.record) {
+            m_list->SetItemText(row, kConditionAddressColumn, Q(result.address));
             break;
         }
-        default:
-            break;
-        }
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void CDlgStatisticBase::OnQueryState(int type, int code)

@@ -17,11 +17,15 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/widgets/CDlgStatisticCondition.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CXListCtrl;
@@ -31,9 +35,6 @@ class QPushButton;
 
 class CDlgStatisticBase : public QWidget {
 public:
-    static constexpr UINT WM_STAT_QUERY_STATE = 0x1400;
-    static constexpr UINT WM_STAT_QUERY_ROW = 0x1401;
-    static constexpr UINT WM_STAT_ADDRESS = 0x1402;
     static constexpr int kPageSize = 100;
 
     // model: the client's model whose devices the rows name.
@@ -71,6 +72,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The query's and the address worker's posts from their threads.
+    struct QueryState {
+        int type = 0;
+        int code = 0;
+    };
+    struct AddressResult {
+        uint64_t generation = 0;
+        int record = 0;
+        std::string address;
+    };
+    friend class CPostedAccess;
+    void OnPosted(QueryState state) { OnQueryState(state.type, state.code); }
+    void OnPosted(std::unique_ptr<_IDNAlarmInfo> row);
+    void OnPosted(AddressResult result);
     void StartPageQuery();
     void OnQueryState(int type, int code);
     void OnQueryRow(const _IDNAlarmInfo& record);

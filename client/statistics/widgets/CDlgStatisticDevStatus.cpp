@@ -6,7 +6,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/statistics/core/DeviceStatistics.h"
 #include "client/statistics/core/StatisticTree.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -116,32 +116,36 @@ void CDlgStatisticDevStatus::OnLastStatusCB(int type, const void* recordOrCode, 
     if (type == 1) {
         if (!recordOrCode)
             return;
-        auto* block = new _IDNLastStatusInfo;
-        std::memcpy(block, recordOrCode, sizeof(_IDNLastStatusInfo));
-        if (!PostWindowMessage(page, WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
-            delete block;
+        auto block = std::make_unique<_IDNLastStatusInfo>();
+        std::memcpy(block.get(), recordOrCode, sizeof(_IDNLastStatusInfo));
+        PostTo(page, std::move(block));
     } else if (type == 2) {
-        PostWindowMessage(page, WM_STAT_QUERY_STATE, 1, static_cast<LPARAM>(reinterpret_cast<intptr_t>(recordOrCode)));
+        // The library hands a failure's code as the record pointer's value.
+        PostTo(page, QueryState{1, static_cast<int>(reinterpret_cast<intptr_t>(recordOrCode))});
     } else if (type == 3) {
-        PostWindowMessage(page, WM_STAT_QUERY_STATE, 3, 0);
+        PostTo(page, QueryState{3, 0});
     }
 }
 
 bool CDlgStatisticDevStatus::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (!m_handle)
-            return true; // after the stop: the event frees what it carries
-        if (message->Message() == WM_STAT_QUERY_ROW) {
-            AddRow(*reinterpret_cast<const _IDNLastStatusInfo*>(message->WParam()));
-        } else if (message->Message() == WM_STAT_QUERY_STATE) {
-            if (message->WParam() == 1)
-                ShowQueryFailure(this, static_cast<int>(message->LParam()));
-            StopDownload();
-        }
-        return true;
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+// After the stop what comes is freed with its owner.
+void CDlgStatisticDevStatus::OnPosted(std::unique_ptr<_IDNLastStatusInfo> row)
+{
+    if (m_handle)
+        AddRow(*row);
+}
+
+void CDlgStatisticDevStatus::OnPosted(QueryState state)
+{
+    if (!m_handle)
+        return;
+    if (state.type == 1)
+        ShowQueryFailure(this, state.code);
+    StopDownload();
 }
 
 void CDlgStatisticDevStatus::AddRow(const _IDNLastStatusInfo& record)

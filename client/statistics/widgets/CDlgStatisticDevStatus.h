@@ -6,9 +6,11 @@
 
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -16,8 +18,6 @@ class QPushButton;
 
 class CDlgStatisticDevStatus : public CStatVehiclePage {
 public:
-    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
-    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
     static constexpr int kPageSize = 100;
 
     CDlgStatisticDevStatus(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
@@ -39,6 +39,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The download's posts from the library's thread: a record, or its end
+    // (type 1 failed with the code, 3 done).
+    struct QueryState {
+        int type = 0;
+        int code = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(std::unique_ptr<_IDNLastStatusInfo> row);
+    void OnPosted(QueryState state);
     void StartDownload();
     void AddRow(const _IDNLastStatusInfo& record);
 

@@ -8,7 +8,7 @@
 #include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/CDlgStatisticDevList.h"
 #include "client/statistics/widgets/IStatisticServices.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -222,8 +222,7 @@ void CDlgStatisticMileageSelect::OnTrackPoint(const _IDNTrackPoint& point)
 
 void CDlgStatisticMileageSelect::OnTrackMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgStatisticMileageSelect*>(user), WM_TRACK_QUERY_STATE, static_cast<WPARAM>(type),
-                      code);
+    PostTo(static_cast<CDlgStatisticMileageSelect*>(user), StatQueryState{type, code});
 }
 
 void CDlgStatisticMileageSelect::OnTrackDataCB(const _IDNTrackPoint* point, void* user)
@@ -234,23 +233,21 @@ void CDlgStatisticMileageSelect::OnTrackDataCB(const _IDNTrackPoint* point, void
 
 bool CDlgStatisticMileageSelect::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_TRACK_QUERY_STATE && m_handle) {
-            const int type = static_cast<int>(message->WParam());
-            if (type == 1) {
-                ShowQueryFailure(this, static_cast<int>(message->LParam()));
-                StopQuery();
-            } else {
-                StopQuery();
-                if (m_acc.HasResult() && ShowsResultRow())
-                    ShowResult();
-            }
-        } else if (message->Message() != WM_TRACK_QUERY_STATE) {
-            OnPageMessage(message->Message());
-        }
-        return true;
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CDlgStatisticMileageSelect::OnPosted(StatQueryState state)
+{
+    if (!m_handle)
+        return;
+    if (state.type == 1) {
+        ShowQueryFailure(this, state.code);
+        StopQuery();
+    } else {
+        StopQuery();
+        if (m_acc.HasResult() && ShowsResultRow())
+            ShowResult();
     }
-    return QWidget::event(event);
 }
 
 std::vector<std::string> CDlgStatisticMileageSelect::ResultHead() const

@@ -27,8 +27,6 @@ class QTimeEdit;
 
 class CDlgStatisticMileageSelect : public QWidget {
 public:
-    static constexpr UINT WM_TRACK_QUERY_STATE = 0x1402;
-
     // services: the vehicle picker, the export and the address map; kept,
     // outliving the page.
     CDlgStatisticMileageSelect(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
@@ -63,7 +61,6 @@ protected:
     virtual void ResetResults();
     virtual void AfterStop() {}
     virtual bool ShowsResultRow() const { return true; }
-    virtual void OnPageMessage(UINT) {}
     virtual void EnableOwnInputs(bool) {}
     // Stops and closes a running query without any result; a derived page
     // calls it in its destructor, before its own members go.
@@ -77,6 +74,8 @@ protected:
     int m_visibleColumns = 8;
 
 private:
+    friend class CPostedAccess;
+    void OnPosted(StatQueryState state);
     void EnableControls(bool enable);
 
     int m_deviceId = -1;

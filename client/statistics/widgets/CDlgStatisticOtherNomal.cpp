@@ -7,7 +7,7 @@
 #include "client/statistics/core/StatisticTree.h"
 #include "client/statistics/widgets/IStatisticServices.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/TimePickers.h"
 
 #include <QComboBox>
@@ -257,8 +257,7 @@ void CDlgStatisticOtherNomal::StartPageQuery()
 
 void CDlgStatisticOtherNomal::OnQueryMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgStatisticOtherNomal*>(user), WM_STAT_QUERY_STATE, static_cast<WPARAM>(type),
-                      code);
+    PostTo(static_cast<CDlgStatisticOtherNomal*>(user), StatQueryState{type, code});
 }
 
 void CDlgStatisticOtherNomal::OnQueryDataCB(int, const void* record, int length, void* user)
@@ -268,24 +267,26 @@ void CDlgStatisticOtherNomal::OnQueryDataCB(int, const void* record, int length,
     // A record shorter than the kind's layout is dropped, never read past.
     if (!record || bytes == 0 || length < 0 || static_cast<size_t>(length) < bytes)
         return;
-    auto* block =
-        new std::vector<uint8_t>(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + bytes);
-    if (!PostWindowMessage(page, WM_STAT_QUERY_ROW, reinterpret_cast<WPARAM>(block), 0, [block] { delete block; }))
-        delete block;
+    PostTo(page,
+           std::vector<uint8_t>(static_cast<const uint8_t*>(record), static_cast<const uint8_t*>(record) + bytes));
 }
 
 bool CDlgStatisticOtherNomal::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return CStatVehiclePage::event(event);
-    if (!m_handle)
-        return true; // after a stop: the event frees what it carries
-    if (message->Message() == WM_STAT_QUERY_ROW)
-        OnQueryRow(*reinterpret_cast<const std::vector<uint8_t>*>(message->WParam()));
-    else if (message->Message() == WM_STAT_QUERY_STATE)
-        OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-    return true;
+    return DeliverPosted(event) || CStatVehiclePage::event(event);
+}
+
+// After a stop what comes is dropped.
+void CDlgStatisticOtherNomal::OnPosted(std::vector<uint8_t> record)
+{
+    if (m_handle)
+        OnQueryRow(record);
+}
+
+void CDlgStatisticOtherNomal::OnPosted(StatQueryState state)
+{
+    if (m_handle)
+        OnQueryState(state.type, state.code);
 }
 
 void CDlgStatisticOtherNomal::OnQueryRow(const std::vector<uint8_t>& record)

@@ -30,9 +30,6 @@ void RegisterOtherStatisticPages();
 
 class CDlgStatisticOtherNomal : public CStatVehiclePage {
 public:
-    static constexpr UINT WM_STAT_QUERY_STATE = 0x1401;
-    static constexpr UINT WM_STAT_QUERY_ROW = 0x1402;
-
     CDlgStatisticOtherNomal(const CClientModel& model, IStatisticServices& services, int queryKind, int variant,
                             int titleId, QWidget* parent = nullptr);
     ~CDlgStatisticOtherNomal() override;
@@ -60,6 +57,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The query's posts from the library's thread: a record's bytes and
+    // the query's state.
+    friend class CPostedAccess;
+    void OnPosted(std::vector<uint8_t> record);
+    void OnPosted(StatQueryState state);
     struct Block {
         int kind;
         std::vector<uint8_t> bytes;

@@ -11,7 +11,7 @@
 #include "client/statistics/widgets/CDlgStatisticVehicleMap.h"
 #include "client/statistics/widgets/IStatisticServices.h"
 #include "common/CAutoLock.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QCheckBox>
@@ -22,12 +22,6 @@
 #include <cstring>
 
 namespace {
-
-struct DetailAddress {
-    uint64_t generation;
-    int point;
-    std::string address;
-};
 
 // Reads an integer box: false (after the message, the kept value shown
 // again) when the entry is no integer.
@@ -69,8 +63,7 @@ CDlgStatisticSpeedSelect::CDlgStatisticSpeedSelect(const CClientModel& model, IS
     const auto lookup = CAddressWorker::LookupOfType(theUIConfig.UI_ParseAddress_Type, theApp.GetGpsFix(),
                                                      m_services.AddressMapLookup());
     m_address.SetLookup(lookup, [this](uint64_t generation, int point, std::string address) {
-        auto* result = new DetailAddress{generation, point, std::move(address)};
-        PostWindowMessage(this, WM_STAT_ADDRESS, reinterpret_cast<WPARAM>(result), 0, [result] { delete result; });
+        PostTo(this, DetailAddress{generation, point, std::move(address)});
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnRowDblClk(); });
 }
@@ -124,7 +117,7 @@ void CDlgStatisticSpeedSelect::OnTrackPoint(const _IDNTrackPoint& point)
     // One message at a time: the pass that it starts takes every point
     // waiting by then.
     if (before % 50 == 0 && !m_posted.exchange(true))
-        PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
+        PostTo(this, PointsPending{});
 }
 
 void CDlgStatisticSpeedSelect::ResetResults()
@@ -144,25 +137,18 @@ void CDlgStatisticSpeedSelect::ResetResults()
 
 bool CDlgStatisticSpeedSelect::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_STAT_ADDRESS) {
-            const auto* result = reinterpret_cast<const DetailAddress*>(message->WParam());
-            if (result->generation == m_generation)
-                for (int row = 0; row < m_list->GetItemCount(); ++row)
-                    if (m_list->GetRowData(row) == result->point) {
-                        m_list->SetItemText(row, kAddressColumn, Q(result->address));
-                        break;
-                    }
-            return true;
-        }
-    }
-    return CDlgStatisticMileageSelect::event(event);
+    return DeliverPosted(event) || CDlgStatisticMileageSelect::event(event);
 }
 
-void CDlgStatisticSpeedSelect::OnPageMessage(UINT message)
+void CDlgStatisticSpeedSelect::OnPosted(DetailAddress result)
 {
-    if (message == WM_TRACK_POINTS_PENDING)
-        FormatPendingPoints();
+    if (result.generation != m_generation)
+        return;
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        if (m_list->GetRowData(row) == result.point) {
+            m_list->SetItemText(row, kAddressColumn, Q(result.address));
+            break;
+        }
 }
 
 double CDlgStatisticSpeedSelect::PointValue(const _IDNTrackPoint& point) const
@@ -216,7 +202,7 @@ void CDlgStatisticSpeedSelect::FormatPendingPoints()
     m_list->setUpdatesEnabled(true);
     // The rest comes on the next turn, after the window's own events.
     if (!m_backlog.empty() && !m_posted.exchange(true))
-        PostWindowMessage(this, WM_TRACK_POINTS_PENDING);
+        PostTo(this, PointsPending{});
 }
 
 void CDlgStatisticSpeedSelect::FormatPoint(const _IDNTrackPoint& point, bool addresses, DeviceTexts* last)

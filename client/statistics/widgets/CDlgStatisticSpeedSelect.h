@@ -25,8 +25,6 @@ class QLineEdit;
 
 class CDlgStatisticSpeedSelect : public CDlgStatisticMileageSelect {
 public:
-    static constexpr UINT WM_TRACK_POINTS_PENDING = 0x1401;
-    static constexpr UINT WM_STAT_ADDRESS = 0x1403;
     static constexpr int kAddressColumn = 7;
 
     CDlgStatisticSpeedSelect(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
@@ -51,7 +49,6 @@ protected:
     void ResetResults() override;
     void AfterStop() override { FormatPendingPoints(); }
     bool ShowsResultRow() const override { return false; }
-    void OnPageMessage(UINT message) override;
     void EnableOwnInputs(bool enable) override;
     bool event(QEvent* event) override;
 
@@ -59,6 +56,17 @@ protected:
     int m_to = 160;
 
 private:
+    // Points are waiting to be listed (posted once at a time); an address
+    // the worker found for a point.
+    struct PointsPending {};
+    struct DetailAddress {
+        uint64_t generation = 0;
+        int point = 0;
+        std::string address;
+    };
+    friend class CPostedAccess;
+    void OnPosted(PointsPending) { FormatPendingPoints(); }
+    void OnPosted(DetailAddress result);
     void FormatPendingPoints();
     // The vehicle texts of the last device a pass listed: a track's points
     // are one vehicle's.

@@ -11,7 +11,7 @@
 #include "client/statistics/widgets/CurvePrinting.h"
 #include "client/statistics/widgets/StatisticPageRegistry.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -298,8 +298,7 @@ void CDlgStatisticCurvePage::StopQuery()
 
 void CDlgStatisticCurvePage::OnTrackMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgStatisticCurvePage*>(user), WM_TRACK_QUERY_STATE, static_cast<WPARAM>(type),
-                      code);
+    PostTo(static_cast<CDlgStatisticCurvePage*>(user), StatQueryState{type, code});
 }
 
 void CDlgStatisticCurvePage::OnTrackDataCB(const _IDNTrackPoint* point, void* user)
@@ -319,31 +318,34 @@ void CDlgStatisticCurvePage::OnTrackDataCB(const _IDNTrackPoint* point, void* us
         page->m_records.push_back(record);
     }
     if (post)
-        PostWindowMessage(page, WM_CURVE_RECORDS);
+        PostTo(page, RecordsWaiting{});
 }
 
 bool CDlgStatisticCurvePage::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_CURVE_RECORDS) {
-            ProcessRecords();
-            if (CWndDrawCurve* window = Window())
-                window->update();
-        } else if (message->Message() == WM_TRACK_QUERY_STATE && m_handle) {
-            const int state = static_cast<int>(message->WParam());
-            StopQuery();
-            // Records that arrived after the last wake-up are drawn too.
-            ProcessRecords();
-            if (CWndDrawCurve* window = Window()) {
-                window->EnableDragZoom();
-                window->update();
-            }
-            if (state == 1)
-                ShowMessage(Q(GetErrorMessage(static_cast<int>(message->LParam()))), this);
-        }
-        return true;
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CDlgStatisticCurvePage::OnPosted(RecordsWaiting)
+{
+    ProcessRecords();
+    if (CWndDrawCurve* window = Window())
+        window->update();
+}
+
+void CDlgStatisticCurvePage::OnPosted(StatQueryState state)
+{
+    if (!m_handle)
+        return;
+    StopQuery();
+    // Records that arrived after the last wake-up are drawn too.
+    ProcessRecords();
+    if (CWndDrawCurve* window = Window()) {
+        window->EnableDragZoom();
+        window->update();
     }
-    return QWidget::event(event);
+    if (state.type == 1)
+        ShowMessage(Q(GetErrorMessage(state.code)), this);
 }
 
 // ---- Speed and temperature ------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/statistics/widgets/CurveWindows.h"
+#include "client/statistics/widgets/StatisticWidgets.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
@@ -63,9 +64,6 @@ public:
 
 class CDlgStatisticCurvePage : public QWidget {
 public:
-    static constexpr UINT WM_CURVE_RECORDS = 0x1401;
-    static constexpr UINT WM_TRACK_QUERY_STATE = 0x1402;
-
     ~CDlgStatisticCurvePage() override;
 
     void OnQuery();
@@ -99,6 +97,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void EnableControls(bool enable);
+    // The query's posts from the library's thread: records are waiting
+    // (posted every few records), and the query's state.
+    struct RecordsWaiting {};
+    friend class CPostedAccess;
+    void OnPosted(RecordsWaiting);
+    void OnPosted(StatQueryState state);
 
     CClientModel m_model;
     IStatisticServices& m_services;

@@ -8,6 +8,7 @@
 #include "base/WinTypes.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/core/ConditionRows.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QSize>
@@ -17,6 +18,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A query's state posted from the library's thread to its page (type 1
+// failed with the code, 3 ended).
+struct StatQueryState {
+    int type = 0;
+    int code = 0;
+};
 
 class CXListCtrl;
 class QDate;

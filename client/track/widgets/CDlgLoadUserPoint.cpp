@@ -7,7 +7,7 @@
 #include "client/export/ExcelOperate.h"
 #include "client/model/MyMapInfoRecord.h"
 #include "client/track/widgets/CDlgOpMapTabInfo.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "serverclient/include/VaderId.h"
 
@@ -203,7 +203,7 @@ void CDlgLoadUserPoint::UploadNext()
     m_contexts.push_back(std::move(context));
     if (result != 0 || !handle) {
         handle.Reset(); // a handle given anyway is released
-        PostWindowMessage(this, WM_LOADPOINT_REPLY, static_cast<WPARAM>(result ? result : 1), m_number);
+        PostTo(this, UploadReply{result ? result : 1, m_number});
         return;
     }
     m_upload = std::move(handle);
@@ -213,7 +213,7 @@ void CDlgLoadUserPoint::UploadCallback(int kind, const void* recordOrCode, void*
 {
     auto* context = static_cast<Context*>(user);
     const int code = kind == 3 ? 3 : static_cast<int>(reinterpret_cast<intptr_t>(recordOrCode));
-    PostWindowMessage(context->dialog, WM_LOADPOINT_REPLY, static_cast<WPARAM>(code), context->number);
+    PostTo(context->dialog, UploadReply{code, context->number});
 }
 
 void CDlgLoadUserPoint::OnReply(int code, int number)
@@ -229,11 +229,5 @@ void CDlgLoadUserPoint::OnReply(int code, int number)
 
 bool CDlgLoadUserPoint::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_LOADPOINT_REPLY) {
-            OnReply(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-            return true;
-        }
-    }
-    return QDialog::event(event);
+    return DeliverPosted(event) || QDialog::event(event);
 }

@@ -13,6 +13,7 @@
 
 #include "base/WinTypes.h"
 #include "client/model/CVMgrMyMapInfomation.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderIdHandles.h"
 
 #include <QDialog>
@@ -27,8 +28,6 @@ class QPushButton;
 
 class CDlgLoadUserPoint : public QDialog {
 public:
-    static constexpr UINT WM_LOADPOINT_REPLY = 0x401;
-
     explicit CDlgLoadUserPoint(QWidget* parent = nullptr);
     ~CDlgLoadUserPoint() override;
 
@@ -58,6 +57,14 @@ private:
     // the list holds none.
     int UploadRow() const;
     void OnReply(int code, int number);
+    // An upload's answer (its code and the upload's number), posted from
+    // the library's thread or at once when the start failed.
+    struct UploadReply {
+        int code = 0;
+        int number = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(UploadReply reply) { OnReply(reply.code, reply.number); }
     void ReleaseUpload();
 
     CXListCtrl* m_list;

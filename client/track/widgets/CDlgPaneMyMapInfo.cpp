@@ -6,7 +6,7 @@
 #include "client/core/LangTexts.h"
 #include "client/model/MyMapInfoRecord.h"
 #include "client/track/widgets/CDlgOpMapTabInfo.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "serverclient/include/VaderId.h"
 
@@ -207,7 +207,7 @@ void CDlgPaneMyMapInfo::UploadCallback(int kind, const void* recordOrCode, void*
 {
     auto* context = static_cast<UploadContext*>(user);
     const int code = kind == 3 ? 3 : static_cast<int>(reinterpret_cast<intptr_t>(recordOrCode));
-    PostWindowMessage(context->pane, WM_MAPTAB_SET_REPLY, static_cast<WPARAM>(code), context->number);
+    PostTo(context->pane, SetReply{code, context->number});
 }
 
 void CDlgPaneMyMapInfo::OnSetReply(int code, int number)
@@ -262,9 +262,10 @@ void CDlgPaneMyMapInfo::DownloadCallback(int kind, const void* recordOrCode, voi
         const auto* record = static_cast<const _tagMyMapInfo*>(recordOrCode);
         pane->m_collection.emplace(mapmark::GetName(*record), *record); // a repeated name keeps its first
     } else if (kind == 3) {
-        PostWindowMessage(pane, WM_MAPTAB_LIST_READY);
+        PostTo(pane, ListReady{});
     } else if (kind == 2) {
-        PostWindowMessage(pane, WM_MAPTAB_LIST_FAILED, static_cast<WPARAM>(reinterpret_cast<intptr_t>(recordOrCode)));
+        // The library hands a failure's code as the record pointer's value.
+        PostTo(pane, ListFailed{static_cast<int>(reinterpret_cast<intptr_t>(recordOrCode))});
     }
 }
 
@@ -282,27 +283,17 @@ void CDlgPaneMyMapInfo::OnListReady()
 
 bool CDlgPaneMyMapInfo::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        switch (message->Message()) {
-        case WM_MAPTAB_SET_REPLY:
-            OnSetReply(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-            return true;
-        case WM_MAPTAB_LIST_READY:
-            OnListReady();
-            return true;
-        case WM_MAPTAB_LIST_FAILED:
-            // The list and the manager stay as they were.
-            if (m_download) {
-                StopDownload();
-                m_collection.clear();
-                ShowMessage(QString::fromStdString(GetErrorMessage(static_cast<int>(message->WParam()))), this);
-            }
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
+}
+
+void CDlgPaneMyMapInfo::OnPosted(ListFailed failed)
+{
+    // The list and the manager stay as they were.
+    if (!m_download)
+        return;
+    StopDownload();
+    m_collection.clear();
+    ShowMessage(QString::fromStdString(GetErrorMessage(failed.code)), this);
 }
 
 std::vector<int> CDlgPaneMyMapInfo::MenuCommands() const

@@ -19,6 +19,7 @@
 #include "client/model/CVMgrMyMapInfomation.h"
 #include "client/services/IMapMarkHost.h"
 #include "client/services/IPaneWindow.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderIdHandles.h"
 
 #include <QWidget>
@@ -44,9 +45,6 @@ struct MapMarkPaneOptions {
 
 class CDlgPaneMyMapInfo : public QWidget, public IPaneWindow {
 public:
-    static constexpr UINT WM_MAPTAB_SET_REPLY = 0x2401;
-    static constexpr UINT WM_MAPTAB_LIST_READY = 0x2402;
-    static constexpr UINT WM_MAPTAB_LIST_FAILED = 0x2403;
     enum Command {
         kShowAll = 33008,
         kHideAll = 33009,
@@ -98,6 +96,20 @@ private:
     void StopDownload();
     void ReleaseUpload();
     void OnSetReply(int code, int number);
+    // The library's posts: an upload's answer (its code and number), the
+    // marks' list downloaded whole, or its download failed (the code).
+    struct SetReply {
+        int code = 0;
+        int number = 0;
+    };
+    struct ListReady {};
+    struct ListFailed {
+        int code = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(SetReply reply) { OnSetReply(reply.code, reply.number); }
+    void OnPosted(ListReady) { OnListReady(); }
+    void OnPosted(ListFailed failed);
     void OnListReady();
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void ShowOnAllMaps(const std::string& name, int show);

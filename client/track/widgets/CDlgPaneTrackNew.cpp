@@ -107,7 +107,7 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(const CClientModel& model, ITrackMapView* map
     // again by its key (CTrackPointList): the list sorts on a title's
     // click and keeps that order as points come.
     m_list->SetSortable(true);
-    m_rows = std::make_unique<CTrackPointList>(m_list, m_texts, addressMap, this, WM_TRACK_ADDRESS);
+    m_rows = std::make_unique<CTrackPointList>(m_list, m_texts, addressMap, this);
     m_splitter = new CSplitterControl(this);
     m_splitter->Create(0, QRect(0, 0, 100, 10), this, 1346);
     m_splitter->SetRange(50, 50);
@@ -441,7 +441,7 @@ void CDlgPaneTrackNew::TrackDataCB(const _IDNTrackPoint* point, void* user)
 
 void CDlgPaneTrackNew::QueryMsgCB(int type, int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgPaneTrackNew*>(user), WM_TRACK_QUERY_STATE, static_cast<WPARAM>(type), code);
+    PostTo(static_cast<CDlgPaneTrackNew*>(user), QueryState{type, code});
 }
 
 void CDlgPaneTrackNew::OnQueryState(int type, int code)
@@ -899,16 +899,8 @@ void CDlgPaneTrackNew::OnSplitterMoved(int delta)
 
 bool CDlgPaneTrackNew::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_TRACK_QUERY_STATE) {
-            OnQueryState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-            return true;
-        }
-        if (message->Message() == WM_TRACK_ADDRESS) {
-            m_rows->OnAnswer(message->WParam());
-            return true;
-        }
-    }
+    if (DeliverPosted(event))
+        return true;
     if (event->type() == CCtrlMessageEvent::Type()) {
         auto* message = static_cast<CCtrlMessageEvent*>(event);
         if (message->Message() == WM_NOTIFY && message->WParam() == 1346) {

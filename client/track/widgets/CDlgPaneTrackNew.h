@@ -21,6 +21,7 @@
 #include "client/services/IPreviewSelection.h"
 #include "client/services/ITrackPane.h"
 #include "client/track/core/TrackRules.h"
+#include "client/track/widgets/CTrackPointList.h"
 #include "client/track/widgets/CTrackPointTexts.h"
 #include "client/track/widgets/CTrackQueryColumn.h"
 #include "client/track/widgets/ITrackMapView.h"
@@ -50,10 +51,6 @@ using TrackPaneTimerSeam = std::function<void(int id, int ms)>;
 
 class CDlgPaneTrackNew : public QWidget, public IPaneWindow, public ITrackPane, public ISelectionFollower {
 public:
-    static constexpr UINT WM_TRACK_QUERY_STATE = 0x1401;
-    // An address of the point list, from the address worker.
-    static constexpr UINT WM_TRACK_ADDRESS = 0x1404;
-
     // model: kept, not owned; it outlives the pane. map: the pane's own
     // map (kept, not owned); null draws nowhere. addressMap: the client's
     // address map (address source 2), asked by the point list's worker
@@ -101,6 +98,15 @@ public:
     void FreeTracks();
     void CloseTrackQuery();
     void OnQueryState(int type, int code);
+    // The query's state from the library's thread and the point list's
+    // addresses from its worker.
+    struct QueryState {
+        int type = 0;
+        int code = 0;
+    };
+    friend class CPostedAccess;
+    void OnPosted(QueryState state) { OnQueryState(state.type, state.code); }
+    void OnPosted(TrackAddress found) { m_rows->OnAnswer(found); }
     void AddTrackPoint(const _IDNTrackPoint* point) { m_store.Add(point); }
 
     // Texts of a point (CTrackPointTexts).

@@ -23,13 +23,6 @@ namespace {
 // The item data of column 0 that holds a row's key.
 constexpr int kRowKeyRole = Qt::UserRole + 17;
 
-// An address found for a row of the point list.
-struct TrackAddress {
-    uint64_t generation;
-    int key;
-    std::string address;
-};
-
 QString RowText(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -38,8 +31,8 @@ QString RowText(const std::string& text)
 } // namespace
 
 CTrackPointList::CTrackPointList(CXListCtrl* list, const CTrackPointTexts& texts, IAddressMap* addressMap,
-                                 QObject* window, UINT message)
-    : m_list(list), m_texts(texts), m_addressMap(addressMap), m_window(window), m_message(message)
+                                 CPostTarget<TrackAddress> window)
+    : m_list(list), m_texts(texts), m_addressMap(addressMap), m_window(window)
 {
 }
 
@@ -126,23 +119,20 @@ void CTrackPointList::SetUpAddressWorker()
             return true;
         };
     m_address.SetLookup(CAddressWorker::LookupOfType(setup[0], setup[1], std::move(addressMap)),
-                        [window = m_window, message = m_message](uint64_t generation, int key, std::string address) {
-                            auto* answer = new TrackAddress{generation, key, std::move(address)};
-                            PostWindowMessage(window, message, reinterpret_cast<WPARAM>(answer), 0,
-                                              [answer] { delete answer; });
+                        [window = m_window](uint64_t generation, int key, std::string address) {
+                            window.Post(TrackAddress{generation, key, std::move(address)});
                         });
 }
 
-void CTrackPointList::OnAnswer(WPARAM answer)
+void CTrackPointList::OnAnswer(const TrackAddress& found)
 {
-    const auto* found = reinterpret_cast<const TrackAddress*>(answer);
-    if (found->generation != m_addressGeneration)
+    if (found.generation != m_addressGeneration)
         return;
-    const int row = RowOfKey(found->key);
+    const int row = RowOfKey(found.key);
     if (row < 0)
         return;
-    m_list->SetItemText(row, 7, RowText(found->address));
-    m_lookup.lastAddress = found->address;
+    m_list->SetItemText(row, 7, RowText(found.address));
+    m_lookup.lastAddress = found.address;
 }
 
 // Rows are added at the top, so the keys fall from the first row down; a

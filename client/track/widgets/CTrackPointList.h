@@ -16,7 +16,7 @@
 #include "base/WinTypes.h"
 #include "client/model/CAddressWorker.h"
 #include "client/track/core/TrackRules.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <cstdint>
 #include <string>
@@ -28,20 +28,27 @@ class IAddressMap;
 class QObject;
 struct _IDNTrackPoint;
 
+// An address found for a row of the point list, posted to the pane.
+struct TrackAddress {
+    uint64_t generation = 0;
+    int key = 0;
+    std::string address;
+};
+
 class CTrackPointList {
 public:
     // list, texts: kept, not owned; they outlive the list. addressMap: the
     // client's address map (kept, not owned; null: source 2 writes no
-    // address). Answers are posted to window as message.
-    CTrackPointList(CXListCtrl* list, const CTrackPointTexts& texts, IAddressMap* addressMap, QObject* window,
-                    UINT message);
+    // address). Answers are posted to window.
+    CTrackPointList(CXListCtrl* list, const CTrackPointTexts& texts, IAddressMap* addressMap,
+                    CPostTarget<TrackAddress> window);
 
     // A new query: the lookups of the rows before are of no use any more.
     void StartQuery();
     // Inserts the point's row at the top; number is shown in column 0.
     void AddRow(CVDvsDevice* device, const _IDNTrackPoint& point, int number);
-    // A posted answer (the message's WPARAM): fills its row's address.
-    void OnAnswer(WPARAM answer);
+    // A posted answer: fills its row's address.
+    void OnAnswer(const TrackAddress& found);
     // Lookups asked and not yet answered or dropped.
     size_t PendingLookups() { return m_address.Outstanding(); }
     // Waits for a running lookup; nothing is posted after it returns.
@@ -55,8 +62,7 @@ private:
     CXListCtrl* m_list;
     const CTrackPointTexts& m_texts;
     IAddressMap* m_addressMap;
-    QObject* m_window;
-    UINT m_message;
+    CPostTarget<TrackAddress> m_window;
     AddressLookupState m_lookup;
     int m_nextRowKey = 1;
     uint64_t m_addressGeneration = 1;

@@ -11,6 +11,7 @@
 #include "common/FrameTags.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "platform/livrane/LivraneMedia.h"
+#include "platform/ui/WindowMessage.h"
 #include "recording/include/Ostrana.h"
 #include "simserver/CSimServer.h"
 

@@ -121,7 +121,7 @@ TEST_F(PlayerTest, StatusTextsAndFailures)
         EXPECT_EQ(m_player.GetStatusText().empty(), !c.textStays);
         bool failed = false;
         for (auto& m : m_cell.sink.messages)
-            failed |= m.first == CPVPlay::WM_PLAYER_STREAM_FAILED && m.second == c.status;
+            failed |= m.first == CellPost::StreamFailed && m.second == c.status;
         EXPECT_EQ(failed, c.failurePosted);
     }
     EXPECT_TRUE(m_cell.videoText.empty()) << "cleared through the posted text";

@@ -815,7 +815,7 @@ TEST_F(SplitViewTest, RemovingTheEntryOnShowMovesOnAtOnce)
     empty.StartGroup("none");
     ASSERT_TRUE(WaitFor([&] {
         for (const auto& m : cell.sink.messages)
-            if (m.first == CPVPlay::WM_PLAYER_TITLE)
+            if (m.first == CellPost::Title)
                 return true;
         return false;
     }));

@@ -10,7 +10,7 @@
 #include "client/video/CPVDataProc.h"
 #include "client/video/CVideoDataRecv.h"
 #include "client/video/IPVCell.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
@@ -53,18 +53,16 @@ private:
     std::vector<int> m_statuses;
 };
 
-// The messages a cell got.
+// What a cell's player posted to it, by kind (and the failed stream's status).
+enum class CellPost { StreamFailed, StatusText, Title, AttachWindow };
 class MessageSink : public QObject {
 public:
-    bool event(QEvent* event) override
-    {
-        if (CWindowMessageEvent* m = AsWindowMessage(event)) {
-            messages.push_back({m->Message(), m->LParam()});
-            return true;
-        }
-        return QObject::event(event);
-    }
-    std::vector<std::pair<UINT, LPARAM>> messages;
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+    void OnPosted(PlayerStreamFailed post) { messages.push_back({CellPost::StreamFailed, post.status}); }
+    void OnPosted(PlayerStatusText) { messages.push_back({CellPost::StatusText, 0}); }
+    void OnPosted(PlayerTitle) { messages.push_back({CellPost::Title, 0}); }
+    void OnPosted(PlayerAttachWindow) { messages.push_back({CellPost::AttachWindow, 0}); }
+    std::vector<std::pair<CellPost, int>> messages;
 };
 
 class FakeCell : public IPVCell {
@@ -74,7 +72,7 @@ public:
     void SetVideoText(const std::string& text) override { videoText = text; }
     void SetTitle(const std::string& t) override { title = t; }
     void SetTitleTip(const std::string& t) override { tip = t; }
-    QObject* GetPostTarget() override { return &sink; }
+    CPlayerPostTarget GetPostTarget() override { return &sink; }
     int GetPageNumber() const override { return m_page; }
     int GetCellIndex() const override { return m_cell; }
     bool IsEmbeddedPage() const override { return embedded; }

@@ -4,7 +4,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/voice/CVoiceSessions.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QCoreApplication>
 
@@ -69,15 +69,8 @@ const VoiceLivraneCalls kFake = {
 class StatusCatcher : public QObject {
 public:
     std::vector<int> statuses;
-    bool event(QEvent* e) override
-    {
-        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-            if (m->Message() == 0x1400)
-                statuses.push_back(static_cast<int>(static_cast<intptr_t>(m->WParam())));
-            return true;
-        }
-        return QObject::event(e);
-    }
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+    void OnPosted(VoiceStatus status) { statuses.push_back(status.status); }
 };
 
 } // namespace
@@ -163,7 +156,7 @@ TEST_F(VoiceSessionsTest, TalkbackKeepsTheIdNumberWhileItRunsAndPostsStatuses)
 {
     StatusCatcher window;
     CVoiceTalkback* talk = CVoiceTalkback::GetInstance();
-    talk->SetNotify(&window, 0x1400);
+    talk->SetNotify(&window);
     const std::string longId(40, '9');
     ASSERT_EQ(talk->Start(longId.c_str(), 0), 0);
     EXPECT_TRUE(talk->IsDevice(std::string(31, '9').c_str())) << "31 characters kept";

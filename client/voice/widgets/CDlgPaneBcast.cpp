@@ -38,7 +38,7 @@ bool CDlgPaneBcast::Prepare()
     if (m_list->GetItemCount() == 0) {
         CWaitCursor wait;
         CVoiceBroadcast& broadcast = m_voice.broadcast;
-        broadcast.SetNotify(this, WM_VOICE_STATUS);
+        broadcast.SetNotify(this);
         if (broadcast.Prepare() != 0) {
             ShowLangMessage(26002, this);
             return false;

@@ -50,7 +50,7 @@ void CDlgPaneMonitor::StartMonitor(int deviceId, int channel)
     CVoiceMonitor& monitor = m_voice.monitor;
     if (!monitor.IsRunning()) {
         CWaitCursor wait;
-        monitor.SetNotify(this, WM_VOICE_STATUS);
+        monitor.SetNotify(this);
         if (monitor.Start(deviceId, channel) != 0) {
             ShowLangMessage(25049, this);
             return;

@@ -17,7 +17,7 @@ CDlgPaneTalkback::CDlgPaneTalkback(const CClientModel& model, const CVoiceSessio
                                    QWidget* parent)
     : CDlgPaneVoice(model, voice, owner, 1092, {{21004, 80}, {21005, 175}, {21006, 103}}, parent)
 {
-    m_voice.talkback.SetNotify(this, WM_VOICE_STATUS);
+    m_voice.talkback.SetNotify(this);
 }
 
 CDlgPaneTalkback::~CDlgPaneTalkback()
@@ -38,7 +38,7 @@ void CDlgPaneTalkback::StartTalk(int deviceId)
     if (!device)
         return;
     CVoiceTalkback& talk = m_voice.talkback;
-    talk.SetNotify(this, WM_VOICE_STATUS);
+    talk.SetNotify(this);
     if (talk.Start(device->GetIdno().c_str(), 0) != 0) {
         ShowLangMessage(21002, this);
         return;

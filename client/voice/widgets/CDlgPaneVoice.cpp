@@ -8,7 +8,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/services/DevDragData.h"
 #include "client/voice/widgets/IVoicePaneOwner.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -142,12 +142,7 @@ void CDlgPaneVoice::dropEvent(QDropEvent* event)
 
 bool CDlgPaneVoice::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event)) {
-        if (message->Message() == WM_VOICE_STATUS)
-            OnStatus(static_cast<int>(static_cast<intptr_t>(message->WParam())));
-        return true;
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
 void CDlgPaneVoice::resizeEvent(QResizeEvent* event)

@@ -24,7 +24,6 @@ class QMenu;
 
 class CDlgPaneVoice : public QWidget {
 public:
-    static constexpr UINT WM_VOICE_STATUS = 0x1400;
     // Columns (text id, width) before the two hidden ones. model and voice:
     // kept, not owned; they outlive the pane.
     CDlgPaneVoice(const CClientModel& model, const CVoiceSessions& voice, IVoicePaneOwner* owner, int listId,
@@ -47,6 +46,9 @@ protected:
     virtual void OnDropChannel(int deviceId, int channel) = 0;
     virtual void OnDropNode(int kind, int id) = 0;
     virtual void OnStatus(int status) = 0;
+    // A voice session's status, posted from the library's thread.
+    void OnPosted(VoiceStatus status) { OnStatus(status.status); }
+    friend class CPostedAccess;
     // Fills the list's context menu (called with at least one row).
     virtual void FillMenu(QMenu* menu) = 0;
 

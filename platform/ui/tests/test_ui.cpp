@@ -2,6 +2,7 @@
 #include "platform/ui/LastFolder.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedBatch.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/WindowMessage.h"
 #include "testsupport/EventLoopWait.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,11 +123,154 @@ void Release(Record* record)
     delete record;
 }
 
+// Takes typed posts: each payload's delivery noted by its type.
+class CTypedReceiver : public QObject {
+public:
+    std::vector<std::string> delivered;
+    std::unique_ptr<Record> kept;
+
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+
+private:
+    friend class ::CPostedAccess;
+    void OnPosted(int value) { delivered.push_back("int " + std::to_string(value)); }
+    void OnPosted(std::unique_ptr<Record> record)
+    {
+        delivered.push_back("record " + std::to_string(record->value));
+        if (record->value < 0)
+            kept = std::move(record);
+    }
+    void OnPosted(CBatchQueued<Record>) { delivered.push_back("batch"); }
+};
+
+// The deleter of a payload a library gives back through a call of its own.
+struct ReleaseRecord {
+    void operator()(Record* record) const { Release(record); }
+};
+using ReleasedRecord = std::unique_ptr<Record, ReleaseRecord>;
+
+// A second receiver class with a handler for another owner type.
+class COtherReceiver : public QObject {
+public:
+    int delivered = 0;
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+    void OnPosted(ReleasedRecord record) { delivered += record->value; }
+};
+
+// The compiler checks that a payload reaches a handler of exactly its type:
+// no handler, a near type (a conversion) or a copy of an owner does not post.
+static_assert(PostableTo<CTypedReceiver, int>);
+static_assert(PostableTo<CTypedReceiver, std::unique_ptr<Record>>);
+static_assert(!PostableTo<CTypedReceiver, long>);
+static_assert(!PostableTo<CTypedReceiver, std::string>);
+static_assert(!PostableTo<CTypedReceiver, ReleasedRecord>);
+static_assert(!PostableTo<COtherReceiver, std::unique_ptr<Record>>);
+static_assert(!PostableTo<CTypedReceiver, CBatchQueued<int>>);
+// Whether the calls compile, asked of the compiler.
+template <class R, class P>
+constexpr bool kPostsMoved = requires(R* r, P p)
+{
+    PostTo(r, std::move(p));
+};
+template <class R, class P>
+constexpr bool kPostsLvalue = requires(R* r, P p)
+{
+    PostTo(r, p);
+};
+template <class R, class P>
+constexpr bool kPostsLive = requires(P p)
+{
+    PostToLiveTarget<R>(nullptr, std::move(p));
+};
+template <class R, class P>
+constexpr bool kPostsToRequest = requires(P p)
+{
+    PostToLiveRequest<R>(nullptr, std::move(p));
+};
+template <class R>
+constexpr bool kBatchPostsTo = requires(R* r)
+{
+    CPostedBatch<Record>(r, &Release);
+};
+static_assert(kPostsMoved<CTypedReceiver, std::unique_ptr<Record>> && kPostsLvalue<CTypedReceiver, int>);
+static_assert(!kPostsLvalue<CTypedReceiver, std::unique_ptr<Record>>); // an owner is moved, never copied
+static_assert(!kPostsMoved<CTypedReceiver, long> && !kPostsMoved<COtherReceiver, std::unique_ptr<Record>>);
+static_assert(kPostsLive<COtherReceiver, ReleasedRecord> && !kPostsLive<COtherReceiver, std::unique_ptr<Record>>);
+static_assert(kPostsToRequest<CTypedReceiver, int> && !kPostsToRequest<CTypedReceiver, double>);
+static_assert(kBatchPostsTo<CTypedReceiver> && !kBatchPostsTo<CReceiver> && !kBatchPostsTo<COtherReceiver>);
+
+// A payload reaches its handler once, in the order posted; one the handler
+// does not keep goes with the event, one it keeps stays; an event never
+// delivered (its target destroyed first) frees its payload; a post to no
+// target leaves the payload with the caller.
+TEST(PostedEventTest, APayloadReachesTheHandlerOfItsTypeOrIsFreedOnce)
+{
+    g_released = 0;
+    {
+        CTypedReceiver receiver;
+        EXPECT_TRUE(PostTo(&receiver, 7));
+        EXPECT_TRUE(PostTo(&receiver, std::make_unique<Record>(Record{3})));
+        EXPECT_TRUE(PostTo(&receiver, std::make_unique<Record>(Record{-1})));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(receiver.delivered, (std::vector<std::string>{"int 7", "record 3", "record -1"}));
+        ASSERT_TRUE(receiver.kept);
+        EXPECT_EQ(receiver.kept->value, -1);
+    }
+    auto* gone = new COtherReceiver;
+    EXPECT_TRUE(PostTo(gone, ReleasedRecord(new Record{4})));
+    delete gone; // destroyed before delivery: the payload goes with the event
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(g_released, 1);
+
+    ReleasedRecord mine(new Record{5});
+    EXPECT_FALSE(PostTo(static_cast<COtherReceiver*>(nullptr), std::move(mine)));
+    ASSERT_TRUE(mine); // not posted: still the caller's
+    COtherReceiver other;
+    EXPECT_TRUE(PostTo(&other, std::move(mine)));
+    EXPECT_FALSE(mine);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(other.delivered, 5);
+    EXPECT_EQ(g_released, 2);
+}
+
+// A typed post through the registry reaches a target registered as the
+// post's class while it is registered; a user pointer registered as another
+// class, taken out, or a request number dropped, takes nothing and the
+// caller keeps the payload.
+TEST(PostedEventTest, ATypedPostReachesOnlyALiveTargetOfItsClass)
+{
+    CTypedReceiver typed;
+    COtherReceiver other;
+    const int user = 0, otherUser = 0;
+    {
+        CLiveTarget live(&user, &typed);
+        CLiveTarget liveOther(&otherUser, &other);
+        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(&user, 1));
+        EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(&otherUser, 2)); // registered as another class
+        auto record = std::make_unique<Record>(Record{6});
+        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(&user, std::move(record)));
+        EXPECT_FALSE(record);
+        QCoreApplication::sendPostedEvents();
+    }
+    auto record = std::make_unique<Record>(Record{8});
+    EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(&user, std::move(record)));
+    EXPECT_TRUE(record); // not posted: still the caller's
+
+    CLiveRequest request = CLiveRequest::Register(&typed);
+    void* number = request.User();
+    EXPECT_TRUE(PostToLiveRequest<CTypedReceiver>(number, 9));
+    EXPECT_FALSE(PostToLiveRequest<COtherReceiver>(number, ReleasedRecord(new Record{1})));
+    request.Reset();
+    EXPECT_FALSE(PostToLiveRequest<CTypedReceiver>(number, 10));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(typed.delivered, (std::vector<std::string>{"int 1", "record 6", "int 9"}));
+}
+
 TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)
 {
     g_released = 0;
-    CReceiver receiver;
-    auto batch = std::make_shared<CPostedBatch<Record>>(&receiver, WM_USER + 9, &Release);
+    CTypedReceiver receiver;
+    auto batch = std::make_shared<CPostedBatch<Record>>(&receiver, &Release);
     // Two threads of a burst: each one's records stay in its own order.
     std::thread a([&] {
         for (int i = 0; i < 500; ++i)
@@ -138,7 +283,7 @@ TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)
     a.join();
     b.join();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 9}); // one wake for the burst
+    EXPECT_EQ(receiver.delivered, std::vector<std::string>{"batch"}); // one wake for the burst
     std::vector<Record*> taken = batch->Take();
     ASSERT_EQ(taken.size(), 1000u);
     int nextA = 0, nextB = 1000;
@@ -153,15 +298,15 @@ TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)
     EXPECT_TRUE(batch->Take().empty());
 
     // The next burst wakes the window again; a batch dropped with records
-    // queued releases each once, and after Detach nothing is posted.
+    // queued releases each once, and after StopPosting nothing is posted.
     batch->Append(new Record{1});
     batch->Append(new Record{2});
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(receiver.messages.size(), 2u);
-    batch->Detach();
+    EXPECT_EQ(receiver.delivered.size(), 2u);
+    batch->StopPosting();
     batch->Append(new Record{3});
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(receiver.messages.size(), 2u);
+    EXPECT_EQ(receiver.delivered.size(), 2u);
     EXPECT_EQ(batch->Queued(), 3u);
     batch.reset();
     EXPECT_EQ(g_released, 3);
