@@ -103,7 +103,19 @@ for run in $(seq 1 "$RUNS"); do
     wait "$KARVELA" || { echo "run $run: Karvela ended with a failure"; cat "$log"; failed=$((failed + 1)); }
     echo "run $run: closed (sent ${delay} s after the main window showed)"
   else
-    echo "run $run: the close sent ${delay} s after the main window showed was not obeyed within 5 s"
+    # Whether the close came late (a slow shut-down) or never: up to 30 s
+    # more, then its output.
+    late=""
+    for tenth in $(seq 1 300); do
+      kill -0 "$KARVELA" 2>/dev/null || { late=$((5 + tenth / 10)); break; }
+      sleep 0.1
+    done
+    if [ -n "$late" ]; then
+      echo "run $run: the close sent ${delay} s after the main window showed was obeyed late, in about $late s"
+    else
+      echo "run $run: the close sent ${delay} s after the main window showed was not obeyed (35 s)"
+      tail -20 "$log"
+    fi
     failed=$((failed + 1))
     kill -9 "$KARVELA" 2>/dev/null || true
     wait "$KARVELA" 2>/dev/null || true
