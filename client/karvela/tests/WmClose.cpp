@@ -1,8 +1,15 @@
 // Closes a program's main window as a window manager does: the X client
 // message WM_DELETE_WINDOW sent to the largest viewable window whose
 // _NET_WM_PID is the process given (window-manager frames are searched
-// through). Prints the window's id; exits 0 when the message was sent, 1
-// when no such window exists, 2 without a display.
+// through). Prints the window's id; exits 0 when the X server has taken
+// the message, 1 when no such window exists, 2 without a display, 3 when
+// the server refused it.
+//
+// The sending is confirmed before the connection ends: an X server that
+// sees a client hang up closes it at once, and a busy one then drops the
+// requests it had not read yet (a send followed by a disconnect lost about
+// a third of its messages on a saturated machine, so the program never got
+// the close it was said to have been sent).
 // Usage: zuq_wm_close PID
 #include <xcb/xcb.h>
 
@@ -92,8 +99,14 @@ int main(int argc, char** argv)
     message.type = protocols;
     message.data.data32[0] = deleteWindow;
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(connection, 0, best, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    if (xcb_generic_error_t* error = xcb_request_check(connection, sent)) {
+        std::fprintf(stderr, "zuq_wm_close: the X server refused the message (error %d)\n", error->error_code);
+        std::free(error);
+        xcb_disconnect(connection);
+        return 3;
+    }
     std::printf("0x%x\n", best);
     xcb_disconnect(connection);
     return 0;

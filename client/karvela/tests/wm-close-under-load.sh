@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The client closed from outside as a window manager closes it, on a loaded
 # machine: Karvela on a virtual X display (Xvfb, with openbox when it is
-# installed), logged in to the simulator, pinned to two processors beside
-# three busy loops per processor; at a random moment 0-3 s after its main
-# window shows, the window system's close (WM_DELETE_WINDOW) is sent to the
-# main window, and the client must have ended 5 s later. RUNS times (20 by
-# default); fails when any close is not obeyed. Without Xvfb it says so and
-# is skipped (exit 77).
+# installed), logged in to the simulator, with every processor this test may
+# use kept busy: the client is pinned to two of them beside three busy loops
+# each, every other one runs a busy loop. At a random moment 0-6 s after its
+# main window shows (the tree, the map and the lists still filling in the
+# first seconds), the window system's close (WM_DELETE_WINDOW) is sent to
+# the main window, and the client must have ended 5 s later. RUNS times (20
+# by default); fails when any close is not obeyed. Without Xvfb it says so
+# and is skipped (exit 77).
 # Usage: wm-close-under-load.sh BIN_DIR [RUNS]
 set -euo pipefail
 BIN=$1
@@ -53,16 +55,21 @@ QT_QPA_PLATFORM=offscreen "$BIN/KarvelaDemoSetup" --fleet "$WORK/fleet.json" 127
 # test's business.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-# The client's two processors (the first two this test may use), each with
-# three busy loops beside it.
-mapfile -t cpus < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
-  awk -F- '{ if (NF == 2) { for (c = $1; c <= $2; c++) print c } else print $1 }' | head -2)
+# The processors this test may use: the client's two (the first two), each
+# with three busy loops beside it, and a busy loop on each of the others.
+mapfile -t all < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ if (NF == 2) { for (c = $1; c <= $2; c++) print c } else print $1 }')
+cpus=("${all[@]:0:2}")
 pin=$(IFS=,; echo "${cpus[*]}")
 for _ in 1 2 3; do
   for c in "${cpus[@]}"; do
     taskset -c "$c" sh -c 'while :; do :; done' &
     PIDS+=("$!")
   done
+done
+for c in "${all[@]:2}"; do
+  taskset -c "$c" sh -c 'while :; do :; done' &
+  PIDS+=("$!")
 done
 
 failed=0
@@ -79,7 +86,7 @@ for run in $(seq 1 "$RUNS"); do
   if [ $shown = 0 ]; then
     echo "run $run: the main window did not open"; cat "$log"; exit 1
   fi
-  delay=$(awk -v seed="$RANDOM" 'BEGIN { srand(seed); printf "%.1f", rand() * 3 }')
+  delay=$(awk -v seed="$RANDOM" 'BEGIN { srand(seed); printf "%.1f", rand() * 6 }')
   sleep "$delay"
   window=""
   for _ in $(seq 1 50); do
@@ -96,7 +103,19 @@ for run in $(seq 1 "$RUNS"); do
     wait "$KARVELA" || { echo "run $run: Karvela ended with a failure"; cat "$log"; failed=$((failed + 1)); }
     echo "run $run: closed (sent ${delay} s after the main window showed)"
   else
-    echo "run $run: the close sent ${delay} s after the main window showed was not obeyed within 5 s"
+    # Whether the close came late (a slow shut-down) or never: up to 30 s
+    # more, then its output.
+    late=""
+    for tenth in $(seq 1 300); do
+      kill -0 "$KARVELA" 2>/dev/null || { late=$((5 + tenth / 10)); break; }
+      sleep 0.1
+    done
+    if [ -n "$late" ]; then
+      echo "run $run: the close sent ${delay} s after the main window showed was obeyed late, in about $late s"
+    else
+      echo "run $run: the close sent ${delay} s after the main window showed was not obeyed (35 s)"
+      tail -20 "$log"
+    fi
     failed=$((failed + 1))
     kill -9 "$KARVELA" 2>/dev/null || true
     wait "$KARVELA" 2>/dev/null || true
