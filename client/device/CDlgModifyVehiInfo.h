@@ -39,6 +39,8 @@ protected:
 
 private:
     void SetEditing(bool on);
+    // The status line's text; the dialog grows in height to hold it.
+    void SetStatus(const QString& text);
 
     CClientModel m_model;
     CCommandRequestHandle m_handle;
