@@ -490,14 +490,16 @@ std::vector<uint8_t> CSimDataService::HandleCommand(const uint8_t* data, size_t 
         NoteCommandLocked(request.info->kind, data + kPacketHeaderBytes, length - kPacketHeaderBytes);
     }
     // An answer of the kind's length; the terminal configuration answers
-    // with the device's record (or echoes its request).
+    // with the device's record, or echoes its whole request (a refused one
+    // too: the client reads the text it sent out of that record).
     std::vector<uint8_t> answer(request.info->answerBytes, 0);
     for (size_t i = 0; i < answer.size(); ++i)
         answer[i] = static_cast<uint8_t>(i + 1);
     if (device.answer.size() == answer.size() && !answer.empty())
         answer = device.answer;
-    else if (kind == 20)
-        memcpy(answer.data(), data + kPacketHeaderBytes + 32, 16);
+    else if (kind == 20 && length >= kPacketHeaderBytes + 32)
+        memcpy(answer.data(), data + kPacketHeaderBytes + 32,
+               std::min(answer.size(), length - kPacketHeaderBytes - 32));
     if (device.shortAnswer)
         answer.resize(16);
     // A maintenance change that succeeds takes the devices out of service

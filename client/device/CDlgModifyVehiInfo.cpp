@@ -66,15 +66,32 @@ CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* paren
             });
     m_send = Button(this, "1005", 60007);
     QPushButton* close = Button(this, "2", 10003);
+    // The status line has a row of its own, as wide as the dialog: beside
+    // the buttons a Chinese refusal took a character a line.
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_status, 1);
+    buttons->addStretch(1);
     buttons->addWidget(m_send);
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
+    layout->addWidget(m_status);
     layout->addLayout(buttons);
     connect(m_send, &QPushButton::clicked, this, [this] { OnSend(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CDlgModifyVehiInfo::SetStatus(const QString& text)
+{
+    m_status->setText(text);
+    // The dialog grows to hold the whole text, never narrower or wider, so
+    // no field is squeezed and no line is cut.
+    QLayout* own = layout();
+    if (!own)
+        return;
+    own->activate();
+    const int needed = own->hasHeightForWidth() ? own->totalHeightForWidth(width()) : own->totalSizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 CDlgModifyVehiInfo::~CDlgModifyVehiInfo()
@@ -118,7 +135,7 @@ void CDlgModifyVehiInfo::OnSend()
         if (AskLangOkCancel(80163, this) != IDOK)
             return;
         m_handle.Reset();
-        m_status->setText(T(80165));
+        SetStatus(T(80165));
         SetEditing(true);
         return;
     }
@@ -131,7 +148,7 @@ void CDlgModifyVehiInfo::OnSend()
         const VehicleFieldFault fault = CheckVehicleField(f.control, edit->text().toStdString(), &stored, &character);
         if (fault != VehicleFieldFault::kNone) {
             const QString text = FaultText(f.control, fault, Q(character)) + "\n" + T(kNothingSent);
-            m_status->setText(text);
+            SetStatus(text);
             m_refused = true;
             ShowMessage(text, this);
             edit->setFocus();
@@ -143,10 +160,10 @@ void CDlgModifyVehiInfo::OnSend()
     m_ids[0] = static_cast<uint32_t>(m_pDevice->GetId());
     const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, this, &OnSetInfoCB, m_handle.Receive());
     if (code != 0) {
-        m_status->setText(CodeText(code));
+        SetStatus(CodeText(code));
         return;
     }
-    m_status->setText(T(80166));
+    SetStatus(T(80166));
     SetEditing(false);
 }
 
@@ -168,11 +185,11 @@ void CDlgModifyVehiInfo::OnPosted(CCommandReply<CDlgModifyVehiInfo> posted)
     if (!reply)
         return;
     if (reply->errorCode != 0) {
-        m_status->setText(CodeText(reply->errorCode));
+        SetStatus(CodeText(reply->errorCode));
         ShowMessage(CodeText(reply->errorCode), this);
         return;
     }
-    m_status->setText(T(80164));
+    SetStatus(T(80164));
     ShowMessage(T(80164), this);
     const auto* ids = reinterpret_cast<const uint32_t*>(reply->result[0]);
     const size_t count = reply->result[1];

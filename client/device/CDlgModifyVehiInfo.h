@@ -40,6 +40,8 @@ private:
     friend class CPostedAccess;
     void OnPosted(CCommandReply<CDlgModifyVehiInfo> posted);
     void SetEditing(bool on);
+    // The status line's text; the dialog grows in height to hold it.
+    void SetStatus(const QString& text);
 
     CClientModel m_model;
     CCommandRequestHandle m_handle;

@@ -259,6 +259,15 @@ TEST(SimServer, AnOfflineDeviceTakesNoCommand)
     sim.Vehicles().SetOnline("30001", false);
     sim.Vehicles().SetOnline("30002", false);
     EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(20, "30001", setBytes)));
+    {
+        // The refused terminal order comes back with its whole record, as
+        // the client reads what it sent out of it (the record's text was
+        // filler bytes after its first 16).
+        const std::vector<uint8_t> packet = CommandPacket(20, "30001", setBytes);
+        const std::vector<uint8_t> reply = sim.Data().HandleCommand(packet.data(), packet.size());
+        ASSERT_GE(reply.size(), setBytes.size());
+        EXPECT_TRUE(std::equal(setBytes.begin(), setBytes.end(), reply.end() - static_cast<long>(setBytes.size())));
+    }
     EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(2, "30002", text)));
     EXPECT_EQ(CSimDevices::kOfflineResult, result(CommandPacket(5, "30002")));
     EXPECT_EQ(0, result(CommandPacket(1, "30002"))); // an SMS

@@ -1563,7 +1563,7 @@ TEST_F(DeviceCommandsTest, AnOfflineDeviceGetsNoFileAndNoFirmwareAndItsRowSaysSo
         // The one device not done was offline: no other rows to point to.
         EXPECT_EQ(m_boxes.texts[0], LangText(91248).arg(1).arg(2).arg(1));
         if (language[0] == 'e') {
-            EXPECT_EQ(m_boxes.texts[0], "1 of 2 devices took the files; devices offline, which got nothing: 1.");
+            EXPECT_EQ(m_boxes.texts[0], "1 of 2 devices took the files; 1 offline, which got nothing.");
         }
         EXPECT_EQ(upload.Status()->text(), m_boxes.texts[0]);
         EXPECT_TRUE(upload.Devices()->IsDone(0));
@@ -1718,7 +1718,7 @@ TEST_F(DeviceCommandsTest, UploadRowsHeadingsAndSummaryAgree)
     m_boxes.texts.clear();
     upload.OnStart();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices took the files; devices offline, which got nothing: 1.");
+    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices took the files; 1 offline, which got nothing.");
     QTreeWidgetItem* file = upload.Files()->topLevelItem(0);
     EXPECT_EQ(file->text(CDlgUploadDevFile::kFileState), "On the server; 0 of 1 devices took it");
     EXPECT_FALSE(upload.Devices()->IsDone(0));
@@ -1751,7 +1751,7 @@ TEST_F(DeviceCommandsTest, UploadRowsHeadingsAndSummaryAgree)
     m_boxes.texts.clear();
     promote.OnUpgrade();
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
-    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices were upgraded; devices offline, which got nothing: 1.");
+    EXPECT_EQ(m_boxes.texts[0], "0 of 1 devices were upgraded; 1 offline, which got nothing.");
 }
 
 // A file gone since it was chosen ends the run at once with a message that

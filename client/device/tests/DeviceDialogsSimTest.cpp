@@ -764,6 +764,13 @@ TEST_F(DeviceDialogsSimTest, VehicleInformationRefusalsNeitherWidenTheDialogNorO
             EXPECT_FALSE(dialog.IsPending());
             EXPECT_FALSE(dialog.Status()->text().isEmpty());
             EXPECT_EQ(dialog.width(), width) << name.size();
+            // The refusal is read whole and crushes no field: the dialog
+            // grows to hold it (a Chinese refusal beside the buttons took a
+            // character a line and squeezed the fields together).
+            QLabel* status = dialog.Status();
+            EXPECT_GE(status->height(), status->heightForWidth(status->width())) << name.size();
+            for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+                EXPECT_GE(edit->height(), edit->minimumSizeHint().height()) << edit->objectName().toStdString();
         }
         dialog.Edit(1149)->setText("rec F");
         EXPECT_TRUE(dialog.Status()->text().isEmpty());

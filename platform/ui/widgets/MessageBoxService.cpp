@@ -124,6 +124,10 @@ void FitFileColumns(QFileDialog* dialog)
     header->resizeSection(kSizeColumn, size);
     header->resizeSection(kDateColumn,
                           std::max(header->sectionSizeHint(kDateColumn), fm.horizontalAdvance(date) + pad));
+    // The name's column takes what the others leave, so the size and date
+    // stay inside the view instead of past its edge behind a scroll bar.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 // A file or folder as Qt's static pickers ask for it, the dates in the

@@ -107,6 +107,12 @@ TEST(QtTranslationsTest, TheFileDialogNamesFolderTypesAndDatesInTheLanguage)
                         const int needs = tree->fontMetrics().horizontalAdvance(text) + 8;
                         if (text.isEmpty() || needs > tree->header()->sectionSize(column))
                             cut << text;
+                        // And the column lies inside the view, not past its
+                        // right edge behind a scroll bar (the name's column
+                        // kept Qt's width and pushed the date out).
+                        else if (tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) >
+                                 tree->viewport()->width())
+                            cut << text + " (outside the view)";
                     }
                 else
                     cut << "no detail view";
