@@ -115,8 +115,9 @@ public:
 
 private:
     friend class CVMgrDevice;
-    // Only the manager replaces the record (its index follows the identity
-    // number).
+    friend class CDevListMerge;
+    // Only the manager and its merge replace the record (its index follows
+    // the identity number).
     void SetInfo(const _tagDeviceInfo& info) { m_info = info; }
     _tagDeviceInfo& MutableInfo() { return m_info; }
 

@@ -1,36 +1,30 @@
 #include "client/model/CVMgrDevice.h"
 
 #include "base/CodePage.h"
-#include "base/Utf16.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
-#include "client/model/CDevTreeBuild.h"
+#include "client/model/CDevListMerge.h"
 #include "common/CAutoLock.h"
 #include "common/CSingletonSlot.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
 namespace {
 
 CSingletonSlot<CVMgrDevice> g_instance;
-// What the channel images of every tree (the live model's and the private
-// copies') are drawn from; set by the preview pane and the recordings.
-std::function<bool(int, int)> g_playingQuery;
-const IChannelRecordState* g_recordState = nullptr;
 
 using Lock = std::lock_guard<CMutexLock>;
 
 } // namespace
 
-CVMgrDevice::CVMgrDevice() = default;
+CVMgrDevice::CVMgrDevice() : m_statusBatch(*this), m_views(*this, *this, &LiveList) {}
 
 CVMgrDevice::~CVMgrDevice() = default;
 
@@ -44,14 +38,13 @@ void CVMgrDevice::ReleaseInstance()
     g_instance.Release();
 }
 
-// ---- Look-ups ---------------------------------------------------------------
-
-CVDvsDevice* CVMgrDevice::FindDevice(int deviceId)
+CDevListState* CVMgrDevice::LiveList()
 {
-    Lock lock(m_lock);
-    auto it = m_deviceIndex.find(deviceId);
-    return it == m_deviceIndex.end() ? nullptr : it->second;
+    CVMgrDevice* live = GetInstance();
+    return live ? static_cast<CDevListState*>(live) : nullptr;
 }
+
+// ---- Look-ups ---------------------------------------------------------------
 
 void CVMgrDevice::CollectOnlineIds(COnlineIds* ids)
 {
@@ -81,13 +74,6 @@ void CVMgrDevice::CollectOnlineIds(COnlineIds* ids)
             ids->m_sparse.insert(id);
 }
 
-CVDevGroup* CVMgrDevice::FindGroup(int groupId)
-{
-    Lock lock(m_lock);
-    auto it = m_groups.find(groupId);
-    return it == m_groups.end() ? nullptr : it->second.get();
-}
-
 CVDvsDevice* CVMgrDevice::FindDeviceByIdno(std::string_view idno)
 {
     std::string key = Utf8ToAnsi(idno);
@@ -114,35 +100,6 @@ CVDvsDevice* CVMgrDevice::FindDeviceByIdnoLinear(std::string_view idno)
             return device.get();
     }
     return nullptr;
-}
-
-void CVMgrDevice::RebuildIdnoIndex()
-{
-    m_batchPlaces.clear();
-    m_idnoIndex.clear();
-    m_idnoIndex.reserve(m_devices.size());
-    m_deviceIndex.clear();
-    m_deviceIndex.reserve(m_devices.size());
-    m_inIdOrder.clear();
-    m_inIdOrder.reserve(m_devices.size());
-    m_inIdOrderValid = true;
-    // Ascending ids: the first holder of a number wins, as a walk finds it.
-    for (auto& [id, device] : m_devices) {
-        m_idnoIndex.emplace(std::string(device->GetIdnoRaw()), device.get());
-        m_deviceIndex.emplace(id, device.get());
-        m_inIdOrder.push_back(device.get());
-    }
-}
-
-const std::vector<CVDvsDevice*>& CVMgrDevice::InIdOrder()
-{
-    if (!m_inIdOrderValid) {
-        m_inIdOrder.clear();
-        for (auto& [id, device] : m_devices)
-            m_inIdOrder.push_back(device.get());
-        m_inIdOrderValid = true;
-    }
-    return m_inIdOrder;
 }
 
 void CVMgrDevice::Search(std::string_view text, DeviceInfoMap* out)
@@ -355,218 +312,62 @@ int CVMgrDevice::CountGroupAlarming(int groupId)
 
 // ---- Filling and changing -------------------------------------------------------
 
-namespace {
-
-// The record a merge input holds: a loaded object (null: none) or a record.
-const _tagDeviceInfo* RecordOf(const CVDvsDevice* device)
-{
-    return device ? &device->GetInfo() : nullptr;
-}
-const _tagDeviceInfo* RecordOf(const _tagDeviceInfo& record)
-{
-    return &record;
-}
-const _tagDeviceInfo* RecordOf(const std::unique_ptr<CVDvsDevice>& device)
-{
-    return RecordOf(device.get());
-}
-const _tagDeviceGroup* RecordOf(const CVDevGroup* group)
-{
-    return group ? &group->GetInfo() : nullptr;
-}
-const _tagDeviceGroup* RecordOf(const _tagDeviceGroup& record)
-{
-    return &record;
-}
-const _tagDeviceGroup* RecordOf(const std::unique_ptr<CVDevGroup>& group)
-{
-    return RecordOf(group.get());
-}
-
-// The two device records are the same but for the states the server
-// reports in them: the online flag and the maintenance byte (the model
-// keeps both current from the status and service records; the tree draws
-// the first, and the second from the service record).
-bool SameBesideStates(const _tagDeviceInfo& a, const _tagDeviceInfo& b)
-{
-    static_assert(rec::kDevMaintenance < rec::kDevOnline);
-    constexpr size_t kAfterMaintenance = rec::kDevMaintenance + sizeof(uint8_t);
-    constexpr size_t kAfterOnline = rec::kDevOnline + sizeof(int32_t);
-    const auto* x = reinterpret_cast<const uint8_t*>(&a);
-    const auto* y = reinterpret_cast<const uint8_t*>(&b);
-    return std::memcmp(x, y, rec::kDevMaintenance) == 0 &&
-           std::memcmp(x + kAfterMaintenance, y + kAfterMaintenance, rec::kDevOnline - kAfterMaintenance) == 0 &&
-           std::memcmp(x + kAfterOnline, y + kAfterOnline, sizeof(a) - kAfterOnline) == 0;
-}
-
-// Both the input and the model are ordered by id: one walk through the two
-// side by side pairs them (no look-up per record), erasing the model's
-// entries the input passes over and making those it lacks. The input's
-// entries after its first `limit` are left out.
-template <class Input, class Held, class Same, class Take, class Make>
-void MergeSorted(const Input& input, Held& held, Same same, Take take, Make make, bool* changed,
-                 size_t limit = SIZE_MAX)
-{
-    auto mine = held.begin();
-    for (auto& [id, loaded] : input) {
-        if (limit-- == 0)
-            break;
-        while (mine != held.end() && mine->first < id) {
-            mine = held.erase(mine);
-            *changed = true;
-        }
-        const bool known = mine != held.end() && mine->first == id;
-        const auto* record = RecordOf(loaded);
-        if (!record) {
-            // An entry without a record keeps the model's own.
-            if (known)
-                ++mine;
-            continue;
-        }
-        if (known) {
-            if (!same(*mine->second, *record))
-                take(*mine->second, *record);
-            ++mine;
-        } else {
-            held.emplace_hint(mine, id, make(*record));
-            *changed = true;
-        }
-    }
-    while (mine != held.end()) {
-        mine = held.erase(mine);
-        *changed = true;
-    }
-}
-
-// The input names the model's devices (a re-login's list nearly always
-// does): the two arrays in id order are walked in step, no map node read,
-// the records two places ahead asked from memory meanwhile (at 100,000
-// devices, 260 MB read as fast as memory delivers, wherever the objects
-// lie). False at the first pair of different ids: the pairs before it are
-// merged, and the caller merges by id (those then compare equal).
-template <class Same, class Take>
-bool MergeInStep(const std::vector<CVDvsDevice*>& input, const std::vector<CVDvsDevice*>& held, Same same, Take take)
-{
-    if (input.size() != held.size())
-        return false;
-    constexpr size_t kAhead = 2;
-    for (size_t i = 0; i < input.size(); ++i) {
-        if (i + kAhead < input.size()) {
-            input[i + kAhead]->PrefetchInfo();
-            held[i + kAhead]->PrefetchInfo();
-        }
-        const _tagDeviceInfo& record = input[i]->GetInfo();
-        CVDvsDevice& device = *held[i];
-        if (device.GetId() != input[i]->GetId())
-            return false;
-        if (!same(device, record))
-            take(device, record);
-    }
-    return true;
-}
-
-} // namespace
-
-// A list equal to what the model holds (the usual case after a lost link)
-// writes nothing and leaves the index and the revision: only the online
-// flags the server reports otherwise are taken, and named to the caller.
-template <class Devices, class Groups>
-CVMgrDevice::MergeResult CVMgrDevice::MergeRecords(const Devices& devices, const Groups& groups,
-                                                   const std::vector<CVDvsDevice*>* inIdOrder)
-{
-    MergeResult result;
-    Lock lock(m_lock);
-    // Object and live state stay for known devices. A device that came or
-    // went, or a changed identity number, changes what the subscriptions
-    // must name.
-    bool idnosChanged = false;
-    const auto same = [](const CVDvsDevice& device, const _tagDeviceInfo& record) {
-        return std::memcmp(&device.GetInfo(), &record, sizeof(record)) == 0;
-    };
-    const auto take = [&result, &idnosChanged](CVDvsDevice& device, const _tagDeviceInfo& record) {
-        if (!SameBesideStates(device.GetInfo(), record)) {
-            result.listChanged = true;
-            if (std::memcmp(device.GetInfo().idNo, record.idNo, sizeof(record.idNo)) != 0)
-                idnosChanged = true;
-        } else if (device.GetOnline() != rec::Get<int32_t>(&record, rec::kDevOnline)) {
-            result.onlineChanged.push_back(&device);
-        }
-        device.SetInfo(record);
-    };
-    if (!inIdOrder || !MergeInStep(*inIdOrder, InIdOrder(), same, take))
-        MergeSorted(
-            devices, m_devices, same, take,
-            [](const _tagDeviceInfo& record) { return std::make_unique<CVDvsDevice>(record); }, &idnosChanged);
-    if (idnosChanged) {
-        result.listChanged = true;
-        ++m_idnoRevision;
-    }
-    MergeSorted(
-        groups, m_groups,
-        [](const CVDevGroup& group, const _tagDeviceGroup& record) {
-            return std::memcmp(&group.GetInfo(), &record, sizeof(record)) == 0;
-        },
-        [&result](CVDevGroup& group, const _tagDeviceGroup& record) {
-            group.SetInfo(record);
-            result.listChanged = true;
-        },
-        [](const _tagDeviceGroup& record) { return std::make_unique<CVDevGroup>(record); }, &result.listChanged,
-        kGroupsKept);
-    if (result.listChanged) {
-        // The indexes name the devices by id and identity number only: a
-        // list that renamed or moved devices keeps them (100,000 entries
-        // made again in the re-login's event otherwise).
-        if (idnosChanged)
-            RebuildIdnoIndex();
-        result.onlineChanged.clear();
-    }
-    if (result.listChanged || !result.onlineChanged.empty())
-        ++m_listRevision;
-    return result;
-}
-
 CVMgrDevice::MergeResult CVMgrDevice::Merge(const DeviceMap& devices, const GroupMap& groups)
 {
-    return MergeRecords(devices, groups);
+    return CDevListMerge(*this).Merge(devices, groups);
 }
 
 CVMgrDevice::MergeResult CVMgrDevice::Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups)
 {
-    return MergeRecords(devices, groups);
+    return CDevListMerge(*this).Merge(devices, groups);
 }
 
 CVMgrDevice::MergeResult CVMgrDevice::MergeTaking(DeviceInfoMap& devices, GroupInfoMap& groups)
 {
-    {
-        Lock lock(m_lock);
-        if (m_devices.empty() && m_groups.empty()) {
-            // Every record is new: each is copied into its object and its
-            // node freed at once, before the next object is made.
-            MergeResult result;
-            for (auto it = devices.begin(); it != devices.end(); it = devices.erase(it))
-                m_devices.emplace_hint(m_devices.end(), it->first, std::make_unique<CVDvsDevice>(it->second));
-            for (auto it = groups.begin(); it != groups.end(); it = groups.erase(it))
-                if (m_groups.size() < kGroupsKept)
-                    m_groups.emplace_hint(m_groups.end(), it->first, std::make_unique<CVDevGroup>(it->second));
-            result.listChanged = !m_devices.empty() || !m_groups.empty();
-            if (result.listChanged) {
-                RebuildIdnoIndex();
-                ++m_listRevision;
-                ++m_idnoRevision;
-            }
-            return result;
-        }
-    }
-    return Merge(devices, groups);
+    return CDevListMerge(*this).MergeTaking(devices, groups);
 }
 
 CVMgrDevice::MergeResult CVMgrDevice::MergeFrom(CVMgrDevice& other)
 {
-    if (&other == this)
-        return {};
-    // Read in place: no map of 100,000 entries made and freed beside them.
-    Lock lock(other.m_lock);
-    return MergeRecords(other.m_devices, other.m_groups, &other.InIdOrder());
+    return CDevListMerge(*this).MergeFrom(static_cast<CDevListState&>(other));
+}
+
+// ---- The views' adapters ----------------------------------------------------------
+
+void CDevTreeCtrl::Rebuild(CVMgrDevice* manager)
+{
+    if (IsActive())
+        manager->BuildTree(m_tree, m_rootText, m_showChannels);
+}
+
+void CDevTreeCtrl::UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort)
+{
+    if (IsActive() && changeFlag == 0)
+        manager->UpdateTreeDevice(device, m_tree, noResort);
+}
+
+void CDevListCtrl::UpdateDevice(CVMgrDevice*, CVDvsDevice* device, int changeFlag, int)
+{
+    if (!IsActive() || changeFlag != 0 || !device)
+        return;
+    for (int row = 0; row < m_list->GetRowCount(); ++row) {
+        if (m_list->GetRowData(row) == device->GetId()) {
+            m_list->SetRowImage(row, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline);
+            return;
+        }
+    }
+}
+
+void CDevListCtrl::Rebuild(CVMgrDevice* manager)
+{
+    if (!IsActive())
+        return;
+    for (int row = 0; row < m_list->GetRowCount();) {
+        if (!manager->FindDevice(static_cast<int>(m_list->GetRowData(row))))
+            m_list->DeleteRow(row); // the next row moved up to this index
+        else
+            ++row;
+    }
 }
 
 void CVMgrDevice::CopyTo(CVMgrDevice* target)
@@ -592,7 +393,7 @@ void CVMgrDevice::ClearAll()
 {
     Lock lock(m_lock);
     m_devices.clear();
-    m_batchPlaces.clear();
+    ++m_numbersMoved;
     m_idnoIndex.clear();
     ++m_idnoRevision;
     m_deviceIndex.clear();
@@ -624,7 +425,7 @@ void CVMgrDevice::AddDevice(const _tagDeviceInfo& info)
     auto [it, inserted] = m_idnoIndex.emplace(std::string(slot->GetIdnoRaw()), slot.get());
     if (!inserted && id < it->second->GetId()) {
         it->second = slot.get();
-        m_batchPlaces.clear(); // a place may name the device that lost the number
+        ++m_numbersMoved; // a place may name the device that lost the number
     }
 }
 
@@ -682,32 +483,7 @@ void CVMgrDevice::ApplyDeviceInfoBlock(const _IDNAlarmExtInfo& block)
 void CVMgrDevice::ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out,
                                    size_t first)
 {
-    out->clear();
-    if (!records || count <= 0)
-        return;
-    out->reserve(static_cast<size_t>(count));
-    Lock lock(m_lock);
-    if (m_batchPlaces.size() < first + static_cast<size_t>(count))
-        m_batchPlaces.resize(first + static_cast<size_t>(count), nullptr);
-    // The devices of a large fleet are read from memory: each is asked for
-    // a few records before its turn.
-    constexpr int kAhead = 6;
-    for (int i = 0; i < std::min(count, kAhead); ++i)
-        if (const CVDvsDevice* ahead = m_batchPlaces[first + static_cast<size_t>(i)])
-            ahead->PrefetchLiveState();
-    for (int i = 0; i < count; ++i) {
-        if (i + kAhead < count)
-            if (const CVDvsDevice* ahead = m_batchPlaces[first + static_cast<size_t>(i + kAhead)])
-                ahead->PrefetchLiveState();
-        const std::string_view raw = rec::RawText(records[i].idNo, 0, rec::kTextBytes);
-        CVDvsDevice*& device = m_batchPlaces[first + static_cast<size_t>(i)];
-        if (!device || device->GetIdnoRaw() != raw) {
-            auto it = m_idnoIndex.find(raw);
-            device = it == m_idnoIndex.end() ? nullptr : it->second;
-        }
-        int stored = device ? device->ApplyStatus(records[i], true) : 0;
-        out->push_back({device, stored});
-    }
+    m_statusBatch.Apply(records, count, out, first);
 }
 
 size_t CVMgrDevice::GetDeviceCount()
@@ -720,279 +496,4 @@ size_t CVMgrDevice::GetGroupCount()
 {
     Lock lock(m_lock);
     return m_groups.size();
-}
-
-// ---- Views ----------------------------------------------------------------------
-
-void CVMgrDevice::RegisterTree(IDevTreeView* tree, const std::string& rootText, bool showChannels, void* owner)
-{
-    m_views.push_back(std::make_unique<CDevTreeCtrl>(tree, rootText, showChannels, owner));
-}
-
-void CVMgrDevice::RegisterList(IDevListView* list, void* owner)
-{
-    m_views.push_back(std::make_unique<CDevListCtrl>(list, owner));
-}
-
-void CVMgrDevice::Unregister(const void* control)
-{
-    auto it = std::find_if(m_views.begin(), m_views.end(),
-                           [&](const std::unique_ptr<CDevCtrl>& v) { return v->GetControl() == control; });
-    if (it != m_views.end())
-        m_views.erase(it);
-}
-
-void CVMgrDevice::RebuildViews()
-{
-    for (auto& view : m_views)
-        view->Rebuild(this);
-}
-
-void CVMgrDevice::RebuildViewsExcept(const void* control)
-{
-    for (auto& view : m_views)
-        if (view->GetControl() != control)
-            view->Rebuild(this);
-}
-
-void CVMgrDevice::UpdateViews(CVDvsDevice* device, int changeFlag, int noResort)
-{
-    for (auto& view : m_views)
-        view->UpdateDevice(this, device, changeFlag, noResort);
-}
-
-void CDevTreeCtrl::Rebuild(CVMgrDevice* manager)
-{
-    if (IsActive())
-        manager->BuildTree(m_tree, m_rootText, m_showChannels);
-}
-
-void CDevTreeCtrl::UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort)
-{
-    if (IsActive() && changeFlag == 0)
-        manager->UpdateTreeDevice(device, m_tree, noResort);
-}
-
-void CDevListCtrl::UpdateDevice(CVMgrDevice*, CVDvsDevice* device, int changeFlag, int)
-{
-    if (!IsActive() || changeFlag != 0 || !device)
-        return;
-    for (int row = 0; row < m_list->GetRowCount(); ++row) {
-        if (m_list->GetRowData(row) == device->GetId()) {
-            m_list->SetRowImage(row, device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline);
-            return;
-        }
-    }
-}
-
-void CDevListCtrl::Rebuild(CVMgrDevice* manager)
-{
-    if (!IsActive())
-        return;
-    for (int row = 0; row < m_list->GetRowCount();) {
-        if (!manager->FindDevice(static_cast<int>(m_list->GetRowData(row))))
-            m_list->DeleteRow(row); // the next row moved up to this index
-        else
-            ++row;
-    }
-}
-
-// ---- Trees ----------------------------------------------------------------------
-
-void CVMgrDevice::SetChannelPlayingQuery(std::function<bool(int, int)> query)
-{
-    g_playingQuery = std::move(query);
-}
-
-int CVMgrDevice::GetChannelImage(int deviceId, int channel)
-{
-    const bool playing = g_playingQuery && g_playingQuery(deviceId, channel);
-    return devtree::ChannelImage(g_recordState, playing, deviceId, channel);
-}
-
-void CVMgrDevice::SetChannelRecordState(const IChannelRecordState* records)
-{
-    g_recordState = records;
-}
-
-void CVMgrDevice::SortChildren(IDevTreeView* tree, DevTreeItem parent)
-{
-    CVMgrDevice* live = GetInstance();
-    // The names are read from the records in place: the model stays as it
-    // is until the order is made.
-    Lock lock(m_lock);
-    std::vector<devtree::SortKey>& keys = m_sortKeys;
-    keys.clear();
-    for (DevTreeItem child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
-        devtree::SortKey key{child, 2, static_cast<int>(tree->GetItemData(child)), false, {}, {}, {}};
-        if (IsGroupItem(tree, child)) {
-            key.kind = 0;
-            if (CVDevGroup* group = FindGroup(key.id))
-                key.groupName = std::string(group->GetNameRaw());
-        } else if (IsDeviceItem(tree, child)) {
-            key.kind = 1;
-            // The live model orders every tree, private copies included; a
-            // device it no longer knows counts as offline.
-            CVDvsDevice* device = FindDevice(key.id);
-            CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(key.id) : nullptr);
-            key.online = liveDevice && liveDevice->GetOnline() != 0;
-            if (device) {
-                const std::string_view raw = rec::RawText(&device->GetInfo(), rec::kDevName);
-                if (devtree::IsAsciiName(raw))
-                    key.asciiName = raw; // as GetName gives it
-                else
-                    key.deviceName = Utf8ToUtf16(device->GetName());
-            }
-        }
-        keys.push_back(std::move(key));
-    }
-    const auto before = [](const devtree::SortKey& a, const devtree::SortKey& b) {
-        return devtree::CompareKeys(a, b) < 0;
-    };
-    // Already in order (a status batch that moved no item in this parent):
-    // a stable sort would leave every item where it is.
-    if (keys.size() >= 2 && !std::is_sorted(keys.begin(), keys.end(), before)) {
-        std::vector<DevTreeItem> order;
-        order.reserve(keys.size());
-        for (const devtree::SortKey& k : keys)
-            order.push_back(k.item);
-        const std::vector<DevTreeItem> unsorted = order;
-        std::stable_sort(keys.begin(), keys.end(), before);
-        for (size_t i = 0; i < keys.size(); ++i)
-            order[i] = keys[i].item;
-        if (order != unsorted)
-            tree->ReorderChildren(parent, order);
-    }
-    if (tree->KeepsSortPlaces()) {
-        devtree::RankSortedKeys(keys, &m_sortRanks);
-        for (size_t i = 0; i < keys.size(); ++i)
-            tree->SetSortPlace(keys[i].item, {keys[i].kind, m_sortRanks[i], keys[i].online});
-    }
-    keys.clear();
-}
-
-void CVMgrDevice::UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort)
-{
-    if (!device || !tree)
-        return;
-    DevTreeItem item = FindDeviceItem(tree, device->GetId());
-    if (!item)
-        return;
-    int image = device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline;
-    tree->SetItemImage(item, image, image);
-    for (DevTreeItem channel = tree->GetChildItem(item); channel; channel = tree->GetNextSiblingItem(channel)) {
-        int c = static_cast<int>(tree->GetItemData(channel));
-        int channelImage = GetChannelImage(device->GetId(), c);
-        tree->SetItemImage(channel, channelImage, channelImage);
-    }
-    if (!noResort)
-        SortChildren(tree, tree->GetParentItem(item));
-}
-
-namespace {
-
-struct Counts {
-    int online = 0;
-    int total = 0;
-};
-
-// The counts of every group item below item (and of item), depth first
-// with a stack of the open items: each item's text is written when its
-// children are all counted.
-void CountBelow(CVMgrDevice* manager, IDevTreeView* tree, DevTreeItem top)
-{
-    struct Open {
-        DevTreeItem item;
-        DevTreeItem next; // the next child to count
-        Counts counts;
-    };
-    std::vector<Open> open{{top, tree->GetChildItem(top), {}}};
-    while (!open.empty()) {
-        Open& at = open.back();
-        if (DevTreeItem child = at.next) {
-            at.next = tree->GetNextSiblingItem(child);
-            if (CVMgrDevice::IsDeviceItem(tree, child)) {
-                ++at.counts.total;
-                CVDvsDevice* device = manager->FindDevice(static_cast<int>(tree->GetItemData(child)));
-                at.counts.online += device && device->GetOnline() != 0 ? 1 : 0;
-            } else if (CVMgrDevice::IsGroupItem(tree, child)) {
-                open.push_back({child, tree->GetChildItem(child), {}}); // at is no longer valid
-            }
-            continue;
-        }
-        const Open done = at;
-        open.pop_back();
-        if (!open.empty()) {
-            open.back().counts.online += done.counts.online;
-            open.back().counts.total += done.counts.total;
-        }
-        if (done.item == tree->GetRootItem() || CVMgrDevice::IsGroupItem(tree, done.item)) {
-            std::string text = tree->GetItemText(done.item);
-            text = text.substr(0, text.find('('));
-            char suffix[32];
-            snprintf(suffix, sizeof suffix, "(%d/%d)", done.counts.online, done.counts.total);
-            tree->SetItemText(done.item, text + suffix);
-        }
-    }
-}
-
-} // namespace
-
-void CVMgrDevice::UpdateGroupCounts(IDevTreeView* tree)
-{
-    if (!tree || !tree->GetRootItem())
-        return;
-    Lock lock(m_lock);
-    CountBelow(this, tree, tree->GetRootItem());
-}
-
-void CVMgrDevice::FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem)
-{
-    if (!tree || !deviceItem)
-        return;
-    Lock lock(m_lock);
-    if (CVDvsDevice* device = FindDevice(static_cast<int>(tree->GetItemData(deviceItem))))
-        CDevTreeBuild::InsertChannelItems(tree, deviceItem, device, &GetChannelImage);
-}
-
-void CVMgrDevice::BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels)
-{
-    if (!tree)
-        return;
-    Lock lock(m_lock);
-    CDevTreePlan plan;
-    MakeTreePlan(&plan, rootText);
-    tree->DeleteAllItems();
-    tree->BeginBuild();
-    CDevTreeBuild::Insert(tree, plan, showChannels, &GetChannelImage);
-    tree->EndBuild();
-}
-
-void CVMgrDevice::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText)
-{
-    Lock lock(m_lock);
-    CDevGroupTree groups;
-    MakeGroupTree(&groups);
-    const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_groups.size() == 1;
-    // The live model orders every tree, private copies included; a device
-    // it does not know counts as offline.
-    CVMgrDevice* live = GetInstance();
-    const auto online = [this, live](CVDvsDevice* device) {
-        CVDvsDevice* liveDevice = live == this ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
-        return liveDevice && liveDevice->GetOnline() != 0;
-    };
-    CDevTreeBuild(groups, InIdOrder(), online).MakePlan(plan, rootText, expand);
-}
-
-void CVMgrDevice::MakeGroupTree(CDevGroupTree* groups)
-{
-    Lock lock(m_lock);
-    groups->Make(m_groups);
-    m_groupTreeFacts = groups->GetFacts();
-}
-
-CDevGroupTree::Facts CVMgrDevice::GroupTreeFacts()
-{
-    Lock lock(m_lock);
-    return m_groupTreeFacts;
 }

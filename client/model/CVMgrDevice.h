@@ -14,7 +14,11 @@
 
 #include "client/model/CDevCtrl.h"
 #include "client/model/CDevGroupTree.h"
+#include "client/model/CDevListMerge.h"
+#include "client/model/CDevListState.h"
+#include "client/model/CDevStatusBatch.h"
 #include "client/model/CDevTreePlan.h"
+#include "client/model/CDevTreeViews.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/DevTreeItems.h"
@@ -64,16 +68,14 @@ private:
     std::unordered_set<int> m_sparse;
 };
 
-class CVMgrDevice {
+class CVMgrDevice : private CDevListState {
 public:
     using DeviceMap = std::map<int, CVDvsDevice*>;
     using GroupMap = std::map<int, CVDevGroup*>;
     using DeviceInfoMap = std::map<int, _tagDeviceInfo>;
     using GroupInfoMap = std::map<int, _tagDeviceGroup>;
-    // A group table longer than a tree shows is refused whole
-    // (CDevGroupTree): a merge keeps only its first groups in id order, one
-    // more than a tree shows, which is enough to tell so.
-    static constexpr size_t kGroupsKept = CDevGroupTree::kMaxGroups + 1;
+    // The most groups a merge keeps (CDevListState::kGroupsKept).
+    using CDevListState::kGroupsKept;
 
     CVMgrDevice();
     virtual ~CVMgrDevice();
@@ -86,11 +88,11 @@ public:
     static void ReleaseInstance();
 
     // ---- Look-ups ---------------------------------------------------------
-    CVDvsDevice* FindDevice(int deviceId);
+    using CDevListState::FindDevice;
     // The ids of the devices whose online state is not 0 (one pass, one
     // lock: the tree counts its groups from it).
     void CollectOnlineIds(COnlineIds* ids);
-    CVDevGroup* FindGroup(int groupId);
+    using CDevListState::FindGroup;
     // The first device in ascending id whose identity number equals the
     // UTF-8 text exactly; served by an index kept with the model.
     CVDvsDevice* FindDeviceByIdno(std::string_view idno);
@@ -201,28 +203,11 @@ public:
     int CountGroupAlarming(int groupId);
 
     // ---- Filling and changing ---------------------------------------------
-    // What a merge changed. listChanged: a device or group came or went, or
-    // a record changed beyond its online flag and maintenance byte (the
-    // views need building anew). Else onlineChanged names the devices whose
-    // online flag the list changed (none: the tree shows the list as it is).
-    struct MergeResult {
-        bool listChanged = false;
-        std::vector<CVDvsDevice*> onlineChanged;
-    };
-    // Takes over a downloaded list: known devices keep their object and
-    // live state and get the new record; new ones are created; devices and
-    // groups the list lacks are deleted. The inputs are read, not taken
-    // over. Tells no view: the caller rebuilds them (or, when only online
-    // flags changed, shows those).
+    // The merge of a reloaded list (CDevListMerge: what each does, what
+    // the result tells).
+    using MergeResult = CDevListMerge::Result;
     MergeResult Merge(const DeviceMap& devices, const GroupMap& groups);
-    // The same from the downloaded records themselves: each device and
-    // group record is copied once, into the model.
     MergeResult Merge(const DeviceInfoMap& devices, const GroupInfoMap& groups);
-    // The same, taking the records over: into an empty model each record is
-    // freed as soon as it is copied, so the model's copies reuse the
-    // memory the list frees (the first list of 100,000 devices is 130 MB,
-    // and fresh memory costs as much as the copy); the lists are left
-    // empty. Into a model that holds devices, as Merge (the lists stay).
     MergeResult MergeTaking(DeviceInfoMap& devices, GroupInfoMap& groups);
     MergeResult MergeFrom(CVMgrDevice& other);
     // Counts the changes of the model's devices, groups and their records
@@ -249,79 +234,62 @@ public:
     void AddDevice(const _tagDeviceInfo& info);
     void AddGroup(const _tagDeviceGroup& info);
 
-    // One record of a status batch: the device it names (null when unknown)
-    // and whether its status was stored.
-    struct StatusResult {
-        CVDvsDevice* device;
-        int stored;
-    };
-    // Applies a batch of status records (only newer ones are stored), each
-    // device found through the identity-number index. out gets one result
-    // per record. first: the place of records[0] in its batch when a batch
-    // is applied in slices (the places of a batch's records are kept from
-    // one batch to the next, which come in the same order).
+    // The status batch (CDevStatusBatch::Apply: what it stores, what out
+    // and first are).
+    using StatusResult = CDevStatusBatch::Result;
     void ApplyStatusBatch(const _IDNVehicleRunning* records, int count, std::vector<StatusResult>* out,
                           size_t first = 0);
 
     size_t GetDeviceCount();
     size_t GetGroupCount();
 
-    // ---- Views ------------------------------------------------------------
-    void RegisterTree(IDevTreeView* tree, const std::string& rootText, bool showChannels, void* owner);
-    void RegisterList(IDevListView* list, void* owner);
-    void Unregister(const void* control);
-    void RebuildViews();
-    // Every view but the one of this control.
-    void RebuildViewsExcept(const void* control);
-    void UpdateViews(CVDvsDevice* device, int changeFlag, int noResort);
-
-    // ---- Trees ------------------------------------------------------------
-    void BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels);
-    // What such a build makes of the groups and devices as they are now
-    // (a view that shows the plan's rows already sets only what differs).
-    void MakeTreePlan(CDevTreePlan* plan, const std::string& rootText);
-    // The groups such a build shows, as the groups are now (a tree that is
-    // updated in place shows the same).
-    void MakeGroupTree(CDevGroupTree* groups);
-    // What the last of those found of the group table: its size, the groups
-    // it left out, whether it refused the table.
-    CDevGroupTree::Facts GroupTreeFacts();
-    void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort);
-    // Inserts the channel items of a device item whose channels the view
-    // deferred: those of the device its data names, as they are now.
-    void FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem);
+    // ---- Views and trees (CDevTreeViews: what each does) -----------------
+    void RegisterTree(IDevTreeView* tree, const std::string& rootText, bool showChannels, void* owner)
+    {
+        m_views.RegisterTree(tree, rootText, showChannels, owner);
+    }
+    void RegisterList(IDevListView* list, void* owner) { m_views.RegisterList(list, owner); }
+    void Unregister(const void* control) { m_views.Unregister(control); }
+    void RebuildViews() { m_views.RebuildViews(); }
+    void RebuildViewsExcept(const void* control) { m_views.RebuildViewsExcept(control); }
+    void UpdateViews(CVDvsDevice* device, int changeFlag, int noResort)
+    {
+        m_views.UpdateViews(device, changeFlag, noResort);
+    }
+    void BuildTree(IDevTreeView* tree, const std::string& rootText, bool showChannels)
+    {
+        m_views.BuildTree(tree, rootText, showChannels);
+    }
+    void MakeTreePlan(CDevTreePlan* plan, const std::string& rootText) { m_views.MakeTreePlan(plan, rootText); }
+    void MakeGroupTree(CDevGroupTree* groups) { m_views.MakeGroupTree(groups); }
+    CDevGroupTree::Facts GroupTreeFacts() { return m_views.GroupTreeFacts(); }
+    void UpdateTreeDevice(CVDvsDevice* device, IDevTreeView* tree, int noResort)
+    {
+        m_views.UpdateTreeDevice(device, tree, noResort);
+    }
+    void FillChannelItems(IDevTreeView* tree, DevTreeItem deviceItem) { m_views.FillChannelItems(tree, deviceItem); }
+    void SortChildren(IDevTreeView* tree, DevTreeItem parent) { m_views.SortChildren(tree, parent); }
+    void UpdateGroupCounts(IDevTreeView* tree) { m_views.UpdateGroupCounts(tree); }
+    static int GetChannelImage(int deviceId, int channel) { return CDevTreeViews::GetChannelImage(deviceId, channel); }
+    static void SetChannelPlayingQuery(std::function<bool(int deviceId, int channel)> query)
+    {
+        CDevTreeViews::SetChannelPlayingQuery(std::move(query));
+    }
+    static void SetChannelRecordState(const IChannelRecordState* records)
+    {
+        CDevTreeViews::SetChannelRecordState(records);
+    }
     // The item helpers of DevTreeItems.h, by the names the windows use.
     DevTreeItem FindDeviceItem(IDevTreeView* tree, int deviceId) { return devtree::FindDeviceItem(tree, deviceId); }
     DevTreeItem FindGroupItem(IDevTreeView* tree, int groupId) { return devtree::FindGroupItem(tree, groupId); }
     static bool IsDeviceItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsDeviceItem(tree, item); }
     static bool IsGroupItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsGroupItem(tree, item); }
     static bool IsChannelItem(const IDevTreeView* tree, DevTreeItem item) { return devtree::IsChannelItem(tree, item); }
-    // Sorts the children of parent in tree order (stable). Children already
-    // in order are left as they are, without a sort. A view that keeps sort
-    // places is told each child's.
-    void SortChildren(IDevTreeView* tree, DevTreeItem parent);
-    // For the root and every group item: "(online/total)" of the device
-    // items below it at any depth, after the item's text up to its first
-    // "(". One pass over the tree.
-    void UpdateGroupCounts(IDevTreeView* tree);
-
-    // The image of channel c of device d: local recording state (stream
-    // value 0, from the record state set) and whether a preview cell plays it.
-    static int GetChannelImage(int deviceId, int channel);
-    // Set by the preview pane: whether a cell decodes (device, channel,
-    // stream 0). Unset: nothing plays.
-    static void SetChannelPlayingQuery(std::function<bool(int deviceId, int channel)> query);
-    // Set by the recordings registry while it lives: what the images show of
-    // local recordings (not owned). Unset: nothing records.
-    static void SetChannelRecordState(const IChannelRecordState* records);
 
 private:
-    void RebuildIdnoIndex();
-    // inIdOrder: the input's devices in id order, when it has them (a
-    // loaded model's), walked beside the model's own.
-    template <class Devices, class Groups>
-    MergeResult MergeRecords(const Devices& devices, const Groups& groups,
-                             const std::vector<CVDvsDevice*>* inIdOrder = nullptr);
+    // The live model's list, which orders every tree (null when the model
+    // cannot be made).
+    static CDevListState* LiveList();
     template <class Pred>
     void CopyIf(DeviceInfoMap* out, Pred pred);
     template <class Pred>
@@ -332,42 +300,6 @@ private:
     template <class Visit>
     void ForEachDevice(Visit visit);
 
-    CMutexLock m_lock;
-    std::map<int, std::unique_ptr<CVDvsDevice>> m_devices;
-    std::map<int, std::unique_ptr<CVDevGroup>> m_groups;
-    CDevGroupTree::Facts m_groupTreeFacts;
-    // Identity number (legacy bytes) → the device of the lowest id holding
-    // it. Looked up by the record's own bytes: no key string is built.
-    struct IdnoHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, CVDvsDevice*, IdnoHash, std::equal_to<>> m_idnoIndex;
-    // Where each record of the last status batch found its device: the
-    // device the index gave position i. The poll reports the same devices
-    // in the same order each time, so a record is matched by comparing its
-    // number with the device's own (read with the rest of the device, no
-    // entry of the index read), without hashing; a record that differs is
-    // looked up and its place remembered. Cleared whenever the index
-    // changes what a number names (or drops a device).
-    std::vector<CVDvsDevice*> m_batchPlaces;
-    // Device id → device, beside the ordered list: a look-up among 100,000
-    // devices without a walk down the tree of the list. Made again with the
-    // identity-number index, where the list loses or gains a device.
-    std::unordered_map<int, CVDvsDevice*> m_deviceIndex;
-    // The devices in ascending id, beside the ordered list: a walk over
-    // every device (building a tree, collecting the online ids) reads a
-    // vector, not the nodes of the list's tree, scattered over memory at
-    // 100,000 devices. Made with the indexes; InIdOrder makes it again when
-    // a device was added out of order since (under the model lock).
-    std::vector<CVDvsDevice*> m_inIdOrder;
-    bool m_inIdOrderValid = true;
-    const std::vector<CVDvsDevice*>& InIdOrder();
-    std::vector<std::unique_ptr<CDevCtrl>> m_views;
-    // The sort keys of SortChildren, kept so that sorting a thousand groups
-    // of a status batch allocates them once (under the model lock).
-    std::vector<devtree::SortKey> m_sortKeys;
-    std::vector<int> m_sortRanks;
-    std::atomic<uint64_t> m_listRevision{0};
-    std::atomic<uint64_t> m_idnoRevision{0};
+    CDevStatusBatch m_statusBatch;
+    CDevTreeViews m_views;
 };

@@ -1,6 +1,5 @@
 #include "client/treepane/CDlgPaneDev.h"
 
-#include "base/TickClock.h"
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
@@ -16,6 +15,7 @@
 #include "client/model/MainDlgRecords.h"
 #include "client/services/IDevPaneOwner.h"
 #include "client/treepane/CDevGroupCounts.h"
+#include "client/treepane/CDevInfoUpdate.h"
 #include "client/treepane/CDevTreeSearch.h"
 #include "client/treepane/CDevTreeState.h"
 #include "client/treepane/CDevTreeUpdate.h"
@@ -35,13 +35,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <unordered_set>
 
 namespace {
-
-// The frame in which online changes one at a time are gathered.
-constexpr int kOrderFrameMs = 100;
 
 // The services of a pane built without a main window: every slot its null
 // object.
@@ -82,9 +77,10 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     // writes into the box does not.
     m_searchMatches = std::make_unique<CDevTreeSearch>(m_search, m_model.devices, this);
     m_treeState = std::make_unique<CDevTreeState>(m_tree, m_view.get());
-    m_counts = std::make_unique<CDevGroupCounts>(m_tree, m_view.get(), &m_model.devices, &m_index);
-    m_update = std::make_unique<CDevTreeUpdate>(m_tree, m_view.get(), &m_model.devices, &m_index,
-                                                [this](CVDvsDevice& device) { return DeviceItemText(&device); });
+    m_rows = std::make_unique<CDevTreeRows>(m_tree, m_view.get(), &m_index, &m_model.devices, m_services);
+    m_update =
+        std::make_unique<CDevTreeUpdate>(m_tree, m_view.get(), &m_model.devices, &m_index,
+                                         [this](CVDvsDevice& device) { return m_rows->DeviceItemText(&device); });
     connect(m_search->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { OnSearchTextChanged(text); });
     connect(m_searchMatches->Completer(), QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
@@ -267,255 +263,7 @@ void CDlgPaneDev::SelectDevice(int deviceId)
     m_tree->scrollToItem(item);
 }
 
-std::string CDlgPaneDev::DeviceItemText(CVDvsDevice* device) const
-{
-    std::string text = device->GetName();
-    if (theUIConfig.UI_StatisticControl_DevNetFlowStatistic)
-        text += device->GetNetFlowText();
-    return text;
-}
-
-void CDlgPaneDev::UpdateDeviceText(int deviceId)
-{
-    CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
-    QTreeWidgetItem* item = DeviceItem(deviceId);
-    if (device && item)
-        m_view->SetItemText(item, DeviceItemText(device));
-}
-
-int CDlgPaneDev::GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
-{
-    DeviceImageInput in;
-    in.online = device->GetOnline() != 0;
-    in.inMaintenance = device->IsInMaintenance();
-    in.offlineDamaged = device->IsOfflineDamaged();
-    in.status = status;
-    in.ackAlarm = theUIConfig.UI_StatisticControl_AckAlarm != 0;
-    in.mapType = m_services->map->GetMapType();
-    in.weiHuStatistic = theUIConfig.UI_StatisticControl_DevWeiHuStatistic != 0;
-    in.damageStatistic = theUIConfig.UI_StatisticControl_DevDamageStatistic != 0;
-    for (int i = 0; i < 7; ++i)
-        in.classShown[i] = !theUIConfig.IsAlarmImageHidden(i);
-    return GetDeviceTreeImage(in);
-}
-
-void CDlgPaneDev::UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
-{
-    if (!device)
-        return;
-    QTreeWidgetItem* item = DeviceItem(device->GetId());
-    if (!item)
-        return;
-    const int image = GetDeviceImage(device, status);
-    if (image != ItemImage(item))
-        m_view->SetItemImage(item, image, image);
-}
-
-// The device's item and channels show its state; its parent is re-sorted
-// (at the end of a status batch, once per parent) and the group counts
-// follow.
-void CDlgPaneDev::RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort)
-{
-    (void)changeFlag;
-    if (device)
-        RefreshDeviceAs(device, device->GetOnline() ? 2 : 3, noResort);
-}
-
-// RefreshDevice with the device item's image given. The view is told only
-// of the items whose image changes. A channel's image shows only its play
-// and record state (the preview and the recordings refresh it when that
-// changes), so a change of the device's own state leaves the channels out.
-void CDlgPaneDev::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels)
-{
-    DeviceSlot* slot = Slot(device->GetId());
-    QTreeWidgetItem* item = slot ? slot->item : nullptr;
-    if (!item)
-        return;
-    {
-        // Inside a batch the view is not told of each image (a row's height
-        // never changes with its image): it repaints once at the end.
-        std::optional<QSignalBlocker> quiet;
-        if (m_quietImages) {
-            quiet.emplace(m_tree->model());
-            m_repaintAfterBatch = true;
-        }
-        m_view->SetItemImage(item, image, image);
-        for (int i = 0; withChannels && i < item->childCount(); ++i) {
-            QTreeWidgetItem* channel = item->child(i);
-            const int channelImage = CVMgrDevice::GetChannelImage(device->GetId(), ItemData(channel));
-            m_view->SetItemImage(channel, channelImage, channelImage);
-        }
-    }
-    // The item's place in its group's order and the group's count follow
-    // the device's online flag (the parent is sorted at the batch's end).
-    const bool online = device->GetOnline() != 0;
-    m_view->SetItemOnline(item, online, !noResort);
-    if (!noResort && item->parent()) {
-        // Over a frame the tree may be built anew: the device is kept, and
-        // its parent found when the frame ends.
-        if (m_orderFrame.isActive())
-            m_frameDevices.push_back(device->GetId());
-        else
-            MarkParentDirty(item->parent(), slot);
-    }
-    m_counts->CountOnline(*slot, online);
-    if (m_batchDepth == 0)
-        EndBatch();
-}
-
-void CDlgPaneDev::BeginBatch()
-{
-    ++m_batchDepth;
-}
-
-void CDlgPaneDev::DeferTreeOrder()
-{
-    if (m_orderFrame.isActive())
-        return;
-    BeginBatch();
-    m_orderFrame.start(kOrderFrameMs, this);
-}
-
-void CDlgPaneDev::FlushOrderFrame()
-{
-    if (!m_orderFrame.isActive())
-        return;
-    m_orderFrame.stop();
-    TakeFrameDevices();
-    EndBatch();
-}
-
-// Only the parents are wanted: the channel items of a closed vehicle stay
-// unbuilt (built for every vehicle whose online state changed, they would
-// grow the tree, which a re-login with the same list keeps, to every
-// vehicle's channels over a shift).
-void CDlgPaneDev::TakeFrameDevices()
-{
-    for (int deviceId : m_frameDevices)
-        if (QTreeWidgetItem* item = DeviceItem(deviceId); item && item->parent())
-            MarkParentDirty(item->parent());
-    m_frameDevices.clear();
-}
-
-void CDlgPaneDev::MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot)
-{
-    if (m_dirtyGeneration != m_view->Generation()) {
-        m_dirtyParents.clear();
-        m_dirtyGroups.clear();
-        m_lastDirtyParent = nullptr;
-        m_dirtyGeneration = m_view->Generation();
-    }
-    if (slot && slot->group >= 0 && m_counts->Generation() == m_dirtyGeneration) {
-        CDevGroupCounts::Group& group = m_counts->At(slot->group);
-        if (group.item == parent) {
-            if (m_counts->MarkForSort(slot->group))
-                m_dirtyGroups.push_back(slot->group);
-            return;
-        }
-    }
-    if (parent == m_lastDirtyParent)
-        return;
-    m_dirtyParents.insert(parent);
-    m_lastDirtyParent = parent;
-}
-
-// Only a group whose order the online changes broke is sorted; the others
-// are walked once, their items' places compared.
-void CDlgPaneDev::SortParent(QTreeWidgetItem* parent)
-{
-    if (m_view->SortByPlaces(parent) < 0)
-        m_model.devices.SortChildren(m_view.get(), parent);
-}
-
-void CDlgPaneDev::EndBatch()
-{
-    if (m_batchDepth > 0 && --m_batchDepth > 0)
-        return;
-    if (m_dirtyGeneration != m_view->Generation()) {
-        // Built anew since: every group is sorted.
-        m_dirtyParents.clear();
-        m_dirtyGroups.clear();
-    }
-    // Hundreds of groups may move at a large fleet's batch end: the view
-    // puts back what the operator sees, and lays its rows out, once.
-    m_view->BeginReorders();
-    for (int index : m_dirtyGroups) {
-        CDevGroupCounts::Group& group = m_counts->At(index);
-        group.dirty = false;
-        if (m_dirtyParents.count(group.item) || m_counts->KeptInOrder(index, m_view->PlaceEdits()))
-            continue;
-        SortParent(group.item);
-        group.sortedAt = m_view->PlaceEdits();
-    }
-    m_dirtyGroups.clear();
-    for (QTreeWidgetItem* parent : m_dirtyParents)
-        SortParent(parent);
-    m_view->EndReorders();
-    m_dirtyParents.clear();
-    m_lastDirtyParent = nullptr;
-    if (m_counts->TakeDirty())
-        UpdateGroupCounts(false);
-    if (m_repaintAfterBatch)
-        m_tree->viewport()->update();
-    m_repaintAfterBatch = false;
-}
-
-// Before a count of all drops the counted groups, the groups waiting for
-// their sort are kept by their items.
-void CDlgPaneDev::UpdateGroupCounts(bool all, bool fromPlan)
-{
-    const auto keepDirtyGroups = [this] {
-        if (m_dirtyGeneration == m_view->Generation() && m_counts->Generation() == m_dirtyGeneration)
-            for (int index : m_dirtyGroups)
-                m_dirtyParents.insert(m_counts->At(index).item);
-        m_dirtyGroups.clear();
-    };
-    m_counts->Update(all, keepDirtyGroups, fromPlan);
-}
-
-int CDlgPaneDev::StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const
-{
-    if (!device->HasStatusTime())
-        return 0;
-    *out = device->GetStatus().gps;
-    return 1;
-}
-
 // ---- What the status road tells the tree ----------------------------------------
-
-void CDlgPaneDev::OnStatusBatchBegin()
-{
-    // Changes still waiting for their frame are sorted and counted with
-    // this batch, at its end: the batch takes the frame's place.
-    if (m_orderFrame.isActive()) {
-        m_orderFrame.stop();
-        TakeFrameDevices();
-    } else {
-        BeginBatch();
-    }
-    m_quietImages = true;
-}
-
-void CDlgPaneDev::OnStatusBatchEnd()
-{
-    m_quietImages = false;
-    EndBatch();
-}
-
-// Between the slices of a batch the tree shows the images changed so far;
-// the order and the counts wait for the batch's end.
-void CDlgPaneDev::OnStatusBatchPause()
-{
-    m_quietImages = false;
-    if (m_repaintAfterBatch)
-        m_tree->viewport()->update();
-    m_repaintAfterBatch = false;
-}
-
-void CDlgPaneDev::OnStatusBatchResume()
-{
-    m_quietImages = true;
-}
 
 // Without an event pane the tree shows the new status itself.
 void CDlgPaneDev::OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status)
@@ -531,11 +279,11 @@ void CDlgPaneDev::OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGps
         return;
     // Alone (not in a status batch): the item shows its state at once, the
     // order and the counts follow on the frame's end with the others.
-    if (m_batchDepth == 0)
-        DeferTreeOrder();
+    if (!m_rows->Order().InBatch())
+        m_rows->Order().DeferTreeOrder();
     // The item takes the image of its new state at once (not the plain
     // online or offline image first), so that it changes once.
-    RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
+    m_rows->RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
 }
 
 void CDlgPaneDev::OnDeviceState(CVDvsDevice* device)
@@ -598,17 +346,12 @@ void CDlgPaneDev::ShowMerge(uint64_t revisionBefore, const CVMgrDevice::MergeRes
     if (result.listChanged || result.onlineChanged.empty() || revisionBefore != m_builtRevision)
         return;
     m_builtRevision = model->GetListRevision();
-    if (m_orderFrame.isActive()) {
-        m_orderFrame.stop();
-        TakeFrameDevices();
-    } else {
-        BeginBatch();
-    }
-    m_quietImages = true;
+    // Shown as a status batch: the changes waiting for their frame are
+    // taken with it, the view repaints once at its end.
+    m_rows->Order().BeginStatusBatch();
     for (CVDvsDevice* device : result.onlineChanged)
         RefreshDevice(device, 0, 0);
-    m_quietImages = false;
-    EndBatch();
+    m_rows->Order().EndStatusBatch();
 }
 
 void CDlgPaneDev::Refresh()
@@ -636,7 +379,7 @@ void CDlgPaneDev::Refresh()
         m_index.Clear();
         m_treeState->Restore();
     }
-    UpdateGroupCounts(true, inPlace);
+    m_rows->UpdateGroupCounts(true, inPlace);
     TellGroupTable();
     m_tree->setUpdatesEnabled(true);
     if (QScrollBar* bar = m_tree->verticalScrollBar(); bar && m_treeState->ScrollToRestore() >= 0) {
@@ -703,9 +446,10 @@ bool CDlgPaneDev::StartTreeUpdate()
     // The counted groups and the index, made from the tree as it is, spare
     // a walk of every device item in this event.
     std::vector<QTreeWidgetItem*> groups;
-    const bool counted = m_counts->Generation() == m_view->Generation();
-    for (int i = 0; counted && i < m_counts->GroupCount(); ++i)
-        groups.push_back(m_counts->At(i).item);
+    CDevGroupCounts& counts = m_rows->Counts();
+    const bool counted = counts.Generation() == m_view->Generation();
+    for (int i = 0; counted && i < counts.GroupCount(); ++i)
+        groups.push_back(counts.At(i).item);
     if (!m_update->Start(expand, counted ? &groups : nullptr))
         return false;
     // A list changed again meanwhile is placed again from the start.
@@ -722,15 +466,13 @@ void CDlgPaneDev::FinishTreeUpdate()
 {
     // Sorts an open status batch waits for may name items that leave now:
     // every group is sorted here, from the model as it is.
-    m_dirtyParents.clear();
-    m_dirtyGroups.clear();
-    m_lastDirtyParent = nullptr;
+    m_rows->Order().DropDirty();
     m_update->Finish();
     m_view->BeginReorders();
     for (QTreeWidgetItem* parent : m_update->Parents())
-        SortParent(parent);
+        m_rows->SortParent(parent);
     m_view->EndReorders();
-    UpdateGroupCounts(true);
+    m_rows->UpdateGroupCounts(true);
     TellGroupTable();
     m_builtRevision = m_update->Revision();
     ApplySelectionEffects();
@@ -862,10 +604,6 @@ void CDlgPaneDev::OnTimer(int id)
 
 void CDlgPaneDev::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_orderFrame.timerId()) {
-        FlushOrderFrame();
-        return;
-    }
     if (event->timerId() == m_mapLoadTimerId) {
         OnTimer(kMapLoadTimer);
         return;
@@ -913,72 +651,5 @@ void CDlgPaneDev::paintEvent(QPaintEvent* event)
 
 void CDlgPaneDev::ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount)
 {
-    CVDvsDevice* device = m_model.devices.FindDeviceByIdnoField(block.idNo, sizeof(block.idNo));
-    QTreeWidgetItem* item = device ? DeviceItem(device->GetId()) : nullptr;
-    if (!item)
-        return;
-    const int deviceId = device->GetId();
-    m_view->SetItemText(item, FieldText(block.deviceName, sizeof(block.deviceName)));
-    // Renamed: its group's next sort reads the names again.
-    m_view->ForgetSortPlace(item);
-    const int newCount = std::min<int>(block.channelCount, 16);
-    const int keep = std::min(newCount, oldChannelCount);
-    CMgrChannelGroup& groups = m_model.channelGroups;
-    IPreviewPane* preview = m_services->preview;
-    bool groupsChanged = false;
-    // Channel items not built yet are built later from the model, which
-    // has the new names and count already; the cells and groups are told
-    // of every channel then, since the names they showed are gone.
-    const bool built = !m_view->HasDeferredChildren(item);
-    const int shown = built ? item->childCount() : oldChannelCount;
-    for (int i = 0; i < keep && i < shown; ++i) {
-        const std::string name = FieldText(block.channelNames[i], sizeof(block.channelNames[i]));
-        if (built) {
-            QTreeWidgetItem* channel = item->child(i);
-            if (m_view->GetItemText(channel) == name)
-                continue;
-            m_view->SetItemText(channel, name);
-        }
-        if (newCount >= oldChannelCount) {
-            for (int page = 0; page < 4; ++page) {
-                if (IPreviewPage* view = preview->GetPage(page))
-                    view->RefreshChannelTitle(deviceId, i);
-            }
-            // Groups that show the channel show its new name.
-            for (const _tagChannelGroup& group : groups.Groups()) {
-                if (group.Contains(deviceId, i)) {
-                    preview->StopEmptyGroupPolling();
-                    groupsChanged = true;
-                }
-            }
-        }
-    }
-    if (newCount > oldChannelCount) {
-        for (int i = oldChannelCount; built && i < newCount; ++i)
-            m_view->InsertItem(item, FieldText(block.channelNames[i], sizeof(block.channelNames[i])), 7, i);
-    } else {
-        // The surplus channels stop playing, recording and being listened
-        // to, leave the tree and every channel group.
-        for (int i = shown - 1; i >= newCount; --i) {
-            preview->StopChannelAll(deviceId, i);
-            m_menu->CloseChannelEverywhere(device, i);
-            m_model.records.StopRecord(deviceId, i, 0);
-            m_model.records.StopRecord(deviceId, i, 1);
-            if (built)
-                delete item->takeChild(i);
-            std::vector<std::string> names;
-            for (const _tagChannelGroup& group : groups.Groups()) {
-                if (group.Contains(deviceId, i))
-                    names.push_back(group.GetName());
-            }
-            for (const std::string& name : names) {
-                preview->OnGroupChannelRemoved(groups.IndexOfChannel(name, deviceId, i), name);
-                groups.RemoveChannel(name, deviceId, i);
-                preview->StopEmptyGroupPolling();
-                groupsChanged = true;
-            }
-        }
-    }
-    if (groupsChanged)
-        groups.NotifyChanged();
+    CDevInfoUpdate(*m_view, m_index, m_model, *m_services, *m_menu).Apply(block, oldChannelCount);
 }

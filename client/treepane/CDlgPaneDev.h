@@ -2,7 +2,9 @@
 // channels that the device model draws. It shows what the status road
 // (CStatusRouter) applied to the model, as one of its observers: the
 // statuses, the online changes and the service records; and it follows the
-// device-list changes (download and merge again).
+// device-list changes (download and merge again). Its rows (CDevTreeRows)
+// show the device states and keep the tree in order through the view
+// model CDevTreeOrder of client/devtree.
 //
 // Threads: the device-change callback runs on the server client library's
 // thread; it posts (the device-list records go to CDevListReload).
@@ -21,6 +23,7 @@
 #include "client/services/IDeviceStatusObserver.h"
 #include "client/treepane/CDevListReload.h"
 #include "client/treepane/CDevTreeMenu.h"
+#include "client/treepane/CDevTreeRows.h"
 #include "client/treepane/CDevTreeUpdate.h"
 #include "client/treepane/CGroupTableNotice.h"
 #include "common/CMutexLock.h"
@@ -41,7 +44,6 @@
 #include <vector>
 
 class CDGTreeCtrl;
-class CDevGroupCounts;
 class CDevTreeSearch;
 class CDevTreeState;
 class CQtDevTreeView;
@@ -88,10 +90,22 @@ public:
     CVDvsDevice* GetSelectedDevice(int* channel) override;
     CVDevGroup* GetSelectedGroup() override;
     void SelectDevice(int deviceId);
-    void UpdateDeviceText(int deviceId);
-    void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override;
-    int GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status);
-    void RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort);
+    void UpdateDeviceText(int deviceId) { m_rows->UpdateDeviceText(deviceId); }
+    void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) override
+    {
+        m_rows->UpdateDeviceImage(device, status);
+    }
+    int GetDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status)
+    {
+        return m_rows->GetDeviceImage(device, status);
+    }
+    // The device's item and channels show its state; its parent is re-sorted
+    // (at the end of a status batch, once per parent) and the group counts
+    // follow.
+    void RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort)
+    {
+        m_rows->RefreshDevice(device, changeFlag, noResort);
+    }
     void ApplyDeviceInfo(const _IDNAlarmExtInfo& block, int oldChannelCount);
     void Refresh();
     // After a download: the tree is built anew when the model's list
@@ -119,11 +133,12 @@ public:
     // ---- What the status road tells the tree --------------------------------
     // A batch re-sorts and recounts once at its end; online changes one at
     // a time (pushed records) show each row's image at once and sort and
-    // count once per 100 ms frame.
-    void OnStatusBatchBegin() override;
-    void OnStatusBatchEnd() override;
-    void OnStatusBatchPause() override;
-    void OnStatusBatchResume() override;
+    // count once per 100 ms frame (the order bookkeeping of the rows,
+    // CDevTreeOrder, keeps the batches and the frame).
+    void OnStatusBatchBegin() override { m_rows->Order().BeginStatusBatch(); }
+    void OnStatusBatchEnd() override { m_rows->Order().EndStatusBatch(); }
+    void OnStatusBatchPause() override { m_rows->Order().PauseStatusBatch(); }
+    void OnStatusBatchResume() override { m_rows->Order().ResumeStatusBatch(); }
     void OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& status) override;
     void OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status) override;
     void OnDeviceState(CVDvsDevice* device) override;
@@ -179,22 +194,8 @@ protected:
 private:
     bool OnWindowMessage(CWindowMessageEvent* message);
     CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
-    // What the pane keeps of each device's item, found by the device's id:
-    // the item, and for the counts the group it is counted in (an index of
-    // m_counts' groups; -1: none) and whether it was counted online.
-    using DeviceSlot = CDevItemIndex::Slot;
-    DeviceSlot* Slot(int deviceId) { return m_index.FindSlot(deviceId); }
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const { return m_index.Find(deviceId); }
-    // The group counts made again (CDevGroupCounts::Update), the groups
-    // waiting for their sort kept by their items over a count of all (which
-    // makes the device items' index anew in the same walk).
-    // fromPlan: the tree was built in place in this event (counted from the
-    // view's plan).
-    void UpdateGroupCounts(bool all = true, bool fromPlan = false);
-    // Puts the children of a parent in tree order after online changes:
-    // by the places the items keep, or by the model when one has none.
-    void SortParent(QTreeWidgetItem* parent);
     void ApplySelectionEffects();
     void AddSystemEventLine(int kind, int state, const std::string& text, bool warning);
     void ShowHoverTip(const QPoint& pos);
@@ -204,14 +205,6 @@ private:
     // false when the tree has none to keep.
     bool StartTreeUpdate();
     void FinishTreeUpdate();
-    void BeginBatch();
-    void EndBatch();
-    // Opens the frame's batch unless one is open; FlushOrderFrame ends it now.
-    void DeferTreeOrder();
-    void FlushOrderFrame();
-    // The parents of the devices changed over the frame, to be sorted.
-    void TakeFrameDevices();
-    void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels = true);
     bool IsGroupItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsGroupItem(m_view.get(), item); }
     bool IsDeviceItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsDeviceItem(m_view.get(), item); }
     bool IsChannelItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsChannelItem(m_view.get(), item); }
@@ -219,8 +212,6 @@ private:
     int ItemData(QTreeWidgetItem* item) const { return item ? static_cast<int>(m_view->GetItemData(item)) : 0; }
     // Tells the event log what the last build left out of the group table.
     void TellGroupTable();
-    std::string DeviceItemText(CVDvsDevice* device) const;
-    int StatusOf(CVDvsDevice* device, _IDNGpsStatus* out) const;
 
     IDevPaneOwner* m_owner;
     CClientModel m_model;
@@ -250,34 +241,11 @@ private:
 
     bool m_initialised = false;
     int m_mapLoadTimerId = 0;
-    // Online changes one at a time (the alarm channel's records, hundreds at
-    // once when a depot's vehicles report) resort and recount the tree once
-    // per frame: the batch this timer ends.
-    QBasicTimer m_orderFrame;
-    std::vector<int> m_frameDevices; // changed over the frame, to be resorted
-    // Set while a status batch changes images: the view repaints once at
-    // its end instead of hearing of each row.
-    bool m_quietImages = false;
-
-    // A status batch defers re-sorting and the group counts to its end.
-    int m_batchDepth = 0;
-    bool m_repaintAfterBatch = false; // images changed unseen by the view
-    std::unordered_set<QTreeWidgetItem*> m_dirtyParents;
-    QTreeWidgetItem* m_lastDirtyParent = nullptr; // the last one marked
-    // The view's generation the dirty parents are items of: a batch applied
-    // in slices may see the tree built anew in between, which sorted every
-    // group (and the parents kept from before are no longer its items).
-    uint64_t m_dirtyGeneration = 0;
-    // slot: the changed device's, whose counted group is the parent (no
-    // search of a set); null: the parent alone.
-    void MarkParentDirty(QTreeWidgetItem* parent, const DeviceSlot* slot = nullptr);
-    // The "(online/total)" of the root and every group, kept up to date by
-    // the online changes the pane is told of.
-    std::unique_ptr<CDevGroupCounts> m_counts;
+    // The rows as the device states leave them, with the group counts and
+    // the order bookkeeping (the status batches, the frame of online
+    // changes one at a time, the parents waiting for their sort).
+    std::unique_ptr<CDevTreeRows> m_rows;
     CGroupTableNotice m_groupNotice;
-    // The counted groups to be sorted at the batch's end (of the view's
-    // generation m_dirtyGeneration, as m_dirtyParents).
-    std::vector<int> m_dirtyGroups;
 
     // The context menu and the commands behind it.
     std::unique_ptr<CDevTreeMenu> m_menu;
