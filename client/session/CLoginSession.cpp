@@ -88,6 +88,8 @@ void CLoginSession::Start()
         return;
     m_started = true;
     m_delivering = true;
+    // The login the login window made is the session's from here on.
+    m_login = CDirLogin::TakeRunning();
     SetLiveTarget(this, this);
 
     CLoginChannels::Callbacks callbacks;
@@ -135,15 +137,15 @@ void CLoginSession::LogOut()
     if (m_loggedOut)
         return;
     m_loggedOut = true;
-    VADERID_LogoutDirSvr();
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(nullptr, nullptr);
+    m_login.Reset();
+    m_loginMsg.Reset();
+    m_loginData.Reset();
 }
 
 void CLoginSession::RegisterLoginCallbacks()
 {
-    VADERID_RegLoginMsg(this, &CLoginSession::OnLoginMsgCB);
-    VADERID_RegLoginData(this, &CLoginSession::OnLoginDataCB);
+    m_loginMsg = CLoginMsgRegistration(this, &CLoginSession::OnLoginMsgCB);
+    m_loginData = CLoginDataRegistration(this, &CLoginSession::OnLoginDataCB);
 }
 
 void CLoginSession::SetSubscribedDevices(const char* idnos, int count)
@@ -185,9 +187,10 @@ void CLoginSession::OnServerMsgCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    if (!PostToLiveTarget(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostToLiveTarget(user, WM_SERVER_MESSAGE, reinterpret_cast<WPARAM>(message), 0,
+                         [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 void CLoginSession::OnLoginMsgCB(int status, void* user)
@@ -256,9 +259,9 @@ void CLoginSession::OnLoginStatus(int status)
     m_inRelogin = true;
     m_heldAlarms.Hold();
     m_loggedIn = false;
-    VADERID_LogoutDirSvr();
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(this, nullptr);
+    m_login.Reset();
+    m_loginMsg.Reset();
+    m_loginData.Reset();
     AddSessionEventLine(false);
 
     ReloginOutcome outcome = m_services.loginDialogs->RunRelogin();
@@ -274,6 +277,8 @@ void CLoginSession::OnLoginStatus(int status)
         return;
     }
     m_loggedIn = true;
+    // The re-login window (or the login window after it) handed its login on.
+    m_login = CDirLogin::TakeRunning();
     // Another user has rules of their own.
     if (switchedUser)
         m_services.armActions->Load();
@@ -356,6 +361,6 @@ void CLoginSession::OnServerMessage(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
+    const CMngCmdMsgPtr release(message);
     m_serverMessages->Handle(*message);
 }

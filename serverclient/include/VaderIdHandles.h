@@ -23,6 +23,8 @@
 #include "common/CUniqueHandle.h"
 #include "serverclient/include/VaderId.h"
 
+#include <memory>
+
 namespace vaderid {
 
 inline void EndVehiRun(VADERID_HANDLE handle)
@@ -169,6 +171,12 @@ using CLastStatusInfoDownHandle = CUniqueHandle<VADERID_HANDLE, vaderid::EndLast
 // The alarm queries (VADERID_OpenAlarmQuery, VADERID_OpenAckAlarmQuery).
 using CAlarmQueryHandle = CUniqueHandle<VADERID_HANDLE, vaderid::EndAlarmQuery>;
 using CAckAlarmQueryHandle = CUniqueHandle<VADERID_HANDLE, vaderid::EndAckAlarmQuery>;
+// A command reply or server message the library handed over, released with
+// VADERID_MCReleaseMsg.
+struct CMngCmdMsgRelease {
+    void operator()(_IDNMngCmdMsg* message) const { VADERID_MCReleaseMsg(message); }
+};
+using CMngCmdMsgPtr = std::unique_ptr<_IDNMngCmdMsg, CMngCmdMsgRelease>;
 // A device command's pending request (the VADERID_MC... calls' handles).
 using CCommandRequestHandle = CUniqueHandle<VADERID_HANDLE, VADERID_MCReleaseHandle>;
 // The map marks' upload over TCP (VADERID_MCTCPSetMapTab's handle).

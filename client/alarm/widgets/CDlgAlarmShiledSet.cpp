@@ -89,9 +89,10 @@ void CDlgAlarmShiledSet::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                         [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 bool CDlgAlarmShiledSet::event(QEvent* event)

@@ -121,9 +121,10 @@ void CDlgModifyUsrPsw::OnOK()
 
 void CDlgModifyUsrPsw::OnReply(_IDNMngCmdMsg* message, void* user)
 {
-    if (!PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostToLiveTarget(user, WM_MC_REPLY, reinterpret_cast<WPARAM>(message), 0,
+                         [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 bool CDlgModifyUsrPsw::event(QEvent* event)
@@ -138,15 +139,12 @@ bool CDlgModifyUsrPsw::event(QEvent* event)
 
 void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
 {
-    if (!message)
-        return;
-    if (message->command && message->command != m_command.Get()) {
-        VADERID_MCReleaseMsg(message); // a reply of an abandoned change
-        return;
-    }
-    const int result = message->errorCode;
+    CMngCmdMsgPtr reply(message);
+    if (!reply || (reply->command && reply->command != m_command.Get()))
+        return; // none, or a reply of an abandoned change
+    const int result = reply->errorCode;
     ReleaseCommand();
-    VADERID_MCReleaseMsg(message);
+    reply.reset(); // given back before a message box waits
     if (result == 0) {
         // The next re-login must use the new password, and a remembered
         // password must not keep the old one.

@@ -230,9 +230,10 @@ void CDlgStatisticAckAlarm::OnQueryDataCB(const void* record, int length, void* 
 
 void CDlgStatisticAckAlarm::OnAckResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    if (!PostWindowMessage(static_cast<CDlgStatisticAckAlarm*>(user), WM_STAT_ACK_REPLY,
-                           reinterpret_cast<WPARAM>(message), 0, [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostWindowMessage(static_cast<CDlgStatisticAckAlarm*>(user), WM_STAT_ACK_REPLY,
+                          reinterpret_cast<WPARAM>(message), 0, [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 bool CDlgStatisticAckAlarm::event(QEvent* event)
