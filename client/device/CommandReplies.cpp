@@ -4,9 +4,10 @@ void PostCommandReply(_IDNMngCmdMsg* message, void* user, UINT number)
 {
     if (!message)
         return;
-    if (!PostToLiveTarget(user, number, reinterpret_cast<WPARAM>(message), 0,
-                          [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostToLiveTarget(user, number, reinterpret_cast<WPARAM>(message), 0,
+                         [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 void PostSessionMessage(int type, int value, void* user, UINT number)

@@ -130,12 +130,12 @@ bool CClientSession::InitInstance()
     CQuitSignals::SetTarget(&login);
     if (login.exec() != QDialog::Accepted) {
         Step("login cancelled");
-        // The command channel was started: stop it before uninitialising.
-        VADERID_MCStopWork();
-        VADERID_UnInitialize();
+        m_library.Reset();
         qApp->removeEventFilter(this);
         return false;
     }
+    // The login the window made runs on into the session, which logs it out.
+    m_login = CDirLogin::TakeRunning();
     StartLoggedInSession();
     ReturnFreedMemory();
     RunMainWindow();
@@ -147,8 +147,7 @@ void CClientSession::StartBrevant()
 {
     _IDNInitParam param;
     FillInitParam(theUIConfig.GetProtocolVersion(), &param);
-    VADERID_Initialize2(&param);
-    VADERID_MCStartWork();
+    m_library = CVaderLibrary::Start(&param);
     Step("server client library started");
 }
 
@@ -171,8 +170,7 @@ bool CClientSession::GuardSingleInstance()
         break;
     }
     m_instance.reset();
-    VADERID_MCStopWork();
-    VADERID_UnInitialize();
+    m_library.Reset();
     return false;
 }
 
@@ -256,7 +254,7 @@ void CClientSession::RunMainWindow()
 
 void CClientSession::EndSession()
 {
-    VADERID_LogoutDirSvr();
+    m_login.Reset();
     IREC_UnInitialize();
     if (m_geocoder) {
         // A look-up still waiting answers "not found" at once.
@@ -268,8 +266,8 @@ void CClientSession::EndSession()
     // with the next session's first look-up).
     MAP_EndProviderCalls();
     MAP_StopViewer();
-    VADERID_MCStopWork();
-    VADERID_UnInitialize();
+    // The command channel stops before the library ends.
+    m_library.Reset();
     theApp.SetRenderModeHook(nullptr);
     m_instance.reset();
     qApp->removeEventFilter(this);

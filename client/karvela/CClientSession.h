@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "serverclient/include/VaderIdLife.h"
 
 #include <QObject>
 
@@ -76,4 +77,9 @@ private:
     void* m_mediaContext = nullptr;
     // The map viewer's web look-ups while the session runs.
     std::shared_ptr<CWebGeocoder> m_geocoder;
+    // The server client library's start (ended when the login is cancelled,
+    // another instance runs, or the session ends) and the login the login
+    // window handed on (logged out first when the session ends).
+    CVaderLibrary m_library;
+    CDirLogin m_login;
 };

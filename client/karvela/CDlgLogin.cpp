@@ -316,8 +316,8 @@ void CDlgLogin::OnLogin()
 
     if (m_loggingIn) {
         // The button cancels the login under way.
-        VADERID_RegLoginMsg(nullptr, nullptr);
-        VADERID_LogoutDirSvr();
+        m_loginMsg.Reset();
+        m_dirLogin.Reset();
         if (m_loading) {
             m_loader.StopDevDown();
             m_loading = false;
@@ -349,7 +349,7 @@ void CDlgLogin::OnLogin()
     }
     m_port = port;
     m_server->setEditText(Qs(server));
-    VADERID_RegLoginMsg(this, &OnLoginMsg<CDlgLogin>);
+    m_loginMsg = CLoginMsgRegistration(this, &OnLoginMsg<CDlgLogin>);
 
     const std::string company = CutLoginText(Std(m_company->currentText()));
     const std::string password = CutLoginText(Std(m_password->text()));
@@ -358,7 +358,7 @@ void CDlgLogin::OnLogin()
     if (m_linkType->currentIndex() >= 0)
         m_linkAddrType = m_linkType->currentData().toInt() & 0xFF;
     VADERID_SetLinkAddrType(m_linkAddrType);
-    VADERID_LoginDirSvr(server.c_str(), m_port, company.c_str(), userText.c_str(), password.c_str(), 1, 0);
+    m_dirLogin.LogIn(server.c_str(), m_port, company.c_str(), userText.c_str(), password.c_str(), 1, 0);
     theApp.SetLoginParams(server, m_port, company, userText, password);
     theApp.SetLinkAddrType(m_linkAddrType);
     SetStatus(10117);
@@ -371,7 +371,7 @@ void CDlgLogin::StopLoggingIn()
 {
     if (!m_loggingIn)
         return;
-    VADERID_LogoutDirSvr();
+    m_dirLogin.Reset();
     EnableInputs(true);
     m_loggingIn = false;
 }
@@ -437,6 +437,8 @@ void CDlgLogin::OnLoadProgress(int stage, intptr_t value)
         break;
     case kLoadStageMarks:
         SetStatus(10121);
+        // The login runs on: the session takes it (CDirLogin::TakeRunning).
+        m_dirLogin.Release();
         done(QDialog::Accepted);
         break;
     default:
@@ -454,8 +456,8 @@ void CDlgLogin::OnExit()
     if (m_loggingIn) {
         if (m_loading)
             m_loader.StopDevDown();
-        VADERID_RegLoginMsg(nullptr, nullptr);
-        VADERID_LogoutDirSvr();
+        m_loginMsg.Reset();
+        m_dirLogin.Reset();
         m_loggingIn = false;
         m_loading = false;
     }
@@ -486,7 +488,7 @@ void CDlgLogin::OnDestroy()
     if (m_autoLoginTimer)
         killTimer(m_autoLoginTimer);
     m_autoLoginTimer = 0;
-    VADERID_RegLoginMsg(nullptr, nullptr);
+    m_loginMsg.Reset();
     m_loader.StopDevDown();
     if (m_loading)
         SaveLoginSettings();

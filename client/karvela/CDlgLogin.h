@@ -14,6 +14,7 @@
 #include "client/karvela/CLoadThread.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/services/IAccountPicker.h"
+#include "serverclient/include/VaderIdLife.h"
 
 #include <QDialog>
 
@@ -123,6 +124,11 @@ private:
     int m_autoLoginTimer = 0;
     std::string m_userFolder;
     IAccountPicker& m_accountPicker;
+    // The login status callback and the login while it is under way (handed
+    // on once the device list has loaded; logged out when it is cancelled or
+    // the window goes without it).
+    CDirLogin m_dirLogin;
+    CLoginMsgRegistration m_loginMsg;
     CLoadThread m_loader;
     CCxImg m_picture;
 };

@@ -44,11 +44,7 @@ CDlgRelogin::CDlgRelogin(IReloginHost& host, QWidget* parent) : QDialog(parent),
     connect(m_exit, &QPushButton::clicked, this, &CDlgRelogin::reject);
 }
 
-CDlgRelogin::~CDlgRelogin()
-{
-    if (m_registered)
-        VADERID_RegLoginMsg(nullptr, nullptr);
-}
+CDlgRelogin::~CDlgRelogin() = default;
 
 void CDlgRelogin::showEvent(QShowEvent* event)
 {
@@ -65,14 +61,13 @@ void CDlgRelogin::OnInitDialog()
     m_status->setText(LangText(32002));
     m_switch->setText(LangText(32004));
     m_exit->setText(LangText(32003));
-    VADERID_RegLoginMsg(this, &OnLoginMsg<CDlgRelogin>);
-    m_registered = true;
+    m_loginMsg = CLoginMsgRegistration(this, &OnLoginMsg<CDlgRelogin>);
     const std::string server = CutLoginText(theApp.GetLoginServer());
     const std::string company = CutLoginText(theApp.GetLoginCompany());
     const std::string user = CutLoginText(theApp.GetLoginUser());
     const std::string password = CutLoginText(theApp.GetPassword());
     VADERID_SetLinkAddrType(theApp.GetLinkAddrType() & 0xFF);
-    VADERID_LoginDirSvr(server.c_str(), theApp.GetLoginPort(), company.c_str(), user.c_str(), password.c_str(), 1, 0);
+    m_login.LogIn(server.c_str(), theApp.GetLoginPort(), company.c_str(), user.c_str(), password.c_str(), 1, 0);
 }
 
 void CDlgRelogin::SetStatus(int textId)
@@ -187,9 +182,10 @@ void CDlgRelogin::done(int result)
     if (m_finished)
         return;
     m_finished = true;
-    if (m_registered) {
-        VADERID_RegLoginMsg(nullptr, nullptr);
-        m_registered = false;
-    }
+    m_loginMsg.Reset();
+    // Logged in again, the login runs on into the session; switching user,
+    // the next login window's login replaces it.
+    if (result == QDialog::Accepted)
+        m_login.Release();
     QDialog::done(result);
 }

@@ -9,6 +9,7 @@
 #include "client/karvela/CLoadThread.h"
 #include "client/karvela/LoginMessages.h"
 #include "client/services/IReloginHost.h"
+#include "serverclient/include/VaderIdLife.h"
 
 #include <QDialog>
 
@@ -50,8 +51,11 @@ private:
     QPushButton* m_exit = nullptr;   // IDCANCEL (2)
     bool m_switchUser = false;
     bool m_initialised = false;
-    bool m_registered = false;
     bool m_finished = false;
     IReloginHost& m_host;
+    // The login status callback and the login again (handed on when the
+    // window is accepted).
+    CDirLogin m_login;
+    CLoginMsgRegistration m_loginMsg;
     CLoadThread m_loader;
 };

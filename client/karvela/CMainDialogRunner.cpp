@@ -600,7 +600,7 @@ void CMainDialogRun::BuildSearchAndAlarmWindows()
     m_recordSearch.emplace(m_model, *m_recordSearchHost);
     m_services.recordSearch = &*m_recordSearch;
     m_services.selectionFollowers.push_back(&*m_recordSearch);
-    m_armActions.emplace();
+    m_armActions.emplace([] { return theApp.GetUserDataPath(); });
     m_alarmHost.emplace(&m_current);
     m_alarms.emplace(m_model, *m_armActions, *m_alarmHost, [this]() -> std::unique_ptr<IAlarmVideoPage> {
         auto page = std::make_unique<CDlgPaneView>(m_model, m_media, 0, 1);

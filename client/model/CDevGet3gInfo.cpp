@@ -40,8 +40,7 @@ void CDevGet3gInfo::Release()
 void CDevGet3gInfo::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!user) {
-        if (message)
-            VADERID_MCReleaseMsg(message);
+        CMngCmdMsgPtr unasked(message);
         return;
     }
     auto* request = static_cast<CDevGet3gInfo*>(user);
@@ -54,7 +53,8 @@ void CDevGet3gInfo::PostReply(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    if (!PostWindowMessage(m_owner, kWmMcReply, reinterpret_cast<uintptr_t>(message), reinterpret_cast<intptr_t>(this),
-                           [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostWindowMessage(m_owner, kWmMcReply, reinterpret_cast<uintptr_t>(message), reinterpret_cast<intptr_t>(this),
+                          [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }

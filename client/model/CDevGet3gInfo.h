@@ -1,7 +1,8 @@
 // One data-flow statistics request of a dialog: sends the read command for
 // a device and posts its reply to the owner window as WM_MC_REPLY (WPARAM
-// the reply message, which the receiver releases with VADERID_MCReleaseMsg;
-// LPARAM this object). Not a singleton.
+// the reply message, which the posted message gives back when it goes
+// unless the receiver detaches it into a CMngCmdMsgPtr of its own; LPARAM
+// this object). Not a singleton.
 #pragma once
 
 #include "serverclient/include/VaderId.h"

@@ -1,29 +1,5 @@
 #include "client/model/CLoginChannels.h"
 
-CServerMessageRegistration::CServerMessageRegistration(void* user, MngCmdMsgCallback function)
-    : m_registered(function != nullptr)
-{
-    if (m_registered)
-        VADERID_MCRegMsgCB(user, function);
-}
-
-CServerMessageRegistration& CServerMessageRegistration::operator=(CServerMessageRegistration&& other) noexcept
-{
-    if (this != &other) {
-        Reset();
-        m_registered = std::exchange(other.m_registered, false);
-    }
-    return *this;
-}
-
-void CServerMessageRegistration::Reset()
-{
-    if (!m_registered)
-        return;
-    m_registered = false;
-    VADERID_MCRegMsgCB(nullptr, nullptr);
-}
-
 CLoginChannels::CLoginChannels(const Callbacks& callbacks)
 {
     if (callbacks.alarm) {

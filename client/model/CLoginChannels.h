@@ -17,31 +17,9 @@
 
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
+#include "serverclient/include/VaderIdLife.h"
 
 #include <utility>
-
-// The command channel's pushed messages go to one callback at a time: the
-// registration holds it and takes it back when it goes.
-class CServerMessageRegistration {
-public:
-    CServerMessageRegistration() = default;
-    CServerMessageRegistration(void* user, MngCmdMsgCallback function);
-    ~CServerMessageRegistration() { Reset(); }
-    CServerMessageRegistration(CServerMessageRegistration&& other) noexcept
-        : m_registered(std::exchange(other.m_registered, false))
-    {
-    }
-    CServerMessageRegistration& operator=(CServerMessageRegistration&& other) noexcept;
-    CServerMessageRegistration(const CServerMessageRegistration&) = delete;
-    CServerMessageRegistration& operator=(const CServerMessageRegistration&) = delete;
-
-    bool IsRegistered() const { return m_registered; }
-    // No callback from here on.
-    void Reset();
-
-private:
-    bool m_registered = false;
-};
 
 class CLoginChannels {
 public:
@@ -82,5 +60,7 @@ public:
 private:
     CAlarmChannel m_alarm;
     CStatusPollChannel m_status;
+    // The command channel's pushed messages go to one callback at a time:
+    // the registration holds it and takes it back when it goes.
     CServerMessageRegistration m_messages;
 };

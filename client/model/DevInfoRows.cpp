@@ -1,7 +1,5 @@
 #include "client/model/DevInfoRows.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/TextFormat.h"
@@ -36,14 +34,15 @@ uint32_t Status1(const _IDNVehicleRunning& record)
 
 } // namespace
 
-void StatusValues(const _IDNVehicleRunning& record, Values* out)
+void StatusValues(const _IDNVehicleRunning& record, const Settings& settings, Values* out)
 {
     const _IDNGpsStatus& gps = Gps(record);
     SYSTEMTIME time{};
     DecodeDevTime(&time, gps);
     (*out)[9] = FormatDateTime(time);
     const uint32_t speed = rec::Get<uint32_t>(&gps, rec::kGpsSpeed) & 0x3FFF;
-    (*out)[10] = theApp.FormatSpeed(static_cast<int16_t>(speed));
+    if (settings.speedText)
+        (*out)[10] = settings.speedText(static_cast<int16_t>(speed));
     const uint32_t status2 = rec::Get<uint32_t>(&gps, rec::kGpsStatus2);
     (*out)[11] = GetDirectionText(static_cast<int>(status2 >> 23));
     std::string lng;
@@ -76,7 +75,7 @@ std::string AlarmLampValue(const _IDNVehicleRunning& record)
     return GetLangText((Status1(record) & 0x2) ? 62006 : 62007);
 }
 
-Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup)
+Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup, const Settings& settings)
 {
     Values v;
     v[0] = device.GetIdno();
@@ -88,9 +87,9 @@ Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup)
     v[6] = Field(device, offsetof(_tagDeviceInfo, serialNo));
     v[7] = Field(device, offsetof(_tagDeviceInfo, driver));
     v[8] = Field(device, offsetof(_tagDeviceInfo, phone));
-    StatusValues(device.GetStatus(), &v);
+    StatusValues(device.GetStatus(), settings, &v);
     v[14] = StatusTimeText(device);
-    if (theUIConfig.label_client_control) {
+    if (settings.alarmRows) {
         v[15] = AlarmValue(device, lookup);
         v[16] = AlarmLampValue(device.GetStatus());
     }
@@ -138,7 +137,7 @@ std::vector<ListRow> DamagedRows(CVMgrDevice& model, int groupId)
     return rows;
 }
 
-std::string DiskAlarmText(const CVDvsDevice& device)
+std::string DiskAlarmText(const CVDvsDevice& device, const Settings& settings)
 {
     if (!device.HasStatusTime())
         return {};
@@ -156,7 +155,7 @@ std::string DiskAlarmText(const CVDvsDevice& device)
     };
     std::string text;
     for (const Part& part : kParts) {
-        if (theUIConfig.IsAlarmImageHidden(part.alarmClass))
+        if (settings.IsAlarmImageHidden(part.alarmClass))
             continue;
         const int value = static_cast<int>((word >> part.shift) & 0x3);
         const int ids[4] = {part.textFor0, part.textFor1, part.textFor2, part.textFor3};
@@ -166,11 +165,11 @@ std::string DiskAlarmText(const CVDvsDevice& device)
     return text;
 }
 
-std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId)
+std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId, const Settings& settings)
 {
     std::vector<ListRow> rows;
     for (CVDvsDevice* device : DevicesOf(model, groupId)) {
-        std::string alarm = DiskAlarmText(*device);
+        std::string alarm = DiskAlarmText(*device, settings);
         if (alarm.empty())
             continue;
         SYSTEMTIME time{};

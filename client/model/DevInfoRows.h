@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +24,31 @@ extern const std::array<int, kRowCount> kRowLabels;
 
 using Values = std::array<std::string, kRowCount>;
 
+// What the rows show of the client's settings, handed in by the window
+// that shows them.
+struct Settings {
+    // A speed (signed, in 0.1 km/h) in the operator's unit with the unit's
+    // name; none: the speed row stays empty.
+    std::function<std::string(int16_t)> speedText;
+    // The client draws the map's labels (label_client_control): rows 15
+    // and 16 are filled.
+    bool alarmRows = false;
+    // One character per alarm image; one that is not '0' hides that
+    // alarm's part of the disk-alarm text.
+    std::string hiddenAlarmImages;
+    bool IsAlarmImageHidden(int index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < hiddenAlarmImages.size() &&
+               hiddenAlarmImages[static_cast<size_t>(index)] != '0';
+    }
+};
+
 // Rows 0-14 from the device record, its stored status and status time;
-// with label_client_control also row 15 (the last pending alarm, its text
+// with settings.alarmRows also row 15 (the last pending alarm, its text
 // through lookup) and 16.
-Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup);
+Values DeviceValues(const CVDvsDevice& device, const IFormatLookup& lookup, const Settings& settings);
 // Rows 9-13 from a status record.
-void StatusValues(const _IDNVehicleRunning& record, Values* out);
+void StatusValues(const _IDNVehicleRunning& record, const Settings& settings, Values* out);
 std::string StatusTimeText(const CVDvsDevice& device);
 std::string AlarmValue(const CVDvsDevice& device, const IFormatLookup& lookup);
 std::string AlarmLampValue(const _IDNVehicleRunning& record);
@@ -42,8 +63,8 @@ std::vector<CVDvsDevice*> DevicesOf(CVMgrDevice& model, int groupId);
 // Not in maintenance, damage state 2 or 3.
 std::vector<ListRow> DamagedRows(CVMgrDevice& model, int groupId);
 // The disk-alarm text of a device (empty: not listed).
-std::string DiskAlarmText(const CVDvsDevice& device);
-std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId);
+std::string DiskAlarmText(const CVDvsDevice& device, const Settings& settings);
+std::vector<ListRow> DiskAlarmRows(CVMgrDevice& model, int groupId, const Settings& settings);
 
 struct GroupSummary {
     int online = 0, damaged = 0, maintenance = 0, total = 0, alarming = 0;

@@ -87,6 +87,8 @@ void CLoginSession::Start()
         return;
     m_started = true;
     m_delivering = true;
+    // The login the login window made is the session's from here on.
+    m_login = CDirLogin::TakeRunning();
     SetLiveTarget(this, this);
 
     CLoginChannels::Callbacks callbacks;
@@ -134,15 +136,15 @@ void CLoginSession::LogOut()
     if (m_loggedOut)
         return;
     m_loggedOut = true;
-    VADERID_LogoutDirSvr();
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(nullptr, nullptr);
+    m_login.Reset();
+    m_loginMsg.Reset();
+    m_loginData.Reset();
 }
 
 void CLoginSession::RegisterLoginCallbacks()
 {
-    VADERID_RegLoginMsg(this, &CLoginSession::OnLoginMsgCB);
-    VADERID_RegLoginData(this, &CLoginSession::OnLoginDataCB);
+    m_loginMsg = CLoginMsgRegistration(this, &CLoginSession::OnLoginMsgCB);
+    m_loginData = CLoginDataRegistration(this, &CLoginSession::OnLoginDataCB);
 }
 
 void CLoginSession::SetSubscribedDevices(const char* idnos, int count)
@@ -245,9 +247,9 @@ void CLoginSession::OnLoginStatus(int status)
     m_inRelogin = true;
     m_heldAlarms.Hold();
     m_loggedIn = false;
-    VADERID_LogoutDirSvr();
-    VADERID_RegLoginMsg(nullptr, nullptr);
-    VADERID_RegLoginData(this, nullptr);
+    m_login.Reset();
+    m_loginMsg.Reset();
+    m_loginData.Reset();
     AddSessionEventLine(false);
 
     ReloginOutcome outcome = m_services.loginDialogs->RunRelogin();
@@ -263,6 +265,8 @@ void CLoginSession::OnLoginStatus(int status)
         return;
     }
     m_loggedIn = true;
+    // The re-login window (or the login window after it) handed its login on.
+    m_login = CDirLogin::TakeRunning();
     // Another user has rules of their own.
     if (switchedUser)
         m_services.armActions->Load();
@@ -345,6 +349,6 @@ void CLoginSession::OnServerMessage(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    std::unique_ptr<_IDNMngCmdMsg, int (*)(_IDNMngCmdMsg*)> release(message, &VADERID_MCReleaseMsg);
+    const CMngCmdMsgPtr release(message);
     m_serverMessages->Handle(*message);
 }

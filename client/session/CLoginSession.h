@@ -36,6 +36,7 @@
 #include "platform/ui/CClockTimers.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
+#include "serverclient/include/VaderIdLife.h"
 
 #include <QObject>
 
@@ -198,6 +199,11 @@ private:
     std::unique_ptr<CServerMessages> m_serverMessages;
     // The login's server channels, from the start to the shut-down.
     std::unique_ptr<CLoginChannels> m_channels;
+    // The login (taken on at the start and after a re-login) and its two
+    // callbacks; logged out and taken back on a lost link and at the end.
+    CDirLogin m_login;
+    CLoginMsgRegistration m_loginMsg;
+    CLoginDataRegistration m_loginData;
     bool m_started = false;
     bool m_delivering = false;
     bool m_loggedOut = false;

@@ -391,10 +391,11 @@ void CDevTreeMenu::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
     if (!message)
         return;
     // The request's number goes with the reply, so the menu knows it.
-    if (!PostToLiveRequest(user, reinterpret_cast<WPARAM>(message),
-                           static_cast<LPARAM>(reinterpret_cast<intptr_t>(user)),
-                           [message] { VADERID_MCReleaseMsg(message); }))
-        VADERID_MCReleaseMsg(message);
+    CMngCmdMsgPtr reply(message);
+    if (PostToLiveRequest(user, reinterpret_cast<WPARAM>(message),
+                          static_cast<LPARAM>(reinterpret_cast<intptr_t>(user)),
+                          [message] { CMngCmdMsgPtr dropped(message); }))
+        reply.release(); // the posted message owns it now
 }
 
 void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
@@ -418,10 +419,7 @@ void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
 {
     if (!message)
         return;
-    struct Release {
-        _IDNMngCmdMsg* message;
-        ~Release() { VADERID_MCReleaseMsg(message); }
-    } release{message};
+    const CMngCmdMsgPtr reply(message);
     if (!m_maintenance || static_cast<uintptr_t>(generation) != m_maintenanceRequest.Number())
         return; // a dropped request
     ReleaseMaintenance();

@@ -2,6 +2,7 @@
 
 #include "client/controls/CXListCtrl.h"
 #include "client/core/CUIConfig.h"
+#include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
 #include "client/devtree/DeviceTreeIcons.h"
@@ -22,6 +23,16 @@
 #include <algorithm>
 
 namespace {
+
+// The rows' settings as the client's settings files hold them now.
+devinfo::Settings InfoSettings()
+{
+    devinfo::Settings settings;
+    settings.speedText = [](int16_t speed) { return theApp.FormatSpeed(speed); };
+    settings.alarmRows = theUIConfig.label_client_control != 0;
+    settings.hiddenAlarmImages = theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage;
+    return settings;
+}
 
 constexpr int kExportCommand = 32940;
 
@@ -106,7 +117,7 @@ void CDlgPaneDevInfo::ShowDevice(CVDvsDevice* device)
         m_deviceId = -1;
         return;
     }
-    const devinfo::Values values = devinfo::DeviceValues(*device, m_lookup);
+    const devinfo::Values values = devinfo::DeviceValues(*device, m_lookup, InfoSettings());
     const int rows = theUIConfig.label_client_control ? devinfo::kRowCount : devinfo::kRowCount - 2;
     for (int row = 0; row < rows; ++row)
         SetValue(row, values[static_cast<size_t>(row)]);
@@ -120,7 +131,7 @@ void CDlgPaneDevInfo::UpdateStatus(CVDvsDevice* device, const _IDNVehicleRunning
     const uint32_t status1 = rec::Get<uint32_t>(&record, rec::kRunGps + rec::kGpsStatus1);
     if (theUIConfig.position_display_lastvaliddata == 0 || (status1 & 1)) {
         devinfo::Values values;
-        devinfo::StatusValues(record, &values);
+        devinfo::StatusValues(record, InfoSettings(), &values);
         for (int row = 9; row <= 13; ++row)
             SetValue(row, values[static_cast<size_t>(row)]);
         SetValue(14, devinfo::StatusTimeText(*device));
@@ -182,7 +193,7 @@ CDlgPopDevInfo::CDlgPopDevInfo(CVMgrDevice& model, int groupId, bool diskAlarm, 
         m_list->InsertColumn(6, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->InsertColumn(7, QString(), CXListCtrl::LVCFMT_LEFT, 0);
         m_list->SetHiddenColumns(6, 7);
-        rows = devinfo::DiskAlarmRows(model, groupId);
+        rows = devinfo::DiskAlarmRows(model, groupId, InfoSettings());
     }
     m_list->setUpdatesEnabled(false);
     for (const devinfo::ListRow& row : rows) {

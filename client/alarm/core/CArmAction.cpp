@@ -1,7 +1,6 @@
 #include "client/alarm/core/CArmAction.h"
 
 #include "base/AtomicFile.h"
-#include "client/core/CZuqClientApp.h"
 
 #include <cstring>
 #include <fstream>
@@ -27,7 +26,7 @@ void CArmAction::MakeBuiltInDefault(_tagArmAction* out)
 
 void CArmAction::Load()
 {
-    const std::string user = theApp.GetUserDataPath();
+    const std::string user = m_userFolder ? m_userFolder() : std::string();
     LoadFrom(user.empty() ? std::string() : user + "AlarmAction/");
 }
 

@@ -14,12 +14,18 @@
 
 #include "client/services/IArmActionStore.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CArmAction : public IArmActionStore {
 public:
+    // userFolder: the logged-in user's data folder (ending in '/', empty
+    // when none), asked at each Load since another user may log in; the
+    // start hands the settings store's. Without it Load finds no files.
+    explicit CArmAction(std::function<std::string()> userFolder = {}) : m_userFolder(std::move(userFolder)) {}
     // Empties the store and reads both files of the logged-in user's
     // "AlarmAction" folder (the per-login data folder). Missing or short
     // files give an empty map and the built-in default.
@@ -46,6 +52,7 @@ public:
     size_t Count() const { return m_index.size(); }
 
 private:
+    std::function<std::string()> m_userFolder;
     // Device id -> index of its record; the records lie together in the
     // order they came, so a look-up touches one small node and one record.
     std::map<int, size_t> m_index;

@@ -302,11 +302,11 @@ TEST_F(DevInfoRowsTest, GroupRatesDamagedDaysAndDiskAlarmTexts)
     // A status time and status word 1 of 0, every class shown: 80288 then 63012.
     CVDvsDevice* disk = Add(6, 7, 1);
     disk->ApplyStatus(MakeStatus("9006", PackTime(2026, 5, 1, 8, 0, 0), 0), false);
-    EXPECT_EQ(devinfo::DiskAlarmText(*disk), "T80288T63012");
-    const auto diskRows = devinfo::DiskAlarmRows(*m_model, 7);
+    EXPECT_EQ(devinfo::DiskAlarmText(*disk, {}), "T80288T63012");
+    const auto diskRows = devinfo::DiskAlarmRows(*m_model, 7, {});
     ASSERT_EQ(diskRows.size(), 1u);
     EXPECT_EQ(diskRows[0].columns[3], "T20012") << "online";
-    EXPECT_EQ(devinfo::DiskAlarmText(*Add(8, 7, 1)), "") << "no status time";
+    EXPECT_EQ(devinfo::DiskAlarmText(*Add(8, 7, 1), {}), "") << "no status time";
 }
 
 } // namespace

@@ -181,6 +181,30 @@ TEST_F(LoginChannelsTest, HandlesMoveAndCloseOnce)
     EXPECT_FALSE(none.IsRegistered());
 }
 
+// The library keeps one callback of a kind: an owner given a newer
+// registration by a move drops the one it held without taking the newer
+// one back, and given an empty owner it ends its own.
+TEST_F(LoginChannelsTest, ANewerRegistrationMovedInStaysRegistered)
+{
+    Heard first;
+    Heard second;
+    CServerMessageRegistration registration(&first, &Heard::OnMessage);
+    registration = CServerMessageRegistration(&second, &Heard::OnMessage);
+    EXPECT_TRUE(registration.IsRegistered());
+    VADERID_MCSetGpsInterval("10001", 1, 0, 30, 2);
+    ASSERT_TRUE(WaitFor([&] { return second.Size(second.messageKinds) == 1; }));
+    EXPECT_EQ(0u, first.Size(first.messageKinds));
+
+    registration = CServerMessageRegistration();
+    EXPECT_FALSE(registration.IsRegistered());
+    // Taken back: a message registered anew reaches only the new owner.
+    CServerMessageRegistration third(&first, &Heard::OnMessage);
+    registration = std::move(third);
+    VADERID_MCSetGpsInterval("10001", 1, 0, 30, 2);
+    ASSERT_TRUE(WaitFor([&] { return first.Size(first.messageKinds) == 1; }));
+    EXPECT_EQ(1u, second.Size(second.messageKinds));
+}
+
 // Every owner of the library's family ends what it holds when it is reset
 // (stopped where the library has a stop call, then closed): the handle is
 // no longer a live one of the library's, so its close refuses it after.

@@ -1,8 +1,6 @@
 // The alarm list's model without a window: the order of its rows, the row
 // limit, the shield, confirmation, the view it tells, the order a sorted
 // view hands back; and the acknowledgement bookkeeping (CAlarmAcks).
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/tests/TestRecords.h"
@@ -80,7 +78,6 @@ class AlarmListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
         FakeBrevant::Get().Reset();
         CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
         CVMgrDevice* model = CVMgrDevice::GetInstance();

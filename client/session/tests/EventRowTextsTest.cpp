@@ -1,7 +1,5 @@
 #include "client/session/EventRowTexts.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
 
@@ -15,13 +13,6 @@ namespace {
 // The rows' texts in the test language (see TextsLanguageTest).
 class EventRowTextsTest : public TextsLanguageTest {
 protected:
-    void SetUp() override
-    {
-        theUIConfig = CUIConfig();
-        theApp.SetSpeedUnit(0);
-    }
-    void TearDown() override { theApp.SetSpeedUnit(0); }
-
     // The text settings the rows are made with (those of a default file).
     CStatusTextSettings settings;
 

@@ -1,7 +1,5 @@
 #include "client/session/VehicleStatusTexts.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/format/tests/TextsLanguageTest.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +26,6 @@ protected:
         device.name = "京A1";
         device.sim = "13800";
     }
-    void TearDown() override { theApp.SetSpeedUnit(0); }
 
     static _IDNGpsStatus Status(uint32_t status1, int speed = 123)
     {

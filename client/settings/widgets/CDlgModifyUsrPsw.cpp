@@ -132,15 +132,12 @@ bool CDlgModifyUsrPsw::event(QEvent* event)
 
 void CDlgModifyUsrPsw::HandleReply(_IDNMngCmdMsg* message)
 {
-    if (!message)
-        return;
-    if (message->command && message->command != m_command.Get()) {
-        VADERID_MCReleaseMsg(message); // a reply of an abandoned change
-        return;
-    }
-    const int result = message->errorCode;
+    CMngCmdMsgPtr reply(message);
+    if (!reply || (reply->command && reply->command != m_command.Get()))
+        return; // none, or a reply of an abandoned change
+    const int result = reply->errorCode;
     ReleaseCommand();
-    VADERID_MCReleaseMsg(message);
+    reply.reset(); // given back before a message box waits
     if (result == 0) {
         // The next re-login must use the new password, and a remembered
         // password must not keep the old one.
