@@ -91,7 +91,7 @@ void BM_DiskAlarmList10000(benchmark::State& state)
     FillModel();
     CVMgrDevice& model = *CVMgrDevice::GetInstance();
     for (auto _ : state) {
-        auto rows = devinfo::DiskAlarmRows(model, -1);
+        auto rows = devinfo::DiskAlarmRows(model, -1, {});
         benchmark::DoNotOptimize(rows);
     }
 }
