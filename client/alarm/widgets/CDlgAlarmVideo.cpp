@@ -1,5 +1,6 @@
 #include "client/alarm/widgets/CDlgAlarmVideo.h"
 
+#include "base/TickClock.h"
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/model/CVDvsDevice.h"
@@ -108,6 +109,8 @@ bool CDlgAlarmVideo::MustWait(QWidget** modal) const
 QWidget* CDlgAlarmVideo::DialogInUse() const
 {
     QWidget* active = QApplication::activeWindow();
+    if (!active && m_returningTo && static_cast<int32_t>(GetTickCount() - m_returningUntil) < 0)
+        active = m_returningTo;
     if (!active || active == this || active == parentWidget() || !active->isVisible())
         return nullptr;
     return qobject_cast<QDialog*>(active);
@@ -146,6 +149,9 @@ bool CDlgAlarmVideo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedModal && event->type() == QEvent::Hide) {
         m_watchedModal->removeEventFilter(this);
+        const QWidget* parent = m_watchedModal->parentWidget();
+        m_returningTo = parent ? parent->window() : nullptr;
+        m_returningUntil = GetTickCount() + kKeyboardReturnMs;
         m_watchedModal = nullptr;
         // Once the closing window has left its loop and the window it
         // blocked took the focus back.

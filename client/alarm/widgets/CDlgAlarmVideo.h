@@ -36,6 +36,9 @@ class CDlgAlarmVideo : public QDialog, public IAlarmVideo {
 public:
     static constexpr UINT kTimerClose = 256;
     static constexpr DWORD kTimerPeriodMs = 2000;
+    // How long the window below a closed modal window may take to get the
+    // keyboard back from the window system; a loaded machine takes a moment.
+    static constexpr DWORD kKeyboardReturnMs = 1500;
 
     // page: the hosted page (the window owns it and parents its window).
     // host: the main window's alarm video mode and its restore when
@@ -77,7 +80,9 @@ private:
     // an open menu.
     bool MustWait(QWidget** modal) const;
     // The dialog the operator uses now (the active window when it is a
-    // dialog other than this one), or null.
+    // dialog other than this one), or null. Just after a modal window over
+    // a dialog closed, and before the window system gives that dialog the
+    // keyboard back, no window is active: the dialog counts as in use then.
     QWidget* DialogInUse() const;
     void Hold(const Held& held, QWidget* modal);
     void WatchModal(QWidget* modal);
@@ -100,5 +105,9 @@ private:
     QTimer* m_pump;
     std::vector<Held> m_held;
     QPointer<QWidget> m_watchedModal;
+    // The window below the watched modal window when it closed, which gets
+    // the keyboard back, and until when (a tick) it is waited for.
+    QPointer<QWidget> m_returningTo;
+    DWORD m_returningUntil = 0;
     bool m_frontPending = false;
 };

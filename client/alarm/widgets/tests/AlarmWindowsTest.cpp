@@ -639,6 +639,44 @@ TEST_F(AlarmWindowsTest, AlarmVideoShowsWithoutActivationAndWaitsForTheDialogInU
     video.removeEventFilter(&counter);
 }
 
+// A modal window over a dialog closes (a file chosen for the firmware):
+// until the window system gives the dialog the keyboard back, no window is
+// active. The held alarm still waits for that dialog, not coming up over
+// it, and comes up once the operator has left it.
+TEST_F(AlarmWindowsTest, AlarmVideoWaitsForTheDialogBelowAClosedModalWindow)
+{
+    QWidget main;
+    main.resize(800, 600);
+    main.show();
+    FakeAlarmHost host;
+    CDlgAlarmVideo video(std::make_unique<FakeAlarmPage>(), &host, &main);
+    QDialog dialog(&main);
+    dialog.show();
+    dialog.activateWindow();
+    QDialog chooser(&dialog);
+    chooser.setModal(true);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &chooser; }));
+    video.ShowAlarmVideo(7, 0, 0);
+    EXPECT_TRUE(video.isHidden());
+    // The chooser closes; the keyboard has not come back yet.
+    chooser.hide();
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(video.isHidden()) << "came up over the dialog in use";
+    EXPECT_EQ(1u, video.HeldCount());
+    // The dialog has the keyboard again: still waiting; once the operator
+    // is back in the main window, the video comes up.
+    dialog.activateWindow();
+    QTest::qWait(300);
+    EXPECT_TRUE(video.isHidden());
+    dialog.hide();
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return video.isVisible(); }, 10000));
+}
+
 TEST_F(AlarmWindowsTest, AckShowsAlarmsNewestFirstAndClosesAtTheEnd)
 {
     AckEventPane events;

@@ -22,6 +22,7 @@
 #include "client/tests/ServiceFakes.h"
 #include "client/tests/SimSessionSuite.h"
 #include "client/treepane/CDlgPaneDev.h"
+#include "platform/ui/PostedEvent.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/SimStatusBatch.h"
@@ -1229,7 +1230,7 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
         int posted = 0;
         bool eventFilter(QObject*, QEvent* event) override
         {
-            posted += AsWindowMessage(event) != nullptr;
+            posted += event->type() == CPostedEvent::EventType();
             return false;
         }
     } counter;
