@@ -190,7 +190,7 @@ void CClientSession::StartLoggedInSession()
     }
     m_mediaContext = LVR_GetMediaContext(0);
     const std::string hostFolder = MakeRecordHostFolder(FolderNameOf(theApp.GetUserDataPath()));
-    IREC_Initialize(m_mediaContext, hostFolder.c_str());
+    m_recordings.Register([&] { IREC_Initialize(m_mediaContext, hostFolder.c_str()); }, [] { IREC_UnInitialize(); });
     const std::string language = theApp.GetLanguageName();
     const std::string ansiLanguage = Utf8ToAnsi(language, MAX_PATH - 1);
     IREC_SetLanguage(language.c_str());
@@ -255,7 +255,7 @@ void CClientSession::RunMainWindow()
 void CClientSession::EndSession()
 {
     m_login.Reset();
-    IREC_UnInitialize();
+    m_recordings.Undo();
     if (m_geocoder) {
         // A look-up still waiting answers "not found" at once.
         MAP_SetGeoProvider(nullptr);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/WinTypes.h"
+#include "common/CScopedRegistration.h"
 #include "serverclient/include/VaderIdLife.h"
 
 #include <QObject>
@@ -82,4 +83,7 @@ private:
     // window handed on (logged out first when the session ends).
     CVaderLibrary m_library;
     CDirLogin m_login;
+    // The local recording library's start, ended with the session (its
+    // recordings closed and renamed).
+    CScopedRegistration m_recordings;
 };
