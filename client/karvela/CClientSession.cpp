@@ -178,7 +178,14 @@ void CClientSession::StartLoggedInSession()
 {
     Step("logged in to " + theApp.GetLoginServer() + " as " + theApp.GetLoginUser());
     Step("per-login folder " + theApp.GetUserDataPath());
-    MAP_StartViewer();
+    m_viewer.Register([] { MAP_StartViewer(); },
+                      [] {
+                          // The viewer's call threads end with the session
+                          // (they start again with the next session's first
+                          // look-up).
+                          MAP_EndProviderCalls();
+                          MAP_StopViewer();
+                      });
     // Address sources 1 and 3 ask the reverse-geocoding endpoints the
     // settings name.
     if (!theUIConfig.UI_ParseAddress_WebUrl1.empty() || !theUIConfig.UI_ParseAddress_WebUrl3.empty()) {
@@ -262,10 +269,7 @@ void CClientSession::EndSession()
         m_geocoder->Shutdown();
         m_geocoder.reset();
     }
-    // The viewer's call threads end with the session (they start again
-    // with the next session's first look-up).
-    MAP_EndProviderCalls();
-    MAP_StopViewer();
+    m_viewer.Undo();
     // The command channel stops before the library ends.
     m_library.Reset();
     theApp.SetRenderModeHook(nullptr);

@@ -84,6 +84,7 @@ private:
     CVaderLibrary m_library;
     CDirLogin m_login;
     // The local recording library's start, ended with the session (its
-    // recordings closed and renamed).
+    // recordings closed and renamed), and the map viewer's.
     CScopedRegistration m_recordings;
+    CScopedRegistration m_viewer;
 };
