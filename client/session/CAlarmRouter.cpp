@@ -219,9 +219,12 @@ void CAlarmRouter::RearmLinkedRecordTimer()
 
 void CAlarmRouter::OnLinkedRecordTimer()
 {
-    for (const CLinkedRecordings::Entry& entry : m_linked.TakeExpired(GetTickCount())) {
+    const DWORD now = GetTickCount();
+    for (const CLinkedRecordings::Entry& entry : m_linked.TakeExpired(now)) {
+        // The ended notice says how long the file ran: later alarms moved
+        // its end on.
         if (CVDvsDevice* device = m_model.devices.FindDevice(entry.deviceId))
-            WriteRecordingLine(device, entry.channel, entry.seconds, false);
+            WriteRecordingLine(device, entry.channel, CLinkedRecordings::SecondsRun(entry, now), false);
         m_model.records.StopRecord(entry.deviceId, entry.channel, entry.stream);
     }
     RearmLinkedRecordTimer();

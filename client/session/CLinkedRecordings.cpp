@@ -11,8 +11,17 @@ uint64_t DurationMs(int seconds)
 
 void CLinkedRecordings::Add(int deviceId, int channel, int stream, int seconds, DWORD now)
 {
+    DWORD first = now;
+    for (const Entry& e : m_entries)
+        if (e.deviceId == deviceId && e.channel == channel && e.stream == stream)
+            first = e.firstTick;
     Remove(deviceId, channel, stream);
-    m_entries.push_back(Entry{deviceId, channel, stream, seconds, now});
+    m_entries.push_back(Entry{deviceId, channel, stream, seconds, now, first});
+}
+
+int CLinkedRecordings::SecondsRun(const Entry& entry, DWORD now)
+{
+    return static_cast<int>(static_cast<DWORD>(now - entry.firstTick) / 1000u); // across the wrap
 }
 
 DWORD CLinkedRecordings::Remaining(const Entry& entry, DWORD now)

@@ -20,11 +20,13 @@ public:
         int channel;
         int stream;
         int seconds;
-        DWORD startTick;
+        DWORD startTick; // where the seconds count from (the last alarm)
+        DWORD firstTick; // when the recording began
     };
 
     // Remembers a recording that runs for seconds from now; a recording
-    // already remembered gets the new seconds counted from now.
+    // already remembered gets the new seconds counted from now and keeps
+    // when it began.
     void Add(int deviceId, int channel, int stream, int seconds, DWORD now);
     // Takes out every recording whose seconds have run out at now.
     std::vector<Entry> TakeExpired(DWORD now);
@@ -34,6 +36,8 @@ public:
     void Remove(int deviceId, int channel, int stream);
     int Count() const { return static_cast<int>(m_entries.size()); }
     bool Contains(int deviceId, int channel, int stream) const;
+    // The whole seconds a recording ran from its beginning to now.
+    static int SecondsRun(const Entry& entry, DWORD now);
 
 private:
     static DWORD Remaining(const Entry& entry, DWORD now);

@@ -149,7 +149,10 @@ TEST(CLinkedRecordings, EveryRecordingEndsAfterItsOwnSeconds)
     linked.Add(3, 0, 1, 5, 4100);
     EXPECT_EQ(1, linked.Count());
     EXPECT_TRUE(linked.TakeExpired(5100).empty());
-    EXPECT_EQ(1u, linked.TakeExpired(9100).size());
+    const auto extended = linked.TakeExpired(9100);
+    ASSERT_EQ(1u, extended.size());
+    // It ran 9 s, from its first alarm on.
+    EXPECT_EQ(9, CLinkedRecordings::SecondsRun(extended[0], 9100));
     linked.Add(4, 0, 0, 0, 100); // no seconds: due at once
     EXPECT_EQ(0u, linked.MsUntilNext(100));
 }
@@ -335,10 +338,12 @@ private:
 class FakeHost : public IAlarmRouterHost {
 public:
     explicit FakeHost(Calls& calls) : m_calls(calls) {}
-    void ShowPopupMessage(const std::string&, const std::string& title) override
+    void ShowPopupMessage(const std::string& text, const std::string& title) override
     {
         m_calls.push_back("Popup " + title);
+        m_lastPopupText = text;
     }
+    std::string m_lastPopupText;
     void ShowNoticeAsync(const std::string& text) override { m_calls.push_back("Notice " + text); }
 
 private:
@@ -523,6 +528,9 @@ TEST_F(AlarmRouterTest, ALinkedRecordingIsAnAlarmRecordingAnnouncedOnce)
                                       [](const std::string& call) { return call.rfind("Popup ", 0) == 0; });
     EXPECT_EQ(2, popups);
     EXPECT_EQ("Popup " + GetLangText(39709), m_calls.back());
+    // The ended notice counts the whole file, 16 s, not the last alarm's 10.
+    EXPECT_NE(std::string::npos, m_host.m_lastPopupText.find(GetLangText(39710) + "16" + GetLangText(64008)))
+        << m_host.m_lastPopupText;
 }
 
 TEST_F(AlarmRouterTest, OnlineOfflineAndMessageRecordsTakeTheirOwnRoads)
