@@ -25,26 +25,15 @@ namespace {
 
 constexpr int kMaxAdjustMb = 10240;
 
-void ReadCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_REPLY);
-}
-void SetCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_SET_REPLY);
-}
-void ClearCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgDev3gConfig::WM_MC_CLEAR_REPLY);
-}
-void AdjustCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlg3gFlowManualAdjust::WM_MC_ADJUST_REPLY);
-}
-
 std::string IdnoOf(const CVDvsDevice* device)
 {
     return device ? device->GetIdno() : std::string();
+}
+
+// A reply's error code (23 without a reply).
+int CodeOf(const _IDNMngCmdMsg* reply)
+{
+    return reply ? reply->errorCode : 23;
 }
 
 } // namespace
@@ -98,8 +87,9 @@ void CDlg3gFlowManualAdjust::OnOk()
         m_handle.Reset();
         return;
     }
-    const int code =
-        VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this, &AdjustCB, m_handle.Receive());
+    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this,
+                                                       &PostReplyTo<CDlg3gFlowManualAdjust, CDlg3gFlowManualAdjust>,
+                                                       m_handle.Receive());
     if (code != 0) {
         ShowLangMessage(68032, this);
         return;
@@ -110,18 +100,17 @@ void CDlg3gFlowManualAdjust::OnOk()
 
 bool CDlg3gFlowManualAdjust::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_MC_ADJUST_REPLY)
-        return true;
-    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlg3gFlowManualAdjust::OnPosted(CCommandReply<CDlg3gFlowManualAdjust> posted)
+{
+    const _IDNMngCmdMsg* reply = posted.message.get();
     m_handle.Reset();
     m_edit->setEnabled(true);
     m_success = reply && reply->errorCode == 0;
     ShowLangMessage(m_success ? 68031 : 68032, this);
     accept();
-    return true;
 }
 
 // ---- CDlgDev3gConfig --------------------------------------------------------------------------
@@ -219,7 +208,8 @@ void CDlgDev3gConfig::OnRefresh()
 {
     EnableSettings(false);
     m_read.Reset();
-    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ReadCB, m_read.Receive());
+    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this,
+                                                     &PostReplyTo<CDlgDev3gConfig, ReadTag>, m_read.Receive());
     m_status->setText(code == 0 ? T(68024) : T(68023) + CodeText(code));
 }
 
@@ -255,7 +245,8 @@ void CDlgDev3gConfig::OnConfigure()
     EnableSettings(false);
     m_ok->setText(T(60012));
     m_set.Reset();
-    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this, &SetCB, m_set.Receive());
+    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this,
+                                               &PostReplyTo<CDlgDev3gConfig, SetTag>, m_set.Receive());
     if (code != 0) {
         m_ok->setText(T(60007));
         EnableSettings(true);
@@ -267,7 +258,8 @@ void CDlgDev3gConfig::OnClear()
 {
     EnableSettings(false);
     m_clear.Reset();
-    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &ClearCB, m_clear.Receive()) != 0)
+    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &PostReplyTo<CDlgDev3gConfig, ClearTag>,
+                                         m_clear.Receive()) != 0)
         EnableSettings(true);
 }
 
@@ -284,38 +276,37 @@ void CDlgDev3gConfig::OnCorrect()
 
 bool CDlgDev3gConfig::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-    const int code = reply ? reply->errorCode : 23;
-    switch (message->Message()) {
-    case WM_MC_REPLY: {
-        m_read.Reset();
-        FlowRecord record;
-        if (code != 0 || !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &record)) {
-            m_status->setText(T(68023) + CodeText(code != 0 ? code : 9));
-            return true;
-        }
-        ShowRecord(record);
-        EnableSettings(true);
-        m_status->setText(T(68022));
-        break;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgDev3gConfig::OnPosted(CCommandReply<ReadTag> posted)
+{
+    const _IDNMngCmdMsg* reply = posted.message.get();
+    const int code = CodeOf(reply);
+    m_read.Reset();
+    FlowRecord record;
+    if (code != 0 || !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &record)) {
+        m_status->setText(T(68023) + CodeText(code != 0 ? code : 9));
+        return;
     }
-    case WM_MC_SET_REPLY:
-        m_set.Reset();
-        m_ok->setText(T(60007));
-        EnableSettings(true);
-        m_status->setText(code == 0 ? T(68025) : T(68026) + CodeText(code));
-        break;
-    case WM_MC_CLEAR_REPLY:
-        m_clear.Reset();
-        EnableSettings(true);
-        break;
-    default:
-        break;
-    }
-    return true;
+    ShowRecord(record);
+    EnableSettings(true);
+    m_status->setText(T(68022));
+}
+
+void CDlgDev3gConfig::OnPosted(CCommandReply<SetTag> posted)
+{
+    const int code = CodeOf(posted.message.get());
+    m_set.Reset();
+    m_ok->setText(T(60007));
+    EnableSettings(true);
+    m_status->setText(code == 0 ? T(68025) : T(68026) + CodeText(code));
+}
+
+void CDlgDev3gConfig::OnPosted(CCommandReply<ClearTag>)
+{
+    m_clear.Reset();
+    EnableSettings(true);
 }
 
 // ---- CDlgDev3gFlowStatistic -------------------------------------------------------------------
@@ -451,7 +442,7 @@ void CDlgDev3gFlowStatistic::OnInitDialog()
         if (!device)
             continue;
         auto request = std::make_unique<CDevGet3gInfo>();
-        request->Prepare(device, this);
+        request->Prepare(device, CDevGet3gInfo::Owner(this));
         request->SetAnswered([window, read = request.get()] { window->Answered(read); });
         m_known.emplace(request.get(), id);
         added.push_back(std::move(request));
@@ -469,16 +460,15 @@ void CDlgDev3gFlowStatistic::OnInitDialog()
 
 bool CDlgDev3gFlowStatistic::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_MC_REPLY)
-        return true;
-    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-    auto* request = reinterpret_cast<CDevGet3gInfo*>(message->LParam());
-    const auto known = m_known.find(request);
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgDev3gFlowStatistic::OnPosted(NetFlowReply posted)
+{
+    const _IDNMngCmdMsg* reply = posted.message.get();
+    const auto known = m_known.find(posted.request);
     if (known == m_known.end() || !reply)
-        return true;
+        return;
     ++m_answered; // its handle went back as it was answered
     FlowRecord r;
     // The device as the model knows it now (it may have gone meanwhile).
@@ -487,7 +477,7 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
     // come; failures make none.
     if (reply->errorCode != 0 || !device || device->GetDevType() == 0x6201 ||
         !ReadFlowRecord(reinterpret_cast<const uint8_t*>(reply->result[0]), 32, &r))
-        return true;
+        return;
     const QString name = Q(device->GetName());
     m_list->InsertRow(m_list->GetItemCount(),
                       {name, Q(Hundredths(r.values[6])), Q(Hundredths(r.values[7])), QString::number(r.values[3]),
@@ -500,11 +490,10 @@ bool CDlgDev3gFlowStatistic::event(QEvent* event)
                                                   : m_list->style()->pixelMetric(QStyle::PM_SmallIconSize);
     m_nameFit.SetFont(m_list->font());
     if (m_nameFit.SurelyWithin(name, m_list->columnWidth(0) - icon - 24))
-        return true;
+        return;
     const int needed = m_nameFit.Width(name) + icon + 24;
     if (needed > m_list->columnWidth(0))
         m_list->setColumnWidth(0, std::min(needed, kWidestNamePx));
-    return true;
 }
 
 void CDlgDev3gFlowStatistic::OnExport()

@@ -7,6 +7,7 @@
 #include "client/device/CommandReplies.h"
 #include "client/device/DeviceCommandBodies.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CDevGet3gInfo.h"
 
 #include <QDialog>
 
@@ -16,7 +17,6 @@
 #include <unordered_map>
 #include <vector>
 
-class CDevGet3gInfo;
 class CVDvsDevice;
 class QComboBox;
 class QLabel;
@@ -26,7 +26,6 @@ class CXListCtrl;
 
 class CDlg3gFlowManualAdjust : public QDialog {
 public:
-    static constexpr UINT WM_MC_ADJUST_REPLY = 0x2504;
     explicit CDlg3gFlowManualAdjust(QWidget* parent = nullptr);
     ~CDlg3gFlowManualAdjust() override;
     CVDvsDevice* m_pDevice = nullptr;
@@ -39,6 +38,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The correction's reply, posted from the library's thread.
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlg3gFlowManualAdjust> posted);
+
     CCommandRequestHandle m_handle;
     QLineEdit* m_edit;
     QPushButton* m_ok;
@@ -47,9 +50,6 @@ private:
 
 class CDlgDev3gConfig : public QDialog {
 public:
-    static constexpr UINT WM_MC_REPLY = 0x2501;
-    static constexpr UINT WM_MC_SET_REPLY = 0x2502;
-    static constexpr UINT WM_MC_CLEAR_REPLY = 0x2503;
     explicit CDlgDev3gConfig(QWidget* parent = nullptr);
     ~CDlgDev3gConfig() override;
 
@@ -74,6 +74,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The replies of the read, the setting and the clearing, posted from
+    // the library's thread; each command's tag names its reply.
+    struct ReadTag {};
+    struct SetTag {};
+    struct ClearTag {};
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<ReadTag> posted);
+    void OnPosted(CCommandReply<SetTag> posted);
+    void OnPosted(CCommandReply<ClearTag> posted);
     void EnableSettings(bool on);
     void ShowRecord(const FlowRecord& record);
 
@@ -96,7 +105,6 @@ private:
 // as it arrives, so the user-interface thread only makes the rows.
 class CDlgDev3gFlowStatistic : public QDialog {
 public:
-    static constexpr UINT WM_MC_REPLY = 0x2501;
     static constexpr int kReadsInFlight = 64;
     explicit CDlgDev3gFlowStatistic(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDev3gFlowStatistic() override;
@@ -121,6 +129,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // One read's answer, posted from the library's thread: a row.
+    friend class CPostedAccess;
+    void OnPosted(NetFlowReply posted);
+
     CClientModel m_model;
     // Every read of the table, in the order they go out; freed with the
     // dialog, after the window is closed and every handle given back.

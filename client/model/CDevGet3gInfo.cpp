@@ -1,14 +1,13 @@
 #include "client/model/CDevGet3gInfo.h"
 
 #include "client/model/CVDvsDevice.h"
-#include "platform/ui/WindowMessage.h"
 
 CDevGet3gInfo::~CDevGet3gInfo()
 {
     Release();
 }
 
-int CDevGet3gInfo::Start(CVDvsDevice* device, QObject* owner)
+int CDevGet3gInfo::Start(CVDvsDevice* device, Owner owner)
 {
     if (!device)
         return 1;
@@ -16,11 +15,11 @@ int CDevGet3gInfo::Start(CVDvsDevice* device, QObject* owner)
     return Send();
 }
 
-void CDevGet3gInfo::Prepare(CVDvsDevice* device, QObject* owner)
+void CDevGet3gInfo::Prepare(CVDvsDevice* device, Owner owner)
 {
     Release();
     m_device = device;
-    m_owner = owner;
+    m_owner = std::move(owner);
     m_idno = device ? std::string(device->GetIdnoRaw()) : std::string();
 }
 
@@ -53,8 +52,6 @@ void CDevGet3gInfo::PostReply(_IDNMngCmdMsg* message)
 {
     if (!message)
         return;
-    CMngCmdMsgPtr reply(message);
-    if (PostWindowMessage(m_owner, kWmMcReply, reinterpret_cast<uintptr_t>(message), reinterpret_cast<intptr_t>(this),
-                          [message] { CMngCmdMsgPtr dropped(message); }))
-        reply.release(); // the posted message owns it now
+    // Not posted (no owner): the reply goes back as the payload goes.
+    m_owner.Post(NetFlowReply{CMngCmdMsgPtr(message), this});
 }

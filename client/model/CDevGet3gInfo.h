@@ -1,10 +1,11 @@
 // One data-flow statistics request of a dialog: sends the read command for
-// a device and posts its reply to the owner window as WM_MC_REPLY (WPARAM
-// the reply message, which the posted message gives back when it goes
-// unless the receiver detaches it into a CMngCmdMsgPtr of its own; LPARAM
-// this object). Not a singleton.
+// a device and posts its reply to the owner as a NetFlowReply (the reply,
+// owned by the post: given back when the handler lets it go, or with the
+// event when it is never delivered; and the request it answers). Not a
+// singleton.
 #pragma once
 
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
@@ -12,12 +13,20 @@
 #include <string>
 #include <utility>
 
+class CDevGet3gInfo;
 class CVDvsDevice;
-class QObject;
+
+// The answer of one read: the library's reply and the request it answers
+// (only compared, never followed: the owner finds its own request by it).
+struct NetFlowReply {
+    CMngCmdMsgPtr message;
+    const CDevGet3gInfo* request = nullptr;
+};
 
 class CDevGet3gInfo {
 public:
-    static constexpr unsigned kWmMcReply = 0x2501;
+    // Where the replies go: an object with a handler OnPosted(NetFlowReply).
+    using Owner = CPostTarget<NetFlowReply>;
 
     CDevGet3gInfo() = default;
     virtual ~CDevGet3gInfo();
@@ -25,10 +34,10 @@ public:
     CDevGet3gInfo& operator=(const CDevGet3gInfo&) = delete;
 
     // Nothing without a device; the result of the send otherwise.
-    int Start(CVDvsDevice* device, QObject* owner);
+    int Start(CVDvsDevice* device, Owner owner);
     // Start in two steps: the device's id-no taken on the model's thread,
     // the read sent later from any thread (1 when nothing was prepared).
-    void Prepare(CVDvsDevice* device, QObject* owner);
+    void Prepare(CVDvsDevice* device, Owner owner);
     int Send();
     // Called on the library's thread after each reply is posted to the
     // owner, while the request still holds its handle (an owner that keeps
@@ -44,12 +53,13 @@ public:
     CCommandRequestHandle TakeHandle() { return std::move(m_handle); }
 
     static void OnReplyCB(_IDNMngCmdMsg* message, void* user);
+    // Posts the reply to the owner; without an owner it is given back at once.
     void PostReply(_IDNMngCmdMsg* message);
 
 private:
     CCommandRequestHandle m_handle;
     CVDvsDevice* m_device = nullptr;
-    QObject* m_owner = nullptr;
+    Owner m_owner;
     std::string m_idno;
     std::function<void()> m_answered;
 };

@@ -60,6 +60,24 @@ public:
     }
 };
 
+// A window that keeps the data-flow replies posted to it, taking them.
+class NetFlowReceiver : public QObject {
+public:
+    std::vector<NetFlowReply> got;
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+    void OnPosted(NetFlowReply reply) { got.push_back(std::move(reply)); }
+    bool WaitFor(size_t n)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < n && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return got.size() >= n;
+    }
+};
+
 // A window that keeps the running records posted to it.
 class RunningReceiver : public QObject {
 public:
@@ -251,18 +269,19 @@ TEST_F(ManagersTest, NetFlowRequestPostsOrReleases)
     FakeBrevant& fake = FakeBrevant::Get();
     {
         CDevGet3gInfo request;
-        EXPECT_EQ(request.Start(nullptr, nullptr), 1);
-        Receiver window;
+        EXPECT_EQ(request.Start(nullptr, {}), 1);
+        NetFlowReceiver window;
         EXPECT_EQ(request.Start(&device, &window), 0);
         EXPECT_EQ(fake.Count("MCReadNetFlowStatistics:NF1"), 1);
         fake.cmdCallback(new _IDNMngCmdMsg{}, fake.cmdUser);
         ASSERT_TRUE(window.WaitFor(1));
-        EXPECT_EQ(window.got[0].message, CDevGet3gInfo::kWmMcReply);
-        EXPECT_EQ(window.got[0].lparam, reinterpret_cast<LPARAM>(&request));
-        VADERID_MCReleaseMsg(reinterpret_cast<_IDNMngCmdMsg*>(window.got[0].wparam));
+        EXPECT_TRUE(window.got[0].message);
+        EXPECT_EQ(window.got[0].request, &request);
+        EXPECT_EQ(fake.released, 0) << "the reply is the window's";
+        window.got.clear(); // the window lets it go
 
         CDevGet3gInfo orphan;
-        orphan.Start(&device, nullptr);
+        orphan.Start(&device, {});
         fake.cmdCallback(new _IDNMngCmdMsg{}, fake.cmdUser);
         EXPECT_EQ(fake.released, 2) << "no window: the reply goes back at once";
     }
