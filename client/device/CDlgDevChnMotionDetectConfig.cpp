@@ -18,13 +18,10 @@ using namespace devkit;
 
 namespace {
 
-void ReadCB(_IDNMngCmdMsg* message, void* user)
+// A reply's error code (23 without a reply).
+int CodeOf(const _IDNMngCmdMsg* reply)
 {
-    PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_REPLY);
-}
-void SetCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgDevChnMotionDetectConfig::WM_MC_SET_REPLY);
+    return reply ? reply->errorCode : 23;
 }
 
 // The picture's file and the temporary file it was named after ("name" +
@@ -214,7 +211,8 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
     if (!device)
         return;
     m_read.Reset();
-    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this, &ReadCB, m_read.Receive());
+    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this,
+                                               &PostReplyTo<CDlgDevChnMotionDetectConfig, ReadTag>, m_read.Receive());
     if (code != 0)
         m_status->setText(T(10525) + CodeText(code));
 }
@@ -273,8 +271,8 @@ void CDlgDevChnMotionDetectConfig::OnSave()
                          &m_params);
     uint8_t record[kMotionBytes];
     WriteMotionParams(m_params, record);
-    const int code =
-        VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this, &SetCB, m_set.Receive());
+    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this,
+                                              &PostReplyTo<CDlgDevChnMotionDetectConfig, SetTag>, m_set.Receive());
     if (code != 0) {
         m_status->setText(T(10525) + CodeText(code));
         return;
@@ -300,49 +298,43 @@ void CDlgDevChnMotionDetectConfig::OnPosted(DownNotice notice)
 
 bool CDlgDevChnMotionDetectConfig::event(QEvent* event)
 {
-    if (DeliverPosted(event))
-        return true;
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    const auto* reply = reinterpret_cast<const _IDNMngCmdMsg*>(message->WParam());
-    switch (message->Message()) {
-    case WM_MC_REPLY: {
-        m_read.Reset();
-        m_ok->setText(T(60007));
-        MotionParams params;
-        const int code = reply ? reply->errorCode : 23;
-        if (code != 0 || !ReadMotionParams(reinterpret_cast<const uint8_t*>(reply->result[1]), kMotionBytes, &params)) {
-            EnableControls(false);
-            m_status->setText(T(10525) + CodeText(code != 0 ? code : 9));
-            m_paramsRead = false;
-            return true;
-        }
-        m_params = params;
-        m_detection->setCurrentIndex(params.enabled ? 1 : 0);
-        if (params.sensitivity <= 2)
-            m_sensitivity->setCurrentIndex(static_cast<int>(params.sensitivity));
-        ShowArea();
-        m_paramsRead = true;
-        EnableControls(m_pictureIn);
-        // Ready to edit once the picture is in: nothing more to wait for.
-        m_status->setText(m_pictureIn ? QString() : T(67010));
-        return true;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgDevChnMotionDetectConfig::OnPosted(CCommandReply<ReadTag> posted)
+{
+    const _IDNMngCmdMsg* reply = posted.message.get();
+    m_read.Reset();
+    m_ok->setText(T(60007));
+    MotionParams params;
+    const int code = CodeOf(reply);
+    if (code != 0 || !ReadMotionParams(reinterpret_cast<const uint8_t*>(reply->result[1]), kMotionBytes, &params)) {
+        EnableControls(false);
+        m_status->setText(T(10525) + CodeText(code != 0 ? code : 9));
+        m_paramsRead = false;
+        return;
     }
-    case WM_MC_SET_REPLY: {
-        m_set.Reset();
-        m_ok->setText(T(60007));
-        const int code = reply ? reply->errorCode : 23;
-        if (code == 0) {
-            m_status->setText(T(67015));
-            EnableControls(true);
-        } else {
-            m_status->setText(T(10525) + CodeText(code));
-            m_ok->setEnabled(true); // another attempt
-        }
-        return true;
-    }
-    default:
-        return true;
+    m_params = params;
+    m_detection->setCurrentIndex(params.enabled ? 1 : 0);
+    if (params.sensitivity <= 2)
+        m_sensitivity->setCurrentIndex(static_cast<int>(params.sensitivity));
+    ShowArea();
+    m_paramsRead = true;
+    EnableControls(m_pictureIn);
+    // Ready to edit once the picture is in: nothing more to wait for.
+    m_status->setText(m_pictureIn ? QString() : T(67010));
+}
+
+void CDlgDevChnMotionDetectConfig::OnPosted(CCommandReply<SetTag> posted)
+{
+    m_set.Reset();
+    m_ok->setText(T(60007));
+    const int code = CodeOf(posted.message.get());
+    if (code == 0) {
+        m_status->setText(T(67015));
+        EnableControls(true);
+    } else {
+        m_status->setText(T(10525) + CodeText(code));
+        m_ok->setEnabled(true); // another attempt
     }
 }

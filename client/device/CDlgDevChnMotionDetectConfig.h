@@ -46,9 +46,6 @@ std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& 
 
 class CDlgDevChnMotionDetectConfig : public QDialog {
 public:
-    static constexpr UINT WM_MC_REPLY = 0x2501;
-    static constexpr UINT WM_MC_SET_REPLY = 0x2502;
-
     explicit CDlgDevChnMotionDetectConfig(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevChnMotionDetectConfig() override;
 
@@ -72,9 +69,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // The snapshot's state, posted from the library's thread.
+    // The snapshot's state and the replies of the read and the save, posted
+    // from the libraries' threads; each command's tag names its reply.
+    struct ReadTag {};
+    struct SetTag {};
     friend class CPostedAccess;
     void OnPosted(DownNotice notice);
+    void OnPosted(CCommandReply<ReadTag> posted);
+    void OnPosted(CCommandReply<SetTag> posted);
     void EnableControls(bool on);
     void ShowArea();
 

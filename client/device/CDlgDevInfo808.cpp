@@ -139,17 +139,12 @@ void CDlgDevInfo808::OnRefresh()
 
 void CDlgDevInfo808::OnReplyCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_DEVSTATUS_RESULT);
+    PostReplyTo<CDlgDevInfo808, CDlgDevInfo808>(message, user);
 }
 
 bool CDlgDevInfo808::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() == WM_DEVSTATUS_RESULT)
-        OnReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    return true; // the event gives the message back
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 void CDlgDevInfo808::OnReply(const _IDNMngCmdMsg* message)
@@ -182,15 +177,6 @@ void CDlgDevInfo808::OnReply(const _IDNMngCmdMsg* message)
 }
 
 // ---- CDlgJt808DriverIndentity -----------------------------------------------------------------
-
-namespace {
-
-void DriverConfigResultCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgJt808DriverIndentity::WM_JT808_CONFIG_RESULT);
-}
-
-} // namespace
 
 CDlgJt808DriverIndentity::CDlgJt808DriverIndentity(const CClientModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_live(this, this)
@@ -234,30 +220,31 @@ void CDlgJt808DriverIndentity::OnInitDialog()
         return;
     m_handle.Reset();
     CJT808Record record(jt808::kQueryDriver);
-    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
-                                              &DriverConfigResultCB, m_handle.Receive());
+    const int code =
+        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+                                 &PostReplyTo<CDlgJt808DriverIndentity, CDlgJt808DriverIndentity>, m_handle.Receive());
     if (code != 0)
         ShowMessage(CodeText(code), this);
 }
 
 bool CDlgJt808DriverIndentity::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() != WM_JT808_CONFIG_RESULT)
-        return true;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+void CDlgJt808DriverIndentity::OnPosted(CCommandReply<CDlgJt808DriverIndentity> posted)
+{
     m_handle.Reset();
-    const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
+    const CommandReply reply = ReadCommandReply(posted.message.get());
     if (reply.code != 0) {
         ShowMessage(CodeText(reply.code), this);
-        return true;
+        return;
     }
     DriverIdentity d;
     const ReplyError error = ReadDriverIdentity(reply.record, &d);
     if (error != ReplyError::None) {
         ShowMessage(ReplyErrorText(error), this);
-        return true;
+        return;
     }
     FieldOf("state")->setText(T(83049 + d.state));
     FieldOf("time")->setText(Q(FormatBodyTime(d.time)));
@@ -269,7 +256,6 @@ bool CDlgJt808DriverIndentity::event(QEvent* event)
         FieldOf("validity")->setText(Q(FormatBodyTime(d.validity)));
     }
     FitFieldsToTexts(this);
-    return true;
 }
 
 // ---- CDlgJT808DeviceControl -------------------------------------------------------------------

@@ -21,7 +21,6 @@ class QTreeWidget;
 
 class CDlgDevInfo808 : public QDialog {
 public:
-    static constexpr UINT WM_DEVSTATUS_RESULT = 0x2500;
     explicit CDlgDevInfo808(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgDevInfo808() override;
 
@@ -39,6 +38,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The attributes' reply, posted from the library's thread.
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlgDevInfo808> posted) { OnReply(posted.message.get()); }
     void OnReply(const _IDNMngCmdMsg* message);
 
     CClientModel m_model;
@@ -49,7 +51,6 @@ private:
 
 class CDlgJt808DriverIndentity : public QDialog {
 public:
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
     explicit CDlgJt808DriverIndentity(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJt808DriverIndentity() override;
 
@@ -62,6 +63,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The driver's reply, posted from the library's thread.
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<CDlgJt808DriverIndentity> posted);
+
     CClientModel m_model;
     int m_deviceId = 0;
     CCommandRequestHandle m_handle;

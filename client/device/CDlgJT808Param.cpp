@@ -28,12 +28,6 @@ using namespace devkit;
 
 namespace {
 
-// The callback of the 0x8103 reply: posts WM_JT808_CONFIG_RESULT.
-void OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
-{
-    PostCommandReply(message, user, CDlgJT808Param::WM_JT808_CONFIG_RESULT);
-}
-
 constexpr int kSetDone = 60008;
 constexpr int kTitle = 83300;
 constexpr int kReplyUnreadable = 83312;
@@ -113,21 +107,24 @@ void CDlgJT808Param::OnInitDialog()
 
 void CDlgJT808Param::OnParamReadCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_JT808_PARAM_READ);
+    PostReplyTo<CDlgJT808Param, ReadTag>(message, user);
 }
 
 bool CDlgJT808Param::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    const CommandReply reply = ReadCommandReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    // The event gives the message back when it is destroyed.
-    if (message->Message() == WM_JT808_PARAM_READ)
-        OnParamRead(reply.code, reply.record);
-    else if (message->Message() == WM_JT808_CONFIG_RESULT)
-        OnConfigResult(reply.code);
-    return true;
+    return DeliverPosted(event) || QDialog::event(event);
+}
+
+// The replies are given back as their owners go, after the handlers.
+void CDlgJT808Param::OnPosted(CCommandReply<ReadTag> posted)
+{
+    const CommandReply reply = ReadCommandReply(posted.message.get());
+    OnParamRead(reply.code, reply.record);
+}
+
+void CDlgJT808Param::OnPosted(CCommandReply<SetTag> posted)
+{
+    OnConfigResult(ReadCommandReply(posted.message.get()).code);
 }
 
 void CDlgJT808Param::OnParamRead(int code, const _tagJT808ConfigData* record)
@@ -224,8 +221,8 @@ void CDlgJT808Param::OnSet()
         return;
     m_setHandle.Reset();
     SetPagesEnabled(false);
-    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnConfigResultCB,
-                                              m_setHandle.Receive());
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+                                              &PostReplyTo<CDlgJT808Param, SetTag>, m_setHandle.Receive());
     if (code != 0)
         OnConfigResult(code);
 }

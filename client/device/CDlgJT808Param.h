@@ -21,9 +21,6 @@ class QPushButton;
 
 class CDlgJT808Param : public QDialog {
 public:
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
-    static constexpr UINT WM_JT808_PARAM_READ = 0x402;
-
     explicit CDlgJT808Param(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJT808Param() override;
 
@@ -53,6 +50,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The replies of the read (0x8104) and the setting (0x8103), posted from
+    // the library's thread; each command's tag names its reply.
+    struct ReadTag {};
+    struct SetTag {};
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<ReadTag> posted);
+    void OnPosted(CCommandReply<SetTag> posted);
     void OnParamRead(int code, const _tagJT808ConfigData* record);
     void OnConfigResult(int code);
     // ActivePage and SaveConfig into block; false when either refused.

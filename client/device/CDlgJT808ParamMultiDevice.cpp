@@ -187,16 +187,14 @@ void CDlgJT808ParamMultiDevice::OnSelectDevices()
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
     picker.DoModal();
+    // At its OK the picker extended the list in place (each id once).
+    if (picker.GetCheckedCount() > 0)
+        OnDevicesSelected();
 }
 
-bool CDlgJT808ParamMultiDevice::event(QEvent* event)
+void CDlgJT808ParamMultiDevice::OnDevicesSelected()
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() == WM_DEVICES_SELECTED)
-        AddRows();
-    return true;
+    AddRows();
 }
 
 void CDlgJT808ParamMultiDevice::reject()

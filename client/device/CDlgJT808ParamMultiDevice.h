@@ -22,8 +22,6 @@ class QTreeWidget;
 // One parameter block to a list of terminals, one after the other.
 class CDlgJT808ParamMultiDevice : public QDialog {
 public:
-    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
-
     explicit CDlgJT808ParamMultiDevice(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgJT808ParamMultiDevice() override;
 
@@ -36,7 +34,11 @@ public:
     void OnConfigure();
     void OnDeleteSelected();
     void OnDeleteAll();
+    // Runs the picker, which adds the devices checked to the list.
     void OnSelectDevices();
+    // After the picker's OK with devices checked: rows for the terminals
+    // of the list not shown yet.
+    void OnDevicesSelected();
 
     QTreeWidget* List() const { return m_list; }
     // The summary of the last run ("N of M").
@@ -47,9 +49,6 @@ public:
     CSeveralDeviceWrite& Write() { return m_write; }
 
     void reject() override;
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     void AddRows();

@@ -494,7 +494,7 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
         // Three terminals; the second leaves the model before the run.
         for (int id : {2, 5})
             multi.AddDevice(id);
-        QCoreApplication::sendEvent(&multi, std::make_unique<CWindowMessageEvent>(0x1D06, 0, 0, nullptr).get());
+        multi.OnDevicesSelected(); // as the picker's OK
         ASSERT_EQ(multi.List()->topLevelItemCount(), 3);
         Screenshot(multi, "CDlgJT808ParamMultiDevice_english");
         FillModelFromSimulator({2});
@@ -595,7 +595,7 @@ TEST_F(DeviceCommandsTest, SendToSeveralKeepsEachTerminalsOwnItems)
         multi.OnInitDialog();
         for (int id : {2, 5})
             multi.AddDevice(id);
-        QCoreApplication::sendEvent(&multi, std::make_unique<CWindowMessageEvent>(0x1D06, 0, 0, nullptr).get());
+        multi.OnDevicesSelected(); // as the picker's OK
         kept = multi.findChild<QLabel*>("kept")->text();
         const _tagJT808ConfigData& record = multi.Record();
         sent = Items(std::vector<uint8_t>(record.body, record.body + record.bodyLength));

@@ -58,6 +58,18 @@
 #include <memory>
 #include <thread>
 
+// Each dialog takes the replies of its own commands only: the attributes'
+// and the driver's replies, or a traffic read's and a command's, are not
+// one another's, though their dialogs once took them by the same numbers.
+static_assert(PostableTo<CDlgDevInfo808, CCommandReply<CDlgDevInfo808>> &&
+              !PostableTo<CDlgDevInfo808, CCommandReply<CDlgJt808DriverIndentity>>);
+static_assert(PostableTo<CDlgJt808DriverIndentity, CCommandReply<CDlgJt808DriverIndentity>> &&
+              !PostableTo<CDlgJt808DriverIndentity, CCommandReply<CDlgDevInfo808>>);
+static_assert(PostableTo<CDlgDev3gFlowStatistic, NetFlowReply> && !PostableTo<CDlgDev3gFlowStatistic, CMngCmdMsgPtr> &&
+              !PostableTo<CDlgDev3gConfig, NetFlowReply> && !PostableTo<CDlgDevChnMotionDetectConfig, NetFlowReply>);
+static_assert(PostableTo<CDlg3gFlowManualAdjust, CCommandReply<CDlg3gFlowManualAdjust>> &&
+              !PostableTo<CDlgDev3gConfig, CCommandReply<CDlg3gFlowManualAdjust>>);
+
 namespace {
 
 SimCompany Fleet()
