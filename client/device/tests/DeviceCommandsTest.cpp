@@ -516,6 +516,40 @@ TEST_F(DeviceCommandsTest, SeveralTerminalsOneMissingAndTheParamDialogStillSets)
     EXPECT_TRUE(PumpUntil([&] { return dialog.Status()->text() == "The parameters were set."; }));
 }
 
+// The send to several lists the terminals checked in its picker beside
+// those it was opened with, each once; a pick of listed ones adds nothing.
+TEST_F(DeviceCommandsTest, TheSendToSeveralListsTheTerminalsPickedForIt)
+{
+    CDlgJT808ParamMultiDevice multi(CClientModel::Process());
+    multi.AddDevice(1);
+    multi.OnInitDialog();
+    ASSERT_EQ(multi.List()->topLevelItemCount(), 1);
+    auto rows = [&] {
+        std::vector<int> ids;
+        for (int row = 0; row < multi.List()->topLevelItemCount(); ++row)
+            ids.push_back(multi.List()->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+        return ids;
+    };
+    for (const std::vector<int>& picked : {std::vector<int>{1, 5}, std::vector<int>{5}}) {
+        bool offered = false;
+        ReadModal([&] { multi.OnSelectDevices(); },
+                  [&](QDialog* modal) {
+                      auto* picker = dynamic_cast<CDlgPrarmerConfDevSel*>(modal);
+                      if (!picker)
+                          return std::set<int>{};
+                      for (int id : picked)
+                          if (QTreeWidgetItem* item = picker->FindDeviceItem(id)) {
+                              picker->Tree()->SetStateImage(item, CMutiTreeCtrl::kChecked);
+                              offered = true;
+                          }
+                      picker->OnOK();
+                      return std::set<int>{};
+                  });
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(rows(), (std::vector<int>{1, 5}));
+    }
+}
+
 namespace {
 
 // Types a terminal's own vehicle items into the Transport page of its
