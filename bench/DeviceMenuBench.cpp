@@ -57,7 +57,7 @@ void FillModel()
         std::snprintf(status.idNo, sizeof(status.idNo), "%d", 700000 + d);
         status.gps.dateTime = 24u | (6u << 6) | (1u << 10);
         status.gps.status1 = d % 5 == 0 ? 0x80000101u : 0x40000101u;
-        device->ApplyStatus(status, false);
+        device->ApplyStatus(status, false, false);
     }
 }
 

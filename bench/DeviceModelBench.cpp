@@ -151,7 +151,7 @@ void BM_StatusBatchLinearWalk(benchmark::State& state)
         for (const _IDNVehicleRunning& record : batch) {
             CVDvsDevice* device = model.FindDeviceByIdnoLinear(rec::RawText(record.idNo, 0));
             if (device)
-                device->ApplyStatus(record, true);
+                device->ApplyStatus(record, true, false);
         }
     }
 }

@@ -518,7 +518,7 @@ void BM_FanOutToEightConsumers(benchmark::State& state)
     static const char frame[4096] = {};
     for (CountingConsumer& c : consumers) {
         c.expected = frame;
-        stream.AddConsumer(&c, -1, 0, 1);
+        stream.AddConsumer(&c, -1, 0, 1, 0);
     }
     uint64_t delivered = 0;
     g_allocations = 0;

@@ -26,6 +26,15 @@ script lives in). Prints each file over or under its count; exits 1 on one.
 check-settings-reads.py --self-test: the check finds a read planted in a
 logic library of a small tree of its own, passes it in a window library, a
 test, a comment and the start, and finds a stale line of the list.
+
+check-settings-reads.py --tests [SOURCE_ROOT]: the same for the tests of
+logic. A test program that is no window test (its zuq_add_test has no
+WIDGETS_MAIN) hands the code it tests the values it needs: its sources, and
+the headers of tests folders they include, neither set, reset, load nor
+read either global. Uses not yet turned into values are listed in
+scripts/settings-in-tests-known.txt, in the same form, a list that only
+shrinks. --tests --self-test: finds a use planted in a logic test and in a
+header it includes, passes one in a window test.
 """
 import os
 import re
@@ -36,6 +45,7 @@ import sourcetree  # noqa: E402
 
 READ = re.compile(r"\b(theApp|theUIConfig)\b")
 KNOWN = "scripts/settings-reads-known.txt"
+TESTS_KNOWN = "scripts/settings-in-tests-known.txt"
 # The client's start, which builds every window and hands the settings down,
 # and the settings store itself.
 ALLOWED_PREFIXES = ("client/karvela/",)
@@ -43,6 +53,8 @@ STORE_FILES = {"client/core/CZuqClientApp.h", "client/core/CZuqClientApp.cpp", "
                "client/core/CUIConfig.cpp"}
 _SOURCES = re.compile(r"\b(add_library|target_sources)\s*\(([^)]*)\)", re.S)
 _WORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "STATIC", "SHARED", "OBJECT", "MODULE"}
+_TESTS = re.compile(r"\bzuq_add_test\s*\(([^)]*)\)", re.S)
+_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 
 
 def logic_files(root):
@@ -76,6 +88,37 @@ def logic_files(root):
     return result
 
 
+def count_uses(text):
+    """The uses of either global in code, not in a comment."""
+    count = 0
+    in_block = False
+    for line in text.splitlines():
+        code = ""
+        rest = line
+        while rest:
+            if in_block:
+                end = rest.find("*/")
+                if end < 0:
+                    rest = ""
+                    break
+                rest = rest[end + 2:]
+                in_block = False
+                continue
+            start_block, start_line = rest.find("/*"), rest.find("//")
+            if start_line >= 0 and (start_block < 0 or start_line < start_block):
+                code += rest[:start_line]
+                break
+            if start_block >= 0:
+                code += rest[:start_block]
+                rest = rest[start_block + 2:]
+                in_block = True
+                continue
+            code += rest
+            break
+        count += len(READ.findall(code))
+    return count
+
+
 def reads(root):
     """{file: count} of the reads in logic files outside the start and the store."""
     logic = logic_files(root)
@@ -83,40 +126,56 @@ def reads(root):
     for path in sourcetree.production_files(root):
         if path not in logic or path.startswith(ALLOWED_PREFIXES) or path in STORE_FILES:
             continue
-        count = 0
-        in_block = False
-        for line in sourcetree.read_text(root, path).splitlines():
-            code = ""
-            rest = line
-            while rest:
-                if in_block:
-                    end = rest.find("*/")
-                    if end < 0:
-                        rest = ""
-                        break
-                    rest = rest[end + 2:]
-                    in_block = False
-                    continue
-                start_block, start_line = rest.find("/*"), rest.find("//")
-                if start_line >= 0 and (start_block < 0 or start_line < start_block):
-                    code += rest[:start_line]
-                    break
-                if start_block >= 0:
-                    code += rest[:start_block]
-                    rest = rest[start_block + 2:]
-                    in_block = True
-                    continue
-                code += rest
-                break
-            count += len(READ.findall(code))
+        count = count_uses(sourcetree.read_text(root, path))
         if count:
             found[path] = count
     return found
 
 
-def known(root):
+def logic_test_files(root):
+    """The sources of the test programs that are no window tests, with the
+    headers of tests folders they include (at any depth)."""
+    files = set()
+    for path in sourcetree.tracked_files(root, extensions=None):
+        if os.path.basename(path) != "CMakeLists.txt":
+            continue
+        text = "\n".join(line.split("#", 1)[0] for line in sourcetree.read_text(root, path).splitlines())
+        folder = os.path.dirname(path)
+        for body in _TESTS.findall(text):
+            words = body.split()
+            if "WIDGETS_MAIN" in words or "SOURCES" not in words:
+                continue
+            for word in words[words.index("SOURCES") + 1:]:
+                if word == "LIBS":
+                    break
+                if "$" not in word and word.endswith(sourcetree.SOURCE_EXTENSIONS):
+                    files.add(os.path.normpath(os.path.join(folder, word)))
+    todo = sorted(files)
+    while todo:
+        path = todo.pop()
+        if not os.path.isfile(os.path.join(root, path)):
+            continue
+        for name in _INCLUDE.findall(sourcetree.read_text(root, path)):
+            if "/tests/" in name and name not in files and os.path.isfile(os.path.join(root, name)):
+                files.add(name)
+                todo.append(name)
+    return files
+
+
+def test_uses(root):
+    """{file: count} of the uses of either global in the tests of logic."""
+    found = {}
+    for path in sorted(logic_test_files(root)):
+        if os.path.isfile(os.path.join(root, path)):
+            count = count_uses(sourcetree.read_text(root, path))
+            if count:
+                found[path] = count
+    return found
+
+
+def known(root, name=KNOWN):
     result = {}
-    path = os.path.join(root, KNOWN)
+    path = os.path.join(root, name)
     if os.path.exists(path):
         with open(path, encoding="utf-8") as handle:
             for line in handle:
@@ -127,16 +186,76 @@ def known(root):
     return result
 
 
-def problems(root):
-    found, listed = reads(root), known(root)
+def compare(found, listed, name):
     out = []
     for path, count in sorted(found.items()):
         if count > listed.get(path, 0):
-            out.append(f"{path}: {count} read(s) of the settings' globals, {listed.get(path, 0)} listed")
+            out.append(f"{path}: {count} use(s) of the settings' globals, {listed.get(path, 0)} listed")
     for path, count in sorted(listed.items()):
         if found.get(path, 0) < count:
-            out.append(f"{path}: listed with {count}, reads {found.get(path, 0)} (lower the line in {KNOWN})")
+            out.append(f"{path}: listed with {count}, uses {found.get(path, 0)} (lower the line in {name})")
     return out
+
+
+def problems(root):
+    return compare(reads(root), known(root), KNOWN)
+
+
+def test_problems(root):
+    return compare(test_uses(root), known(root, TESTS_KNOWN), TESTS_KNOWN)
+
+
+def check_tests(root):
+    out = test_problems(root)
+    if out:
+        print("Tests of logic name the settings' globals (theApp, theUIConfig) beyond " + TESTS_KNOWN +
+              ": hand the code under test the values instead:")
+        for line in out:
+            print("  " + line)
+        return 1
+    total = sum(known(root, TESTS_KNOWN).values())
+    print(f"No new use of the settings' globals in the tests of logic ({total} listed to go).")
+    return 0
+
+
+def self_test_tests():
+    import tempfile
+
+    def run(files):
+        with tempfile.TemporaryDirectory(prefix="settings-tests-") as root:
+            for name, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+                with open(os.path.join(root, name), "w", encoding="utf-8") as handle:
+                    handle.write(text)
+            return test_problems(root)
+
+    clean = {
+        "client/model/tests/CMakeLists.txt": "zuq_add_test(model_tests QT_MAIN\n  SOURCES ModelTest.cpp\n"
+        "  LIBS Zuq::model)\nzuq_add_test(view_tests WIDGETS_MAIN SOURCES ViewTest.cpp LIBS Zuq::view)\n",
+        "client/model/tests/ModelTest.cpp": '#include "client/model/tests/Support.h"\n'
+        "// theUIConfig = CUIConfig(); no more\nTEST(M, A) { CModel m(Settings()); }\n",
+        "client/model/tests/Support.h": "inline int Settings() { return 1; }\n",
+        "client/model/tests/ViewTest.cpp": "TEST(V, A) { theUIConfig.unit = 1; }\n",
+    }
+    ok = run(clean) == []
+    for name, text in (("client/model/tests/ModelTest.cpp", "TEST(M, A) { theApp.SetSpeedUnit(1); }\n"),
+                       ("client/model/tests/Support.h", "inline int Settings() { return theApp.GetUnit(); }\n")):
+        planted = dict(clean)
+        planted[name] = text
+        if len(run(planted)) != 1:
+            print(f"self-test: a use in {name} not found")
+            ok = False
+        planted[TESTS_KNOWN] = name + " 1\n"
+        if run(planted) != []:
+            print(f"self-test: a listed use in {name} refused")
+            ok = False
+    stale = dict(clean)
+    stale[TESTS_KNOWN] = "client/model/tests/ModelTest.cpp 1\n"
+    if len(run(stale)) != 1:
+        print("self-test: a stale line of the tests' list not found")
+        ok = False
+    print("self-test " + ("passed" if ok else "FAILED"))
+    return 0 if ok else 1
 
 
 def check(root):
@@ -194,4 +313,6 @@ def self_test():
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--tests"]:
+        sys.exit(sourcetree.run_check(__file__, check_tests, self_test_tests, sys.argv[:1] + sys.argv[2:]))
     sys.exit(sourcetree.run_check(__file__, check, self_test, sys.argv))

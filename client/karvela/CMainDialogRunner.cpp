@@ -22,6 +22,7 @@
 #include "client/karvela/CQuitSignals.h"
 #include "client/karvela/CRecSearchHost.h"
 #include "client/karvela/CStatisticServices.h"
+#include "client/karvela/DevModelSettingsRead.h"
 #include "client/karvela/MainDialogOffscreen.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
@@ -304,11 +305,12 @@ private:
 };
 
 // What the system settings sheet calls of the other windows: the preview
-// pages, the event pane, the track pane and the main window while it exists.
+// pages, the event pane, the track pane, the live streams and the main
+// window while it exists.
 class CSystemSetHost : public ISystemSetHost {
 public:
-    CSystemSetHost(const CMainServices& services, CZuqClientDlg* const* current)
-        : m_services(services), m_current(current)
+    CSystemSetHost(const CMainServices& services, CVideoDataRecv& streams, CZuqClientDlg* const* current)
+        : m_services(services), m_streams(streams), m_current(current)
     {
     }
     void ResetIdleTimers() override
@@ -334,6 +336,9 @@ public:
     }
     void SettingsChanged() override
     {
+        // The streams opened from now on reach the devices as the video
+        // page says.
+        m_streams.SetConnectMode(theApp.GetCntMode());
         if (CZuqClientDlg* window = *m_current)
             window->SettingsChanged();
     }
@@ -345,6 +350,7 @@ public:
 
 private:
     const CMainServices& m_services;
+    CVideoDataRecv& m_streams;
     CZuqClientDlg* const* m_current;
 };
 
@@ -471,6 +477,10 @@ CMainDialogRun::CMainDialogRun(const CClientModel& model, IAccountPicker& accoun
       }),
       m_media(CLiveMedia::Process()), m_formatLookup(model)
 {
+    // The device model and the live streams follow the settings as the
+    // settings files hold them; the streams follow the video page's changes.
+    m_model.devices.SetSettings(ReadDevModelSettings());
+    m_media.streams.SetConnectMode(theApp.GetCntMode());
 }
 
 // The login: its server channels, the roads of statuses and alarms and
@@ -615,7 +625,7 @@ void CMainDialogRun::BuildSearchAndAlarmWindows()
 // export, picker and address map.
 void CMainDialogRun::BuildSettingsAndStatistics()
 {
-    m_settingsHost.emplace(m_services, &m_current);
+    m_settingsHost.emplace(m_services, m_media.streams, &m_current);
     m_systemSettings.emplace(&*m_settingsHost);
     m_services.commandDialogs[cmd::kSystemSettings] = &*m_systemSettings;
     m_passwordChange.emplace();

@@ -15,6 +15,7 @@ void CDevStatusBatch::Apply(const _IDNVehicleRunning* records, int count, std::v
         return;
     out->reserve(static_cast<size_t>(count));
     std::lock_guard<CMutexLock> lock(m_list.m_lock);
+    const bool lastValidOnly = m_settings.lastValidPosition;
     if (m_placesAt != m_list.m_numbersMoved) {
         m_places.clear();
         m_placesAt = m_list.m_numbersMoved;
@@ -37,7 +38,7 @@ void CDevStatusBatch::Apply(const _IDNVehicleRunning* records, int count, std::v
             auto it = m_list.m_idnoIndex.find(raw);
             device = it == m_list.m_idnoIndex.end() ? nullptr : it->second;
         }
-        int stored = device ? device->ApplyStatus(records[i], true) : 0;
+        int stored = device ? device->ApplyStatus(records[i], true, lastValidOnly) : 0;
         out->push_back({device, stored});
     }
 }

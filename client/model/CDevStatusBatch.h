@@ -13,6 +13,7 @@
 #include <vector>
 
 class CDevListState;
+struct CDevModelSettings;
 class CVDvsDevice;
 struct _IDNVehicleRunning;
 
@@ -25,13 +26,15 @@ public:
         int stored;
     };
 
-    // list: the device model's list whose devices the batches name
-    // (outlives the batch).
-    explicit CDevStatusBatch(CDevListState& list) : m_list(list) {}
+    // list: the device model's list whose devices the batches name;
+    // settings: the model's, read under the list's lock (both outlive the
+    // batch).
+    CDevStatusBatch(CDevListState& list, const CDevModelSettings& settings) : m_list(list), m_settings(settings) {}
     CDevStatusBatch(const CDevStatusBatch&) = delete;
     CDevStatusBatch& operator=(const CDevStatusBatch&) = delete;
 
-    // Applies a batch of status records (only newer ones are stored), each
+    // Applies a batch of status records (only newer ones are stored, and
+    // only those with a valid position when the settings say so), each
     // device found through the identity-number index. out gets one result
     // per record. first: the place of records[0] in its batch when a batch
     // is applied in slices (the places of a batch's records are kept from
@@ -40,6 +43,7 @@ public:
 
 private:
     CDevListState& m_list;
+    const CDevModelSettings& m_settings;
     // Where each record of the last status batch found its device: the
     // device the index gave position i. The poll reports the same devices
     // in the same order each time, so a record is matched by comparing its

@@ -1,7 +1,6 @@
 #include "client/model/CDevTreeBuild.h"
 
 #include "base/Utf16.h"
-#include "client/core/CUIConfig.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
@@ -31,8 +30,10 @@ void PrefetchDevice(const CVDvsDevice* device)
 
 } // namespace
 
-CDevTreeBuild::CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online)
-    : m_groupsByParent(groups.Children()), m_flat(groups.Flat()), m_devices(devices), m_online(std::move(online))
+CDevTreeBuild::CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online,
+                             const CDevModelSettings& settings)
+    : m_groupsByParent(groups.Children()), m_flat(groups.Flat()), m_devices(devices), m_online(std::move(online)),
+      m_settings(settings)
 {
 }
 
@@ -58,7 +59,7 @@ void CDevTreeBuild::MakePlan(CDevTreePlan* plan, const std::string& rootText, bo
 // then the devices of each group put together (in id order, as they came).
 void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
 {
-    const bool withNetFlow = theUIConfig.UI_StatisticControl_DevNetFlowStatistic != 0;
+    const bool withNetFlow = m_settings.trafficShown;
     std::vector<CDevTreePlan::DeviceFacts>& all = plan->m_facts;
     std::string& texts = plan->m_deviceTexts;
     all.clear();
@@ -188,8 +189,9 @@ void CDevTreeBuild::OpenParent(CDevTreePlan* plan, int parentId, uint32_t row)
     }
     // Usually in order already (devices numbered in name order): then not
     // sorted; else their places are sorted, not the keys themselves.
-    const auto before = [&children](uint32_t a, uint32_t b) {
-        return devtree::CompareKeys(children[a].key, children[b].key) < 0;
+    const DevTreeSortOrder sortOrder = m_settings.treeSort;
+    const auto before = [&children, sortOrder](uint32_t a, uint32_t b) {
+        return devtree::CompareKeys(children[a].key, children[b].key, sortOrder) < 0;
     };
     std::vector<uint32_t> order(children.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -201,7 +203,7 @@ void CDevTreeBuild::OpenParent(CDevTreePlan* plan, int parentId, uint32_t row)
     for (const uint32_t at : order)
         keys.push_back(std::move(children[at].key));
     std::vector<int> ranks;
-    devtree::RankSortedKeys(keys, &ranks);
+    devtree::RankSortedKeys(keys, sortOrder, &ranks);
     Open open{row, {}, 0};
     open.children.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

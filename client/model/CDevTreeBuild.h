@@ -11,6 +11,7 @@
 
 #include "client/model/CDevGroupTree.h"
 #include "client/model/CDevTreePlan.h"
+#include "client/model/DevModelSettings.h"
 #include "client/model/DevTreeItems.h"
 
 #include <cstdint>
@@ -32,9 +33,11 @@ public:
     using ChannelImage = int (*)(int deviceId, int channel);
 
     // The groups the tree shows (each children list in ascending id), the
-    // devices in ascending id; the model's lock is held by the caller while
-    // the plan's device pointers are used.
-    CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online);
+    // devices in ascending id, the model's settings (the order, whether
+    // rows show traffic); the model's lock is held by the caller while the
+    // plan's device pointers are used.
+    CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online,
+                  const CDevModelSettings& settings);
     // The plan of the tree: the root, below it the groups whose parent is -1
     // and the devices of group -1, and below each group its own (with a
     // flat group tree: every device below the root, no group).
@@ -74,6 +77,7 @@ private:
     const bool m_flat;
     const std::vector<CVDvsDevice*>& m_devices;
     OnlineQuery m_online;
+    const CDevModelSettings& m_settings;
     // The names not in ASCII, in UTF-16, by the index of their facts.
     std::unordered_map<uint32_t, std::u16string> m_wideNames;
     std::vector<Open> m_open;

@@ -1,7 +1,6 @@
 #include "client/model/CDevTreeViews.h"
 
 #include "base/Utf16.h"
-#include "client/core/CUIConfig.h"
 #include "client/core/records/DeviceRecords.h"
 #include "client/model/CDevTreeBuild.h"
 
@@ -108,8 +107,9 @@ void CDevTreeViews::SortChildren(IDevTreeView* tree, DevTreeItem parent)
         }
         keys.push_back(std::move(key));
     }
-    const auto before = [](const devtree::SortKey& a, const devtree::SortKey& b) {
-        return devtree::CompareKeys(a, b) < 0;
+    const DevTreeSortOrder sortOrder = m_settings.treeSort;
+    const auto before = [sortOrder](const devtree::SortKey& a, const devtree::SortKey& b) {
+        return devtree::CompareKeys(a, b, sortOrder) < 0;
     };
     // Already in order (a status batch that moved no item in this parent):
     // a stable sort would leave every item where it is.
@@ -126,7 +126,7 @@ void CDevTreeViews::SortChildren(IDevTreeView* tree, DevTreeItem parent)
             tree->ReorderChildren(parent, order);
     }
     if (tree->KeepsSortPlaces()) {
-        devtree::RankSortedKeys(keys, &m_sortRanks);
+        devtree::RankSortedKeys(keys, sortOrder, &m_sortRanks);
         for (size_t i = 0; i < keys.size(); ++i)
             tree->SetSortPlace(keys[i].item, {keys[i].kind, m_sortRanks[i], keys[i].online});
     }
@@ -235,7 +235,7 @@ void CDevTreeViews::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText
     Lock lock(m_list.m_lock);
     CDevGroupTree groups;
     MakeGroupTree(&groups);
-    const bool expand = theUIConfig.UI_DevTreeControl_Expand != 0 || m_list.m_groups.size() == 1;
+    const bool expand = m_settings.groupsExpanded || m_list.m_groups.size() == 1;
     // The live model orders every tree, private copies included; a device
     // it does not know counts as offline.
     CDevListState* live = m_live ? m_live() : nullptr;
@@ -243,7 +243,7 @@ void CDevTreeViews::MakeTreePlan(CDevTreePlan* plan, const std::string& rootText
         CVDvsDevice* liveDevice = live == &m_list ? device : (live ? live->FindDevice(device->GetId()) : nullptr);
         return liveDevice && liveDevice->GetOnline() != 0;
     };
-    CDevTreeBuild(groups, m_list.InIdOrder(), online).MakePlan(plan, rootText, expand);
+    CDevTreeBuild(groups, m_list.InIdOrder(), online, m_settings).MakePlan(plan, rootText, expand);
 }
 
 void CDevTreeViews::MakeGroupTree(CDevGroupTree* groups)

@@ -13,6 +13,7 @@
 #include "client/model/CDevGroupTree.h"
 #include "client/model/CDevListState.h"
 #include "client/model/CDevTreePlan.h"
+#include "client/model/DevModelSettings.h"
 #include "client/model/DevTreeItems.h"
 
 #include <functional>
@@ -26,11 +27,12 @@ class IChannelRecordState;
 
 class CDevTreeViews {
 public:
-    // model: the device model the views show, list: its list (both outlive
-    // the views); live: the live model's list, which orders every tree,
-    // private copies included (null: none).
-    CDevTreeViews(CVMgrDevice& model, CDevListState& list, CDevListState* (*live)())
-        : m_model(model), m_list(list), m_live(live)
+    // model: the device model the views show, list: its list, settings:
+    // its settings, read under the list's lock (all outlive the views);
+    // live: the live model's list, which orders every tree, private copies
+    // included (null: none).
+    CDevTreeViews(CVMgrDevice& model, CDevListState& list, CDevListState* (*live)(), const CDevModelSettings& settings)
+        : m_model(model), m_list(list), m_live(live), m_settings(settings)
     {
     }
     CDevTreeViews(const CDevTreeViews&) = delete;
@@ -83,6 +85,7 @@ private:
     CVMgrDevice& m_model;
     CDevListState& m_list;
     CDevListState* (*m_live)();
+    const CDevModelSettings& m_settings;
     std::vector<std::unique_ptr<CDevCtrl>> m_views;
     // What the last group tree made found of the group table (under the
     // model lock).

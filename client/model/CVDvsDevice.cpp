@@ -2,8 +2,6 @@
 
 #include "base/TickClock.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "common/CommonHelpers.h"
 
@@ -84,7 +82,7 @@ bool CVDvsDevice::IsNetFlowOverLimit() const
     return limitMb != 0 && limitMb * 1024 < usedKb;
 }
 
-int CVDvsDevice::ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer)
+int CVDvsDevice::ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer, bool lastValidOnly)
 {
     uint32_t packed = PackedTime(record);
     // A record with a day or an hour carries its own time; otherwise the
@@ -94,7 +92,7 @@ int CVDvsDevice::ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer)
     else
         GetLocalTime(&m_statusTime);
 
-    if (theUIConfig.position_display_lastvaliddata != 0 && (StatusWord1(record) & 1u) == 0)
+    if (lastValidOnly && (StatusWord1(record) & 1u) == 0)
         return 0;
     if (onlyNewer) {
         SYSTEMTIME incoming{};
@@ -115,7 +113,7 @@ bool CVDvsDevice::HasStatusTime() const
     return (packed & 0x3F) != 0 && ((packed >> 6) & 0x0F) != 0;
 }
 
-bool CVDvsDevice::HasShownAlarm() const
+bool CVDvsDevice::HasShownAlarm(const CDevModelSettings& settings) const
 {
     if (!HasStatusTime())
         return false;
@@ -131,7 +129,7 @@ bool CVDvsDevice::HasShownAlarm() const
         {4, (word & (1u << 26)) != 0},
     };
     for (const AlarmClass& c : classes) {
-        if (c.active && !theUIConfig.IsAlarmImageHidden(c.index))
+        if (c.active && !settings.IsAlarmImageHidden(c.index))
             return true;
     }
     return false;

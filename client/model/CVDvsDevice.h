@@ -10,6 +10,7 @@
 
 #include "base/WinTypes.h"
 #include "client/core/records/DeviceRecords.h"
+#include "client/model/DevModelSettings.h"
 
 #include <string>
 #include <vector>
@@ -63,10 +64,10 @@ public:
 
     // ---- Status ------------------------------------------------------------
     // Stores a 132-byte status record: 1 when stored, 0 when refused (a
-    // record without valid position while only valid positions are shown,
-    // or, with onlyNewer, one not later than the stored one). The status
-    // time moves in every case.
-    int ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer);
+    // record without valid position when lastValidOnly, or, with onlyNewer,
+    // one not later than the stored one). The status time moves in every
+    // case.
+    int ApplyStatus(const _IDNVehicleRunning& record, bool onlyNewer, bool lastValidOnly);
     void GetStatus(_IDNVehicleRunning* out) const { *out = m_status; }
     const _IDNVehicleRunning& GetStatus() const { return m_status; }
     // The stored status carries a year and a month.
@@ -94,8 +95,8 @@ public:
         __builtin_prefetch(last, 0);
     }
     SYSTEMTIME GetStatusTime() const { return m_statusTime; }
-    // The stored status shows an alarm of a class the tree shows.
-    bool HasShownAlarm() const;
+    // The stored status shows an alarm of a class the settings do not hide.
+    bool HasShownAlarm(const CDevModelSettings& settings) const;
 
     // ---- Rows of unconfirmed alarms the event pane shows (not owned) -------
     void AddAlarm(_IDNAlarmInfo* row) { m_alarms.push_back(row); }

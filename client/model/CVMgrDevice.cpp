@@ -2,7 +2,6 @@
 
 #include "base/CodePage.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/records/DeviceRecords.h"
@@ -24,7 +23,19 @@ using Lock = std::lock_guard<CMutexLock>;
 
 } // namespace
 
-CVMgrDevice::CVMgrDevice() : m_statusBatch(*this), m_views(*this, *this, &LiveList) {}
+CVMgrDevice::CVMgrDevice() : m_statusBatch(*this, m_settings), m_views(*this, *this, &LiveList, m_settings) {}
+
+void CVMgrDevice::SetSettings(const CDevModelSettings& settings)
+{
+    Lock lock(m_lock);
+    m_settings = settings;
+}
+
+CDevModelSettings CVMgrDevice::GetSettings()
+{
+    Lock lock(m_lock);
+    return m_settings;
+}
 
 CVMgrDevice::~CVMgrDevice() = default;
 
@@ -263,7 +274,7 @@ int CVMgrDevice::CountInMaintenance()
 
 int CVMgrDevice::CountAlarming()
 {
-    return CountIf([](const CVDvsDevice& d) { return d.HasShownAlarm(); });
+    return CountIf([this](const CVDvsDevice& d) { return d.HasShownAlarm(m_settings); });
 }
 
 CVMgrDevice::StateCounts CVMgrDevice::CountStates()
@@ -275,7 +286,7 @@ CVMgrDevice::StateCounts CVMgrDevice::CountStates()
         counts.onlineInService += d.GetOnline() != 0 && !maintenance ? 1 : 0;
         counts.offlineDamaged += d.IsOfflineDamaged() && !maintenance ? 1 : 0;
         counts.inMaintenance += maintenance ? 1 : 0;
-        counts.alarming += d.HasShownAlarm() ? 1 : 0;
+        counts.alarming += d.HasShownAlarm(m_settings) ? 1 : 0;
     });
     return counts;
 }
@@ -306,8 +317,9 @@ int CVMgrDevice::CountGroupInMaintenance(int groupId)
 
 int CVMgrDevice::CountGroupAlarming(int groupId)
 {
-    return CountIf(
-        [&](const CVDvsDevice& d) { return (groupId == -1 || d.GetGroupId() == groupId) && d.HasShownAlarm(); });
+    return CountIf([&](const CVDvsDevice& d) {
+        return (groupId == -1 || d.GetGroupId() == groupId) && d.HasShownAlarm(m_settings);
+    });
 }
 
 // ---- Filling and changing -------------------------------------------------------
@@ -384,6 +396,7 @@ void CVMgrDevice::CopyTo(CVMgrDevice* target)
         if (!target->m_groups.count(id))
             target->m_groups.emplace(id, std::make_unique<CVDevGroup>(group->GetInfo()));
     }
+    target->m_settings = m_settings;
     target->RebuildIdnoIndex();
     ++target->m_listRevision;
     ++target->m_idnoRevision;

@@ -21,6 +21,7 @@
 #include "client/model/CDevTreeViews.h"
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
+#include "client/model/DevModelSettings.h"
 #include "client/model/DevTreeItems.h"
 #include "common/CMutexLock.h"
 
@@ -86,6 +87,13 @@ public:
     // allocated); ReleaseInstance deletes it at shut-down.
     static CVMgrDevice* GetInstance();
     static void ReleaseInstance();
+
+    // ---- Settings (DevModelSettings.h) ------------------------------------
+    // What the model follows: the statuses it takes, the alarms it counts,
+    // the order and rows of its trees. A new model follows the defaults
+    // until it is handed its own.
+    void SetSettings(const CDevModelSettings& settings);
+    CDevModelSettings GetSettings();
 
     // ---- Look-ups ---------------------------------------------------------
     using CDevListState::FindDevice;
@@ -222,8 +230,8 @@ public:
     // value cover the model's devices while it stays.
     uint64_t GetIdnoRevision() const { return m_idnoRevision.load(); }
     // Deep copy of every device record and group record into target (live
-    // state is not copied). An id the target already holds keeps its old
-    // object; nothing is left over.
+    // state is not copied), and of the settings. An id the target already
+    // holds keeps its old object; nothing is left over.
     void CopyTo(CVMgrDevice* target);
     void ClearAll();
     // Applies a device information block (alarm type 128) to the device of
@@ -300,6 +308,8 @@ private:
     template <class Visit>
     void ForEachDevice(Visit visit);
 
+    // Under the model lock; the status batch and the views read it there.
+    CDevModelSettings m_settings;
     CDevStatusBatch m_statusBatch;
     CDevTreeViews m_views;
 };

@@ -1,7 +1,6 @@
 #include "client/model/DevTreeItems.h"
 
 #include "base/Utf16.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/IChannelRecordState.h"
 
 #include <vector>
@@ -139,19 +138,19 @@ int CompareNames(const SortKey& a, const SortKey& b)
 
 } // namespace
 
-int CompareKeys(const SortKey& a, const SortKey& b)
+int CompareKeys(const SortKey& a, const SortKey& b, DevTreeSortOrder order)
 {
     if (a.kind == 1 && b.kind == 1 && a.online != b.online)
         return a.online ? -1 : 1;
-    return CompareKeysApartFromOnline(a, b);
+    return CompareKeysApartFromOnline(a, b, order);
 }
 
-int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b)
+int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b, DevTreeSortOrder order)
 {
     if (a.kind != b.kind)
         return a.kind < b.kind ? -1 : 1;
     if (a.kind == 1) {
-        switch (theUIConfig.UI_DevTreeControl_TreeDeviceSortType) {
+        switch (order.devices) {
         case 0:
             return CompareNames(a, b);
         case 1:
@@ -161,7 +160,7 @@ int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b)
         }
     }
     if (a.kind == 0) {
-        switch (theUIConfig.UI_DevTreeControl_TreeGroupSortType) {
+        switch (order.groups) {
         case 0: {
             // std::string compares char_traits<char>, which orders as
             // unsigned char.
@@ -177,7 +176,7 @@ int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b)
     return 0;
 }
 
-void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks)
+void RankSortedKeys(const std::vector<SortKey>& keys, DevTreeSortOrder sortOrder, std::vector<int>* ranks)
 {
     const size_t n = keys.size();
     ranks->assign(n, 0);
@@ -200,7 +199,7 @@ void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks)
     size_t b = offline;
     while (a < offline || b < rest) {
         // Equal names: the online device first, as a stable merge does.
-        if (b == rest || (a < offline && CompareKeysApartFromOnline(keys[b], keys[a]) >= 0))
+        if (b == rest || (a < offline && CompareKeysApartFromOnline(keys[b], keys[a], sortOrder) >= 0))
             order.push_back(a++);
         else
             order.push_back(b++);
@@ -209,7 +208,7 @@ void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks)
         order.push_back(i);
     int rank = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (i > 0 && CompareKeysApartFromOnline(keys[order[i - 1]], keys[order[i]]) != 0)
+        if (i > 0 && CompareKeysApartFromOnline(keys[order[i - 1]], keys[order[i]], sortOrder) != 0)
             ++rank;
         (*ranks)[order[i]] = rank;
     }

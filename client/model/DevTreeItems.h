@@ -9,6 +9,7 @@
 #pragma once
 
 #include "client/model/CDevCtrl.h"
+#include "client/model/DevModelSettings.h"
 
 #include <string>
 #include <string_view>
@@ -63,21 +64,21 @@ struct SortKey {
     std::string groupName; // legacy bytes, compared unsigned
 };
 
-// Three-way tree order under the UI configuration's sort settings: negative
+// Three-way tree order under the sort order the model was handed: negative
 // a first, positive b first, 0 equal. Every case is a consistent order, so a
 // stable sort keeps equal items (and all items under an unknown sort
 // setting) in insertion order.
-int CompareKeys(const SortKey& a, const SortKey& b);
+int CompareKeys(const SortKey& a, const SortKey& b, DevTreeSortOrder order);
 // The same with the online flags left out: 0 for two devices of one name
 // (or id) whatever their flags.
-int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b);
+int CompareKeysApartFromOnline(const SortKey& a, const SortKey& b, DevTreeSortOrder order);
 
 // For keys in tree order (CompareKeys): the place of each in the order
 // with the online flags left out (CompareKeysApartFromOnline), equal keys
 // sharing a place; (*ranks)[i] is that of keys[i]. The online devices and
 // the offline ones are each in that order already, so the two are merged:
 // one comparison a key or two, no sort.
-void RankSortedKeys(const std::vector<SortKey>& keys, std::vector<int>* ranks);
+void RankSortedKeys(const std::vector<SortKey>& keys, DevTreeSortOrder sortOrder, std::vector<int>* ranks);
 
 // True when every byte of the text is below 0x80.
 bool IsAsciiName(std::string_view text);

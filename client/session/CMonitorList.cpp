@@ -442,7 +442,7 @@ void CMonitorList::OnRunning(_IDNVehicleRunning* record)
         PutVehicleRunningObj(record);
         return;
     }
-    device->ApplyStatus(*record, false);
+    device->ApplyStatus(*record, false, Settings().texts.lastValidPosition);
     for (IVehicleFollower* follower : m_rows.Followers())
         follower->UpdateStatus(device, *record);
     MonitorRow* row = m_rows.RowOf(device->GetId());

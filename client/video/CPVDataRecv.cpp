@@ -1,6 +1,5 @@
 #include "client/video/CPVDataRecv.h"
 
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVMgrDevice.h"
 #include "common/CAutoLock.h"
 #include "platform/livrane/LivraneMedia.h"
@@ -16,12 +15,12 @@ CPVDataRecv::~CPVDataRecv()
     Close();
 }
 
-void CPVDataRecv::AddConsumer(CPVDataProc* consumer, int deviceId, int channel, int stream)
+void CPVDataRecv::AddConsumer(CPVDataProc* consumer, int deviceId, int channel, int stream, int connectMode)
 {
     // A stream opened for an unknown device stays closed; each join tries
     // again, so a device that arrived since gets its session.
     if (!m_session)
-        Open(deviceId, channel, stream);
+        Open(deviceId, channel, stream, connectMode);
     {
         CAutoLock lock(&m_consumerLock);
         m_consumers.push_back(consumer);
@@ -52,7 +51,7 @@ bool CPVDataRecv::IsEmpty()
     return m_consumers.empty();
 }
 
-void CPVDataRecv::Open(int deviceId, int channel, int stream)
+void CPVDataRecv::Open(int deviceId, int channel, int stream, int connectMode)
 {
     if (m_session)
         return;
@@ -65,7 +64,7 @@ void CPVDataRecv::Open(int deviceId, int channel, int stream)
             m_consumers.reserve(16); // joins rarely grow the list; the fan-out never does
     }
     void* session = nullptr;
-    if (LVR_OpenLive(device->GetIdno().c_str(), channel, stream, theApp.GetCntMode(), 1, &session) != 0 || !session)
+    if (LVR_OpenLive(device->GetIdno().c_str(), channel, stream, connectMode, 1, &session) != 0 || !session)
         return;
     m_session = session;
     LVR_SetLiveMsgCB(session, this, &CPVDataRecv::StatusCallback);

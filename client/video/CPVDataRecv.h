@@ -34,10 +34,12 @@ public:
     CPVDataRecv(const CPVDataRecv&) = delete;
     CPVDataRecv& operator=(const CPVDataRecv&) = delete;
 
-    void AddConsumer(CPVDataProc* consumer, int deviceId, int channel, int stream);
+    // connectMode: how the live-media library reaches the device (the
+    // operator's video setting), used when the join opens the session.
+    void AddConsumer(CPVDataProc* consumer, int deviceId, int channel, int stream, int connectMode);
     void RemoveConsumer(CPVDataProc* consumer);
     // Opens the session unless one is open or the device is unknown.
-    void Open(int deviceId, int channel, int stream);
+    void Open(int deviceId, int channel, int stream, int connectMode);
     void Close();
     void EnableAudio();
     void GetBitRate(int* kbps);

@@ -44,7 +44,7 @@ void CVideoDataRecv::AddConsumer(int deviceId, int channel, int stream, CPVDataP
     const std::string key = MakeVideoKey(deviceId, channel, stream);
     const auto it = m_streams.find(key);
     CPVDataRecv* recv = it != m_streams.end() ? it->second : new CPVDataRecv(m_devices);
-    recv->AddConsumer(consumer, deviceId, channel, stream);
+    recv->AddConsumer(consumer, deviceId, channel, stream, m_connectMode);
     if (it != m_streams.end())
         return;
     if (recv->IsEmpty())

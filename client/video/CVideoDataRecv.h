@@ -12,6 +12,7 @@
 #include "client/video/CPVDataRecv.h"
 #include "common/CMutexLock.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -31,6 +32,12 @@ public:
     CVideoDataRecv(const CVideoDataRecv&) = delete;
     CVideoDataRecv& operator=(const CVideoDataRecv&) = delete;
 
+    // How the live-media library reaches the devices (the operator's video
+    // setting, handed in by the client's start and again when the operator
+    // changes it): the streams opened from then on use it. 0 until set.
+    void SetConnectMode(int mode) { m_connectMode = mode; }
+    int GetConnectMode() const { return m_connectMode; }
+
     void AddConsumer(int deviceId, int channel, int stream, CPVDataProc* consumer);
     void RemoveConsumer(int deviceId, int channel, int stream, CPVDataProc* consumer);
     CPVDataRecv* FindStream(int deviceId, int channel, int stream);
@@ -43,5 +50,6 @@ public:
 private:
     CVMgrDevice& m_devices;
     CMutexLock m_lock; // the registry lock; guards m_streams
+    std::atomic<int> m_connectMode{0};
     std::map<std::string, CPVDataRecv*> m_streams;
 };

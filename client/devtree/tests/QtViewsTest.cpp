@@ -1,5 +1,4 @@
 // The Qt item-widget views driven by the device model.
-#include "client/core/CUIConfig.h"
 #include "client/devtree/CDevItemIndex.h"
 #include "client/devtree/CQtDevListView.h"
 #include "client/devtree/CQtDevTreeView.h"
@@ -27,7 +26,6 @@ namespace {
 
 TEST(QtViewsTest, TreeAndListFollowTheModel)
 {
-    theUIConfig = CUIConfig();
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     model->ClearAll();
     model->AddGroup(MakeGroup(10, "g", -1));
@@ -73,9 +71,10 @@ TEST(QtViewsTest, TreeAndListFollowTheModel)
 // group, the opened items, the current item, and the item roles.
 TEST(QtViewsTest, ABuiltTreeShowsItsOrderExpansionAndSelection)
 {
-    theUIConfig = CUIConfig();
-    theUIConfig.UI_DevTreeControl_Expand = 1;
     CVMgrDevice* model = CVMgrDevice::GetInstance();
+    CDevModelSettings settings;
+    settings.groupsExpanded = true;
+    model->SetSettings(settings);
     model->ClearAll();
     model->AddGroup(MakeGroup(10, "g", -1));
     model->AddGroup(MakeGroup(20, "h", 10));
@@ -141,7 +140,6 @@ TEST(QtViewsTest, ABuiltTreeShowsItsOrderExpansionAndSelection)
 
     model->Unregister(static_cast<IDevTreeView*>(&tree));
     CVMgrDevice::ReleaseInstance();
-    theUIConfig = CUIConfig();
 }
 
 // What an item and those below it show, one line each: the text, the
@@ -192,7 +190,6 @@ void AddFleet(CVMgrDevice* model, int round)
 // and an item that was given a role of its own not taken back with it.
 TEST(QtViewsTest, ARebuildShowsWhatAFreshTreeShowsWhateverItTakesBack)
 {
-    theUIConfig = CUIConfig();
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     model->ClearAll();
     AddFleet(model, 0);
@@ -289,7 +286,6 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        theUIConfig = CUIConfig();
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         Fleet fleet;
         for (int d = 1; d <= 30; ++d)
@@ -326,7 +322,6 @@ TEST(QtViewsTest, ARebuildTakesEveryUnchangedItemBackWhereverTheListChanged)
         }
         CVMgrDevice::ReleaseInstance();
     }
-    theUIConfig = CUIConfig();
 }
 
 // The tree's index finds every device's item, whether the ids lie close
@@ -344,7 +339,6 @@ TEST(QtViewsTest, TheItemIndexFindsEveryDeviceOfTheTree)
         {"far apart", {3, 1500000, 900000000}, {4, 0, 900000001}},
         {"one device", {42}, {41, 43}},
     };
-    theUIConfig = CUIConfig();
     CVMgrDevice* model = CVMgrDevice::GetInstance();
     for (const Case& c : cases) {
         model->ClearAll();
@@ -466,10 +460,10 @@ TEST(QtViewsTest, OnlineChangesSortedByPlacesAsTheModelsFullSortSortsThem)
     constexpr int kDevices = 48;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.deviceSort << "/" << c.groupSort);
-        theUIConfig = CUIConfig();
-        theUIConfig.UI_DevTreeControl_TreeDeviceSortType = c.deviceSort;
-        theUIConfig.UI_DevTreeControl_TreeGroupSortType = c.groupSort;
         CVMgrDevice* model = CVMgrDevice::GetInstance();
+        CDevModelSettings settings;
+        settings.treeSort = {c.deviceSort, c.groupSort};
+        model->SetSettings(settings);
         model->ClearAll();
         model->AddGroup(MakeGroup(10, "g", -1));
         model->AddGroup(MakeGroup(11, "\xE5\x95\x8A", -1));
@@ -515,7 +509,6 @@ TEST(QtViewsTest, OnlineChangesSortedByPlacesAsTheModelsFullSortSortsThem)
         model->SortChildren(&placed, renamed->parent());
         EXPECT_EQ(placed.SortByPlaces(renamed->parent()), 0);
     }
-    theUIConfig = CUIConfig();
     CVMgrDevice::ReleaseInstance();
 }
 

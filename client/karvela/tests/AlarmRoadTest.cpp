@@ -414,7 +414,7 @@ TEST(AlarmRoadTest, AnAlarmFromTheSimulatorRunsItsRuleAndIsAcknowledgedAndShield
         unknown.gps.status1 &= ~1u;
         unknown.gps.longitude = unknown.gps.latitude = 0;
         unknown.gps.dateTime = 63u | (12u << 6) | (31u << 10); // later than any status the poll brings
-        ASSERT_EQ(1, bus2->ApplyStatus(unknown, false));
+        ASSERT_EQ(1, bus2->ApplyStatus(unknown, false, false));
         _tagArmAction rule2;
         store->GetAction(1002, &rule2);
         rule2.item[CAlarmLinkage::ItemOfAlarmType(6)].mapFocus = 1;

@@ -35,7 +35,7 @@ protected:
         _IDNVehicleRunning run = MakeStatus("ID1", PackTime(2026, 12, 12, 8, 30, 5), 1);
         run.gps.longitude = 114100000;
         run.gps.latitude = 22600000;
-        model->FindDevice(1)->ApplyStatus(run, false);
+        model->FindDevice(1)->ApplyStatus(run, false, false);
         MiravelClearMapCallLog();
     }
     void TearDown() override { CVMgrDevice::GetInstance()->ClearAll(); }

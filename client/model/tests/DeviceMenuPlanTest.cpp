@@ -251,15 +251,11 @@ protected:
     static void TearDownTestSuite() { theApp.ReleaseLanguage(); }
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
         m_model = CVMgrDevice::GetInstance();
+        m_model->SetSettings({});
         m_model->ClearAll();
     }
-    void TearDown() override
-    {
-        m_model->ClearAll();
-        theUIConfig = CUIConfig();
-    }
+    void TearDown() override { m_model->ClearAll(); }
     CVDvsDevice* Add(int id, int group, int online)
     {
         m_model->AddDevice(MakeDevice(id, "bus " + std::to_string(id), std::to_string(9000 + id), group, online, 4));
@@ -301,7 +297,7 @@ TEST_F(DevInfoRowsTest, GroupRatesDamagedDaysAndDiskAlarmTexts)
 
     // A status time and status word 1 of 0, every class shown: 80288 then 63012.
     CVDvsDevice* disk = Add(6, 7, 1);
-    disk->ApplyStatus(MakeStatus("9006", PackTime(2026, 5, 1, 8, 0, 0), 0), false);
+    disk->ApplyStatus(MakeStatus("9006", PackTime(2026, 5, 1, 8, 0, 0), 0), false, false);
     EXPECT_EQ(devinfo::DiskAlarmText(*disk, {}), "T80288T63012");
     const auto diskRows = devinfo::DiskAlarmRows(*m_model, 7, {});
     ASSERT_EQ(diskRows.size(), 1u);

@@ -1,6 +1,5 @@
 #include "base/TickClock.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVMgrDevice.h"
@@ -37,19 +36,22 @@ struct Loaded {
     }
 };
 
+// The settings of a model that orders its trees so.
+CDevModelSettings SortedBy(int deviceSort, int groupSort)
+{
+    CDevModelSettings settings;
+    settings.treeSort = {deviceSort, groupSort};
+    return settings;
+}
+
 class DeviceModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
         m_model = CVMgrDevice::GetInstance();
         m_model->ClearAll();
     }
-    void TearDown() override
-    {
-        CVMgrDevice::ReleaseInstance();
-        theUIConfig = CUIConfig();
-    }
+    void TearDown() override { CVMgrDevice::ReleaseInstance(); }
     CVMgrDevice* m_model = nullptr;
 };
 
@@ -65,7 +67,7 @@ TEST_F(DeviceModelTest, MergeKeepsObjectsAndLiveStateAndDropsMissing)
     _tagVehicleOnline service{};
     rec::Put<uint32_t>(&service, rec::kSvcFlowLimitMb, 2048);
     kept->SetServiceRecord(service);
-    ASSERT_EQ(kept->ApplyStatus(MakeStatus("1001", PackTime(2014, 7, 21, 13, 5, 9)), true), 1);
+    ASSERT_EQ(kept->ApplyStatus(MakeStatus("1001", PackTime(2014, 7, 21, 13, 5, 9)), true, false), 1);
     kept->SetLastMsgText("hello");
     kept->SetMapSelected(true);
 
@@ -303,11 +305,11 @@ TEST_F(DeviceModelTest, ApplyStatusTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        theUIConfig.position_display_lastvaliddata = c.lastValidOnly;
         CVDvsDevice device(MakeDevice(1, "a", "1", -1));
         if (c.stored)
-            device.ApplyStatus(MakeStatus("1", c.stored), false);
-        EXPECT_EQ(device.ApplyStatus(MakeStatus("1", c.incoming, c.status1), c.onlyNewer), c.expect);
+            device.ApplyStatus(MakeStatus("1", c.stored), false, c.lastValidOnly != 0);
+        EXPECT_EQ(device.ApplyStatus(MakeStatus("1", c.incoming, c.status1), c.onlyNewer, c.lastValidOnly != 0),
+                  c.expect);
         SYSTEMTIME st = device.GetStatusTime();
         if (c.incoming == t1) {
             EXPECT_EQ(st.wYear, 2014);
@@ -317,7 +319,7 @@ TEST_F(DeviceModelTest, ApplyStatusTable)
     }
     // Without day or hour the arrival time stands in.
     CVDvsDevice device(MakeDevice(1, "a", "1", -1));
-    device.ApplyStatus(MakeStatus("1", PackTime(2014, 7, 0, 0, 5, 9)), false);
+    device.ApplyStatus(MakeStatus("1", PackTime(2014, 7, 0, 0, 5, 9)), false, false);
     SYSTEMTIME now{};
     GetLocalTime(&now);
     EXPECT_EQ(device.GetStatusTime().wYear, now.wYear);
@@ -349,10 +351,11 @@ TEST_F(DeviceModelTest, HasShownAlarmTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word << " " << c.hidden);
-        theUIConfig.UI_DevTreeControl_DevTreeNoDispAlarmImage = c.hidden;
+        CDevModelSettings settings;
+        settings.hiddenAlarmImages = c.hidden;
         CVDvsDevice device(MakeDevice(1, "a", "1", -1));
-        device.ApplyStatus(MakeStatus("1", c.time, c.word), false);
-        EXPECT_EQ(device.HasShownAlarm(), c.expect);
+        device.ApplyStatus(MakeStatus("1", c.time, c.word), false, false);
+        EXPECT_EQ(device.HasShownAlarm(settings), c.expect);
     }
 }
 
@@ -730,8 +733,7 @@ TEST_F(DeviceTreeTest, SortModesAreStableAndConsistent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.deviceSort << "/" << c.groupSort);
-        theUIConfig.UI_DevTreeControl_TreeDeviceSortType = c.deviceSort;
-        theUIConfig.UI_DevTreeControl_TreeGroupSortType = c.groupSort;
+        m_model->SetSettings(SortedBy(c.deviceSort, c.groupSort));
         m_model->BuildTree(&m_tree, "All", false);
         EXPECT_EQ(RootChildren(), c.expect);
         // Sorting again changes nothing.
@@ -757,8 +759,7 @@ TEST_F(DeviceTreeTest, ABuiltTreeIsInTheOrderOfAFullSortOfTheList)
     const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {1, 1, 3}, {0, 1, 4}, {1, 0, 5}, {7, 9, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.deviceSort << "/" << c.groupSort << " seed " << c.seed);
-        theUIConfig.UI_DevTreeControl_TreeDeviceSortType = c.deviceSort;
-        theUIConfig.UI_DevTreeControl_TreeGroupSortType = c.groupSort;
+        m_model->SetSettings(SortedBy(c.deviceSort, c.groupSort));
         m_model->ClearAll();
         Loaded list;
         list.Group(14, "zz", -1).Group(11, "\xB0\xA1", -1).Group(12, "ab", 14).Group(13, "Ab", 14).Group(10, "zz", -1);
@@ -792,6 +793,82 @@ TEST_F(DeviceTreeTest, ABuiltTreeIsInTheOrderOfAFullSortOfTheList)
         for (DevTreeItem parent : parents)
             m_model->SortChildren(&m_tree, parent);
         EXPECT_EQ(Layout(m_tree.GetRootItem()), built);
+    }
+}
+
+// The model follows the settings it is handed, and none other: the
+// statuses its batches take, the alarms it counts, the order, rows and
+// opened groups of its trees; a private copy follows its source's.
+TEST_F(DeviceTreeTest, TheModelFollowsTheSettingsItIsHanded)
+{
+    Loaded list;
+    list.Group(10, "g", -1).Group(11, "h", -1);
+    list.Device(2, "a", "2", -1, 1).Device(1, "b", "1", -1, 1);
+    m_model->MergeFrom(list.model);
+    _tagVehicleOnline service{};
+    rec::Put<uint32_t>(&service, rec::kSvcFlowLimitMb, 2048);
+    m_model->FindDevice(1)->SetServiceRecord(service);
+    const uint32_t quiet = (1u << 8) | (1u << 30);
+    const uint32_t valid = 1u; // bit 0: the position is valid
+    std::vector<CVMgrDevice::StatusResult> results;
+    const _IDNVehicleRunning alarming[] = {MakeStatus("1", PackTime(2020, 1, 2, 3, 4, 5), valid | quiet | (1u << 24))};
+    m_model->ApplyStatusBatch(alarming, 1, &results);
+    ASSERT_EQ(results.at(0).stored, 1);
+
+    struct Case {
+        const char* name;
+        CDevModelSettings settings;
+        int alarming;
+        int invalidStored; // a later status without a valid position
+        std::vector<std::string> rows;
+        bool expanded;
+    };
+    CDevModelSettings hidden;
+    hidden.hiddenAlarmImages = "001";
+    CDevModelSettings validOnly;
+    validOnly.lastValidPosition = true;
+    CDevModelSettings traffic = SortedBy(1, 1);
+    traffic.trafficShown = true;
+    traffic.groupsExpanded = true;
+    const Case cases[] = {
+        {"defaults", {}, 1, 1, {"g", "h", "a", "b"}, false},
+        {"alarm class 2 hidden", hidden, 0, 1, {"g", "h", "a", "b"}, false},
+        {"valid positions only", validOnly, 1, 0, {"g", "h", "a", "b"}, false},
+        {"by id, traffic, opened", traffic, 1, 1, {"g", "h", "b (0.000G/2.000G)", "a"}, true},
+    };
+    uint32_t minute = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_model->SetSettings(c.settings);
+        EXPECT_EQ(m_model->CountAlarming(), c.alarming);
+        EXPECT_EQ(m_model->CountStates().alarming, c.alarming);
+        EXPECT_EQ(m_model->CountGroupAlarming(-1), c.alarming);
+        m_model->BuildTree(&m_tree, "All", false);
+        EXPECT_EQ(RootChildren(), c.rows);
+        CDevTreePlan plan;
+        m_model->MakeTreePlan(&plan, "All");
+        EXPECT_EQ(plan.Expand(), c.expanded);
+        // A private copy takes the settings with the list (not the live
+        // state: its rows show no traffic).
+        CVMgrDevice copy;
+        m_model->CopyTo(&copy);
+        EXPECT_EQ(copy.GetSettings().hiddenAlarmImages, c.settings.hiddenAlarmImages);
+        EXPECT_EQ(copy.GetSettings().lastValidPosition, c.settings.lastValidPosition);
+        EXPECT_EQ(copy.GetSettings().trafficShown, c.settings.trafficShown);
+        CMemTreeView copied;
+        copy.BuildTree(&copied, "All", false);
+        std::vector<std::string> names = c.rows;
+        for (std::string& row : names)
+            row = row.substr(0, row.find(' '));
+        EXPECT_EQ(copied.ChildTexts(copied.GetRootItem()), names);
+        CDevTreePlan copyPlan;
+        copy.MakeTreePlan(&copyPlan, "All");
+        EXPECT_EQ(copyPlan.Expand(), c.expanded);
+        // Last, so the alarm stays for the next case.
+        const _IDNVehicleRunning invalid[] = {
+            MakeStatus("1", PackTime(2020, 1, 2, 3, ++minute, 5), quiet | (1u << 24))};
+        m_model->ApplyStatusBatch(invalid, 1, &results);
+        EXPECT_EQ(results.at(0).stored, c.invalidStored);
     }
 }
 

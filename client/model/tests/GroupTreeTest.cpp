@@ -3,7 +3,6 @@
 // root's id, chains deeper than a tree shows, more groups than it shows):
 // the plan's rows, what the build leaves out and what it refuses, the tree
 // a view gets from the plan, and a group's family in such tables.
-#include "client/core/CUIConfig.h"
 #include "client/model/CDevGroupTree.h"
 #include "client/model/CDevTreePlan.h"
 #include "client/model/CVMgrDevice.h"
@@ -72,12 +71,7 @@ Table Chain(int n)
 
 class GroupTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { theUIConfig = CUIConfig(); }
-    void TearDown() override
-    {
-        CVMgrDevice::ReleaseInstance();
-        theUIConfig = CUIConfig();
-    }
+    void TearDown() override { CVMgrDevice::ReleaseInstance(); }
     CVMgrDevice m_model;
     CDevTreePlan m_plan;
 };

@@ -54,6 +54,26 @@ TEST_F(RegistryTest, TwoConsumersOfOneStreamShareOneSession)
     EXPECT_EQ(Registry().FindStream(1, 0, 1), nullptr);
 }
 
+// A stream reaches its device as the registry was told last (the video
+// setting the client's start hands it): a session opened before a change
+// keeps its way, one opened after it takes the new one.
+TEST_F(RegistryTest, StreamsOpenWithTheConnectModeTheRegistryIsHanded)
+{
+    RecordingConsumer a, b, c;
+    EXPECT_EQ(Registry().GetConnectMode(), 0);
+    Registry().AddConsumer(1, 0, 1, &a);
+    Registry().SetConnectMode(1);
+    Registry().AddConsumer(1, 0, 1, &b); // joins the open session
+    Registry().AddConsumer(1, 1, 1, &c);
+    ASSERT_EQ(Lib().Sessions().size(), 2u);
+    EXPECT_EQ(Lib().Sessions()[0]->mode, 0);
+    EXPECT_EQ(Lib().Sessions()[1]->mode, 1);
+    Registry().RemoveConsumer(1, 0, 1, &a);
+    Registry().RemoveConsumer(1, 0, 1, &b);
+    Registry().RemoveConsumer(1, 1, 1, &c);
+    EXPECT_EQ(Lib().OpenCount(), 0);
+}
+
 TEST_F(RegistryTest, MainAndSubStreamAreTwoSessions)
 {
     RecordingConsumer a, b;

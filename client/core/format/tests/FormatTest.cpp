@@ -94,9 +94,10 @@ TEST_F(FormatTest, SpeedsAndDistancesInBothUnits)
         EXPECT_EQ(FormatSpeedFloat(100, c.unit), c.speedFloat);
         EXPECT_EQ(FormatSpeedParts(80, 0, c.unit), c.parts);
         EXPECT_EQ(FormatSpeedParts(12, 5, c.unit), c.parts2);
-        theApp.SetSpeedUnit(c.unit);
-        EXPECT_EQ(FormatGpsSpeed(s, c.unit), theApp.FormatSpeed(605));
-        theApp.SetSpeedUnit(0);
+        // The settings store, set to the unit, formats a speed alike.
+        CZuqClientApp store;
+        store.SetSpeedUnit(c.unit);
+        EXPECT_EQ(FormatGpsSpeed(s, c.unit), store.FormatSpeed(605));
     }
 }
 

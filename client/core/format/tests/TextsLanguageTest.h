@@ -2,7 +2,6 @@
 // a function chose; loaded once for a test suite.
 #pragma once
 
-#include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +28,5 @@ protected:
         theApp.ReleaseLanguage();
         std::filesystem::remove_all(s_folder);
     }
-    // The settings as the configuration file gives them by default: the
-    // status texts the tests of the formatters read.
-    static void UseDefaultSettings()
-    {
-        theUIConfig = CUIConfig();
-        theUIConfig.UI_DispAAC_Status = 1;
-        theUIConfig.UI_DispSDCard_1_Status = 1;
-        theUIConfig.UI_DispSDCard_2_Status = 1;
-        theUIConfig.UI_ShowDeviceTemplate = 1;
-        theUIConfig.UI_ShowCarTemplate = 1;
-        theApp.SetSpeedUnit(0);
-    }
-
     static inline std::string s_folder;
 };

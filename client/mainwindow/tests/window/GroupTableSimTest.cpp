@@ -107,6 +107,9 @@ protected:
     {
         theUIConfig = CUIConfig();
         theUIConfig.UI_DevTreeControl_Expand = 1; // every group opens: the view lays out every level
+        CDevModelSettings expanded;
+        expanded.groupsExpanded = true; // the model's build opens them as the pane does
+        CVMgrDevice::GetInstance()->SetSettings(expanded);
         CVMgrDevice::GetInstance()->ClearAll();
         m_services.eventPane = &m_events;
     }
@@ -116,6 +119,7 @@ protected:
         if (s_sim)
             StopSimulator();
         CVMgrDevice::GetInstance()->ClearAll();
+        CVMgrDevice::GetInstance()->SetSettings({});
         theUIConfig = CUIConfig();
     }
 

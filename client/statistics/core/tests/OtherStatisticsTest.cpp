@@ -15,14 +15,7 @@ using namespace otherstat;
 
 namespace {
 
-class OtherStatisticsTest : public TextsLanguageTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        TextsLanguageTest::SetUpTestSuite();
-        theApp.SetSpeedUnit(0);
-    }
-};
+class OtherStatisticsTest : public TextsLanguageTest {};
 
 struct Record {
     std::vector<uint8_t> bytes;
