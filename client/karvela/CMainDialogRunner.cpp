@@ -23,6 +23,7 @@
 #include "client/karvela/CRecSearchHost.h"
 #include "client/karvela/CStatisticServices.h"
 #include "client/karvela/MainDialogOffscreen.h"
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
@@ -650,7 +651,7 @@ void CMainDialogRun::BuildTrackPanes()
 // The main window over the session and the services built so far.
 void CMainDialogRun::BuildMainWindow()
 {
-    m_window.emplace(*m_session, m_services);
+    m_window.emplace(*m_session, m_services, &ReadSessionSettings);
     m_life.emplace(*m_session, *m_window);
     m_current = &*m_window;
     m_previewHost.emplace(m_model, &*m_window, &m_services);

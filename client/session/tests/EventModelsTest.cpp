@@ -8,7 +8,6 @@
 // reaching the monitoring list in their order, by the models' own wake or
 // on their view's frames, and back in their pool when they leave.
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVehicleRunning.h"
@@ -126,7 +125,6 @@ class EventModelsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
         FakeBrevant::Get().Reset();
         CVMgrDeviceUserAlarmShield::GetInstance()->SetShieldList({});
         CVMgrDevice* model = CVMgrDevice::GetInstance();
@@ -134,7 +132,7 @@ protected:
         model->AddGroup(MakeGroup(1, "Line 1", -1));
         for (int id = 1; id <= 3; ++id)
             model->AddDevice(MakeDevice(id, "Bus " + std::to_string(id), ModelsIdno(id), 1, 1, 4));
-        m_models = std::make_unique<CEventModels>(CClientModel::Process(), ReadSessionSettings());
+        m_models = std::make_unique<CEventModels>(CClientModel::Process(), CSessionSettings());
         m_models->SetAlarmView(&m_view);
     }
     void TearDown() override
@@ -226,7 +224,7 @@ TEST_F(EventModelsTest, AnAcknowledgementsReplyConfirmsOnlyWithoutError)
 // marker back and the map is forgotten.
 TEST_F(EventModelsTest, TheDevicesAlarmsReachTheMapAndTheWindowsAreReleased)
 {
-    CSessionSettings settings = ReadSessionSettings();
+    CSessionSettings settings;
     settings.alarmFlash = true;
     m_models->SetSettings(settings);
     FlashMap map;
@@ -261,7 +259,7 @@ TEST_F(EventModelsTest, TheDevicesAlarmsReachTheMapAndTheWindowsAreReleased)
 // that come next.
 TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
 {
-    CSessionSettings settings = ReadSessionSettings();
+    CSessionSettings settings;
     settings.mapVehiclesMax = 3;
     settings.alarmRowsMax = 0;
     settings.alarmFlash = false;

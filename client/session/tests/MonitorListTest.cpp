@@ -5,8 +5,6 @@
 // running records.
 #include "base/TickClock.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/tests/TestRecords.h"
@@ -120,9 +118,6 @@ class MonitorListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        theUIConfig = CUIConfig();
-        theApp.SetVehiCount(3);
-        theApp.SetDevOnlineAddGps(0);
         FakeBrevant::Get().Reset();
         CVMgrDevice* model = CVMgrDevice::GetInstance();
         model->ClearAll();
@@ -143,7 +138,11 @@ protected:
         m_view = FakeView();
         m_map = std::make_unique<MonitorFakeMap>();
         m_list = std::make_unique<CMonitorList>(CClientModel::Process());
-        m_list->SetSettings(ReadSessionSettings());
+        // The map takes three vehicles; one coming online does not join.
+        CSessionSettings settings;
+        settings.mapVehiclesMax = 3;
+        settings.onlineJoinsMonitoring = false;
+        m_list->SetSettings(settings);
         m_list->SetView(&m_view);
         m_list->SetMap(m_map.get());
     }

@@ -14,8 +14,7 @@ class VehicleTextsTest : public TextsLanguageTest {
 protected:
     void SetUp() override
     {
-        UseDefaultSettings();
-        // The text settings of UseDefaultSettings' file.
+        // The text settings a default configuration file gives.
         settings = CStatusTextSettings();
         settings.aacStatus = true;
         settings.sdCard1Status = true;

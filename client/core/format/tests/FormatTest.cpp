@@ -94,9 +94,9 @@ TEST_F(FormatTest, SpeedsAndDistancesInBothUnits)
         EXPECT_EQ(FormatSpeedFloat(100, c.unit), c.speedFloat);
         EXPECT_EQ(FormatSpeedParts(80, 0, c.unit), c.parts);
         EXPECT_EQ(FormatSpeedParts(12, 5, c.unit), c.parts2);
-        theApp.SetSpeedUnit(c.unit);
-        EXPECT_EQ(FormatGpsSpeed(s, c.unit), theApp.FormatSpeed(605));
-        theApp.SetSpeedUnit(0);
+        CZuqClientApp app; // the settings store's own speed text, of a store of the test's own
+        app.SetSpeedUnit(c.unit);
+        EXPECT_EQ(FormatGpsSpeed(s, c.unit), app.FormatSpeed(605));
     }
 }
 

@@ -2,8 +2,7 @@
 // a function chose; loaded once for a test suite.
 #pragma once
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/core/tests/TestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,25 +21,15 @@ protected:
         for (int id = 10000; id <= 99999; ++id)
             out << id << "=T" << id << "\n";
         out.close();
-        theApp.LoadLanguage(s_folder);
+        s_language = new CTestLanguage(s_folder);
     }
     static void TearDownTestSuite()
     {
-        theApp.ReleaseLanguage();
+        delete s_language;
+        s_language = nullptr;
         std::filesystem::remove_all(s_folder);
-    }
-    // The settings as the configuration file gives them by default: the
-    // status texts the tests of the formatters read.
-    static void UseDefaultSettings()
-    {
-        theUIConfig = CUIConfig();
-        theUIConfig.UI_DispAAC_Status = 1;
-        theUIConfig.UI_DispSDCard_1_Status = 1;
-        theUIConfig.UI_DispSDCard_2_Status = 1;
-        theUIConfig.UI_ShowDeviceTemplate = 1;
-        theUIConfig.UI_ShowCarTemplate = 1;
-        theApp.SetSpeedUnit(0);
     }
 
     static inline std::string s_folder;
+    static inline CTestLanguage* s_language = nullptr;
 };
