@@ -10,6 +10,7 @@
 #include "client/core/records/DeviceRecords.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/export/ExcelOperate.h"
+#include "client/karvela/StartSettings.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVehicleRunning.h"
 

@@ -3,6 +3,7 @@
 #include "base/AppFolders.h"
 #include "client/core/CINIFile.h"
 #include "client/core/ClientHelpers.h"
+#include "client/core/LangTexts.h"
 #include "platform/verbane/Verbane.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ CClientLanguage::CClientLanguage(const std::string& programFolder, const std::st
 
 CClientLanguage::~CClientLanguage()
 {
+    ForgetLangTexts(this);
     Release();
 }
 

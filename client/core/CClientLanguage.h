@@ -8,17 +8,19 @@
 // from any thread (one lock).
 #pragma once
 
+#include "client/core/ILangTexts.h"
+
 #include <string>
 #include <vector>
 
 class ILanguage;
 
-class CClientLanguage {
+class CClientLanguage : public ILangTexts {
 public:
     // programFolder (ending in "/") and langIniPath (the data folder's
     // Lang.ini) are the owner's, read at each call, and outlive this object.
     CClientLanguage(const std::string& programFolder, const std::string& langIniPath);
-    ~CClientLanguage();
+    ~CClientLanguage() override;
     CClientLanguage(const CClientLanguage&) = delete;
     CClientLanguage& operator=(const CClientLanguage&) = delete;
 
@@ -43,7 +45,7 @@ public:
     void Load(const std::string& folder = {});
     void Release();
     // The text of an id (at most 259 characters); empty when none.
-    std::string GetText(int id) const;
+    std::string GetText(int id) const override;
     // [TITLE] key of "ZuqTitle_Chinese.ini" or "ZuqTitle_English.ini" for the
     // languages "chinese" and "english"; empty for any other language.
     std::string ReadTitleText(const char* key) const;

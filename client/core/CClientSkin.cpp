@@ -43,11 +43,11 @@ void CClientSkin::GetSkinFiles(int theme, int style, std::string* folder, std::s
         *file = name;
 }
 
-void CClientSkin::ApplyStartupSkin()
+void CClientSkin::ApplyStartupSkin(const CUIConfig& config)
 {
-    int theme = theUIConfig.UI_DEFAULT_THEME;
-    int style = theUIConfig.UI_DEFAULT_STYLE;
-    if (theUIConfig.UI_SHOWTHEMESTYLE_CHANGE != 0) {
+    int theme = config.UI_DEFAULT_THEME;
+    int style = config.UI_DEFAULT_STYLE;
+    if (config.UI_SHOWTHEMESTYLE_CHANGE != 0) {
         theme = m_dataIni.ReadInt("CONFIG", "UI_THEME", theme);
         style = m_dataIni.ReadInt("CONFIG", "UI_STYLE", style);
     }

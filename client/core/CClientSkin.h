@@ -9,6 +9,7 @@
 #include <string>
 
 class CINIFile;
+class CUIConfig;
 class ISkinHost;
 
 class CClientSkin {
@@ -23,9 +24,9 @@ public:
     // and style; both empty for an unknown theme.
     static void GetSkinFiles(int theme, int style, std::string* folder, std::string* file);
     // Start-up: theme and style from the data folder's file when the UI
-    // configuration lets the operator change them, else its defaults; then
-    // SetTheme, which loads the skin.
-    void ApplyStartupSkin();
+    // configuration (handed by the start) lets the operator change them,
+    // else its defaults; then SetTheme, which loads the skin.
+    void ApplyStartupSkin(const CUIConfig& config);
     // Keeps and writes the theme; loads the skin the first time, and from
     // the second call on asks for a restart and closes the main window.
     void SetTheme(int theme, int style);

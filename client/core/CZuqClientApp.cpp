@@ -9,6 +9,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/ClientHelpers.h"
 #include "client/core/CurrentFormatSettings.h"
+#include "client/core/LangTexts.h"
 #include "common/CommonHelpers.h"
 #include "platform/nuvelo/CDebugLog.h"
 
@@ -144,6 +145,12 @@ CZuqClientApp::~CZuqClientApp()
 {
     StopDebugLog();
     ReleaseLanguage();
+}
+
+void CZuqClientApp::LoadLanguage(const std::string& folder)
+{
+    m_texts.Load(folder);
+    SetLangTexts(&m_texts);
 }
 
 void CZuqClientApp::SetProgramFolder(const std::string& folder)
@@ -317,28 +324,28 @@ void CZuqClientApp::SetLinkAddrType(int type)
 
 // ---- Settings of the current file ------------------------------------------------
 
-void CZuqClientApp::ReadSettings()
+void CZuqClientApp::ReadSettings(const CUIConfig& config)
 {
-    ReadMapSettings();
-    ReadViewSettings();
+    ReadMapSettings(config);
+    ReadViewSettings(config);
     ReadStreamSettings();
-    ReadLimits();
+    ReadLimits(config);
     ReadCoverSettings();
 }
 
-void CZuqClientApp::ReadMapSettings()
+void CZuqClientApp::ReadMapSettings(const CUIConfig& config)
 {
     CINIFile ini = CurrentIni();
     m_vehiCount = ini.ReadInt(kMap, "VEHICOUNT", 3);
-    m_mapType = ini.ReadInt(kMap, "MAPTYPE", theUIConfig.UI_InitMapType);
+    m_mapType = ini.ReadInt(kMap, "MAPTYPE", config.UI_InitMapType);
     m_gpsFix = ini.ReadInt(kMap, "GPSFIX", 1);
     // -100 marks a value never set: the deployment's default applies.
     m_devOnlineAddGps = ini.ReadInt(kMap, "DEVONLINEADDGPS", -100);
     if (m_devOnlineAddGps == -100)
-        m_devOnlineAddGps = theUIConfig.device_online_auto_display;
+        m_devOnlineAddGps = config.device_online_auto_display;
 }
 
-void CZuqClientApp::ReadViewSettings()
+void CZuqClientApp::ReadViewSettings(const CUIConfig& config)
 {
     CINIFile ini = CurrentIni();
     m_viewMode = ini.ReadInt(kConfig, "VIEWMODE", 0);
@@ -364,9 +371,8 @@ void CZuqClientApp::ReadViewSettings()
     m_alarmCkClose = ini.ReadInt(kConfig, "ALARMCKCLOSE", 0);
     m_speedUnit = ini.ReadInt(kConfig, "SPEEDUNIT", 0);
     m_videoAutoCloseNoOperate =
-        ini.ReadInt(kConfig, "VIDEO_AUTO_COLSE_NOOPERATE", theUIConfig.UI_SysSetCloseVideo_Time_NoOprate);
-    m_videoCloseLiveView =
-        ini.ReadInt(kConfig, "VIDEO_COLSE_LIVEVIEW", theUIConfig.UI_SysSet_CloseVideo_Time_OpenVideo);
+        ini.ReadInt(kConfig, "VIDEO_AUTO_COLSE_NOOPERATE", config.UI_SysSetCloseVideo_Time_NoOprate);
+    m_videoCloseLiveView = ini.ReadInt(kConfig, "VIDEO_COLSE_LIVEVIEW", config.UI_SysSet_CloseVideo_Time_OpenVideo);
     m_googleHostCheck = ini.ReadInt(kConfig, "GOOGLE_HOST_CHECK", 0);
     m_devDblClkLiveVideo = ini.ReadInt(kConfig, "DEVDBCLKLIVEVIDEO", 1);
 }
@@ -396,7 +402,7 @@ void CZuqClientApp::SetDblClkMainStream(int value)
     WriteStreamSettings();
 }
 
-void CZuqClientApp::ReadLimits()
+void CZuqClientApp::ReadLimits(const CUIConfig& config)
 {
     CINIFile ini = CurrentIni();
     m_inputTimeout = ini.ReadInt(kConfig, "InputTimeout", 30000);
@@ -411,7 +417,7 @@ void CZuqClientApp::ReadLimits()
         m_vMarkCount = 100;
     m_ddrawRgb16 = ini.ReadInt(kConfig, "DDRAWRGB16", 0);
     m_d3d9 = ini.ReadInt(kConfig, "D3D9", 1);
-    int pollingDefault = theUIConfig.UI_DefaultLunXunSecond;
+    int pollingDefault = config.UI_DefaultLunXunSecond;
     m_polling = ini.ReadInt(kConfig, "POLLING", pollingDefault);
     if (m_polling < 20 || m_polling > 3600)
         m_polling = pollingDefault;
@@ -509,7 +515,8 @@ ZUQ_CUR_SETTER(SetDevOnlineAddGps, m_devOnlineAddGps, kMap, "DEVONLINEADDGPS")
 
 #undef ZUQ_CUR_SETTER
 
-void CZuqClientApp::ReadClientLayout(int* layout, int* mainMap, int* windowMode, int* cameraPane) const
+void CZuqClientApp::ReadClientLayout(const CUIConfig& config, int* layout, int* mainMap, int* windowMode,
+                                     int* cameraPane) const
 {
     CINIFile ini = CurrentIni();
     if (layout)
@@ -517,7 +524,7 @@ void CZuqClientApp::ReadClientLayout(int* layout, int* mainMap, int* windowMode,
     if (mainMap)
         *mainMap = ini.ReadInt(kLayout, "MainMap", 1);
     if (windowMode)
-        *windowMode = theUIConfig.UI_FEFAULT_WND_MODE;
+        *windowMode = config.UI_FEFAULT_WND_MODE;
     if (cameraPane)
         *cameraPane = ini.ReadInt(kLayout, "EXPANEPANECAM", 1);
 }
@@ -530,12 +537,12 @@ void CZuqClientApp::SaveClientLayout(int layout, int mainMap, int windowMode, in
     WriteCur(kLayout, "EXPANEPANECAM", cameraPane);
 }
 
-void CZuqClientApp::ReadMapConfig(int* mapType, std::string* pagePath, std::string* longitude, std::string* latitude,
-                                  std::string* zoom) const
+void CZuqClientApp::ReadMapConfig(const CUIConfig& config, int* mapType, std::string* pagePath, std::string* longitude,
+                                  std::string* latitude, std::string* zoom) const
 {
     CINIFile ini = CurrentIni();
     if (mapType)
-        *mapType = ini.ReadInt(kMap, "MAPTYPE", theUIConfig.UI_InitMapType);
+        *mapType = ini.ReadInt(kMap, "MAPTYPE", config.UI_InitMapType);
     if (pagePath) {
         *pagePath = ini.ReadText(kMap, "ADDR");
         if (pagePath->empty() || !IsFile(*pagePath))

@@ -34,6 +34,7 @@
 #include <vector>
 
 class CDebugLog;
+class CUIConfig;
 
 // Scrambling key of the stored passwords (also used by the local account
 // list): ten lower-case ASCII letters.
@@ -126,12 +127,13 @@ public:
     // ---- Settings of the current file ---------------------------------------------
 
     // Start-up after the login: map, view, stream, limits and cover settings
-    // from the current file, in that order.
-    void ReadSettings();
-    void ReadMapSettings();
-    void ReadViewSettings();
+    // from the current file, in that order; config: the UI configuration
+    // whose values stand in for keys the file lacks (the start hands it).
+    void ReadSettings(const CUIConfig& config);
+    void ReadMapSettings(const CUIConfig& config);
+    void ReadViewSettings(const CUIConfig& config);
     void ReadStreamSettings();
-    void ReadLimits();
+    void ReadLimits(const CUIConfig& config);
     void ReadCoverSettings();
     void WriteStreamSettings();
     void WriteCoverSettings();
@@ -196,13 +198,15 @@ public:
     int GetDevOnlineAddGps() const { return m_devOnlineAddGps; }
     void SetDevOnlineAddGps(int value);
 
-    // [CLIENT_LAYOUT]: the window mode comes from UI_FEFAULT_WND_MODE.
-    void ReadClientLayout(int* layout, int* mainMap, int* windowMode, int* cameraPane) const;
+    // [CLIENT_LAYOUT]: the window mode comes from UI_FEFAULT_WND_MODE of
+    // config, the UI configuration its caller hands.
+    void ReadClientLayout(const CUIConfig& config, int* layout, int* mainMap, int* windowMode, int* cameraPane) const;
     void SaveClientLayout(int layout, int mainMap, int windowMode, int cameraPane);
-    // [MAP] MAPTYPE, ADDR (a missing page gives program folder +
-    // "Map/google/gmap.html"), LONGITUDE, LATITUDE and ZOOM as texts.
-    void ReadMapConfig(int* mapType, std::string* pagePath, std::string* longitude, std::string* latitude,
-                       std::string* zoom) const;
+    // [MAP] MAPTYPE (UI_InitMapType of config when missing), ADDR (a missing
+    // page gives program folder + "Map/google/gmap.html"), LONGITUDE,
+    // LATITUDE and ZOOM as texts.
+    void ReadMapConfig(const CUIConfig& config, int* mapType, std::string* pagePath, std::string* longitude,
+                       std::string* latitude, std::string* zoom) const;
     // Longitude moved into -180 ... 180, latitude limited to -90 ... 90 (a
     // text that is no finite number counts 0), zoom kept in 0 ... 22 (else
     // 3); written "%.8f", "%.8f" and "%d".
@@ -246,7 +250,8 @@ public:
     }
     std::string GetLanguageNameAt(int index) const { return m_texts.GetLanguageNameAt(index); }
     void SaveLanguageName(const std::string& name) { m_texts.SaveLanguageName(name); }
-    void LoadLanguage(const std::string& folder = {}) { m_texts.Load(folder); }
+    // Loads the language and hands it to the texts by id (GetLangText).
+    void LoadLanguage(const std::string& folder = {});
     void ReleaseLanguage() { m_texts.Release(); }
     std::string GetLangText(int id) const { return m_texts.GetText(id); }
     std::string ReadTitleText(const char* key) const { return m_texts.ReadTitleText(key); }
@@ -257,7 +262,9 @@ public:
     {
         CClientSkin::GetSkinFiles(theme, style, folder, file);
     }
-    void ApplyStartupSkin() { m_skin.ApplyStartupSkin(); }
+    // The skin itself, for what acts on it (the main window's theme commands).
+    CClientSkin& Skin() { return m_skin; }
+    void ApplyStartupSkin(const CUIConfig& config) { m_skin.ApplyStartupSkin(config); }
     void SetTheme(int theme, int style) { m_skin.SetTheme(theme, style); }
     void SetStyle(int style, bool noApply) { m_skin.SetStyle(style, noApply); }
     int GetTheme() const { return m_skin.GetTheme(); }

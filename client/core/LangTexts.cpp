@@ -1,12 +1,16 @@
 #include "client/core/LangTexts.h"
 
-#include "client/core/CZuqClientApp.h"
+#include "client/core/ILangTexts.h"
 #include "common/CommonHelpers.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
 namespace {
+
+// The language handed in; read from any thread.
+std::atomic<const ILangTexts*> g_texts{nullptr};
 
 // Result codes 0 ... 86 and their text ids; 10534 is the general text.
 constexpr int kErrorCodeTextIds[] = {
@@ -96,9 +100,20 @@ bool ConversionKinds(const char* format, std::string* kinds)
 
 } // namespace
 
+void SetLangTexts(const ILangTexts* texts)
+{
+    g_texts.store(texts);
+}
+
+void ForgetLangTexts(const ILangTexts* texts)
+{
+    g_texts.compare_exchange_strong(texts, nullptr);
+}
+
 std::string GetLangText(int id)
 {
-    return theApp.GetLangText(id);
+    const ILangTexts* texts = g_texts.load();
+    return texts ? texts->GetText(id) : std::string();
 }
 
 int GetErrorCodeTextId(int code)

@@ -1,9 +1,20 @@
-// Language texts by id (through theApp's language interface), the texts of
-// the server client library's result codes, and language texts used as
-// format strings. User-interface thread.
+// Language texts by id (from the language the settings store loaded and
+// handed here), the texts of the server client library's result codes, and
+// language texts used as format strings. User-interface thread, but for
+// GetLangText (any thread).
 #pragma once
 
 #include <string>
+
+class ILangTexts;
+
+// The language whose texts GetLangText gives: the settings store hands in
+// its own when it loads one, a test the one it loaded (not owned; null:
+// every text is empty). A language that goes takes itself back
+// (ForgetLangTexts), so no text is read from a language that is gone.
+void SetLangTexts(const ILangTexts* texts);
+// Hands back texts when they are the ones GetLangText gives.
+void ForgetLangTexts(const ILangTexts* texts);
 
 // The text of an id in the chosen language; empty when the language has
 // none.

@@ -99,7 +99,7 @@ bool CClientSession::InitInstance()
     theApp.InitDataFolder();
     Step("data folder " + theApp.GetAppDataPath());
     m_skin = std::make_unique<CStyleSheetSkinHost>();
-    theApp.ApplyStartupSkin();
+    theApp.ApplyStartupSkin(theUIConfig);
     theApp.LoadLanguage(theApp.GetLanguageFolder());
     // Qt's own dialogs (standard buttons, file and print dialogs) speak the
     // same language where Qt has its texts; the file dialog's types of
@@ -206,7 +206,7 @@ void CClientSession::StartLoggedInSession()
     MAP_SetViewerLanguage(language.c_str());
     const ViewerOptionBlock options = theUIConfig.BuildViewerOptions();
     MAP_SetViewerOptions(options.data());
-    theApp.ReadSettings();
+    theApp.ReadSettings(theUIConfig);
     void* context = m_mediaContext;
     theApp.SetRenderModeHook([context](int rgb16, int d3d9) { DXL_SetDisplayMode(context, rgb16, d3d9); });
     DXL_SetDisplayMode(m_mediaContext, theApp.GetDDrawRGB16(), theApp.GetD3D9());

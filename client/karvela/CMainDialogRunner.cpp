@@ -24,6 +24,7 @@
 #include "client/karvela/CStatisticServices.h"
 #include "client/karvela/DevModelSettingsRead.h"
 #include "client/karvela/MainDialogOffscreen.h"
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CDlgPaneChannelGroup.h"
 #include "client/mainwindow/CDlgPaneNav.h"
@@ -660,7 +661,7 @@ void CMainDialogRun::BuildTrackPanes()
 // The main window over the session and the services built so far.
 void CMainDialogRun::BuildMainWindow()
 {
-    m_window.emplace(*m_session, m_services);
+    m_window.emplace(*m_session, m_services, &ReadSessionSettings);
     m_life.emplace(*m_session, *m_window);
     m_current = &*m_window;
     m_previewHost.emplace(m_model, &*m_window, &m_services);

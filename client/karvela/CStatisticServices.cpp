@@ -6,13 +6,13 @@
 #include "client/events/CDlgPaneEvent.h"
 #include "client/export/CExportData.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/StartSettings.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CMgrParseAddress.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/CMainServices.h"
-#include "client/session/SessionSettings.h"
 #include "client/settings/widgets/SmallSettingsDialogs.h"
 
 CStatisticServices::CStatisticServices(const CClientModel& model, CMainServices* services, CDlgPaneMap* mainMap)

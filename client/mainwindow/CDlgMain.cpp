@@ -91,7 +91,7 @@ void CDlgMain::OnInitDialog()
     m_initialised = true;
     int layout = 0;
     int mapIsMain = 1;
-    theApp.ReadClientLayout(&layout, &mapIsMain, &m_windowMode, &m_cameraExpanded);
+    theApp.ReadClientLayout(theUIConfig, &layout, &mapIsMain, &m_windowMode, &m_cameraExpanded);
     m_state.m_layout = SanitizeWorkAreaLayout(layout);
     m_state.m_mapIsMain = mapIsMain != 0;
 

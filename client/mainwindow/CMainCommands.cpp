@@ -1,7 +1,5 @@
 #include "client/mainwindow/CMainCommands.h"
 
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/mainwindow/MainCommandTable.h"
 
 using namespace cmd;
@@ -59,7 +57,7 @@ void CMainCommands::Run(int command)
         break;
     case kPaneDevCounts:
     case kPaneDiskAlarm:
-        if (theUIConfig.UI_DispStatusBarDevCounts == 1)
+        if (m_view.CountsPanesOpenDialogs())
             RunDialog(command);
         break;
     case kVolume: // toolbar 150 does not exist: nothing to open under
@@ -101,16 +99,16 @@ void CMainCommands::RunThemeCommand(int command)
 {
     const int theme = ThemeOfCommand(command);
     if (theme >= 0) {
-        if (theme != theApp.GetTheme()) {
-            theApp.SetStyle(0, true);
-            theApp.SetTheme(theme, 0);
+        if (theme != m_skin.GetTheme()) {
+            m_skin.SetStyle(0, true);
+            m_skin.SetTheme(theme, 0);
         }
         return;
     }
     int styleTheme = -1;
     const int style = StyleOfCommand(command, &styleTheme);
-    if (style >= 0 && style != theApp.GetStyle())
-        theApp.SetStyle(style, false);
+    if (style >= 0 && style != m_skin.GetStyle())
+        m_skin.SetStyle(style, false);
 }
 
 CommandUiState CMainCommands::UiState(const WorkAreaCommandState& area) const
@@ -136,13 +134,13 @@ CommandUiState CMainCommands::UiState(const WorkAreaCommandState& area) const
     check(kSuperiorMessages,
           superior != m_services.commandDialogs.end() && superior->second && superior->second->IsVisible());
     for (int theme = 0; theme < 4; ++theme)
-        check(kThemeCommands[theme], theApp.GetTheme() == theme);
+        check(kThemeCommands[theme], m_skin.GetTheme() == theme);
     for (int theme = 0; theme < 4; ++theme) {
         const std::vector<int> styles = StyleCommandsOfTheme(theme);
         for (size_t s = 0; s < styles.size(); ++s)
-            check(styles[s], theApp.GetStyle() == static_cast<int>(s));
+            check(styles[s], m_skin.GetStyle() == static_cast<int>(s));
     }
-    state.colourTheme = theApp.GetTheme();
+    state.colourTheme = m_skin.GetTheme();
     // A command whose window is missing does nothing: its action is off.
     enable(kViewManager, HasDialog(kViewManager) || m_services.viewManager);
     for (int command : {kAlarmSetup, kRecordSettings, kSystemSettings, kAlarmShield, kPassword, kIconLegend,

@@ -1,11 +1,13 @@
 // The main window's command dispatch: maps the command ids of its menus,
 // toolbars, status bar and keys (cmd::) to what they do on the window
-// (IMainCommandView) or to the dialog kept for them (CMainServices::
-// commandDialogs), and works out the check marks and enabled states of the
-// commands from the window's state. No widgets: tests drive it with a fake
-// view. User-interface thread only.
+// (IMainCommandView), on the skin (the theme and style commands) or to the
+// dialog kept for them (CMainServices::commandDialogs), and works out the
+// check marks and enabled states of the commands from the window's state.
+// No widgets and no settings of its own: tests drive it with a fake view
+// and a skin of their own. User-interface thread only.
 #pragma once
 
+#include "client/core/CClientSkin.h"
 #include "client/mainwindow/MainPanel.h"
 #include "client/services/CMainServices.h"
 
@@ -35,6 +37,9 @@ public:
     virtual void OpenAbout() = 0;
     virtual void OpenUserLog() = 0;
     virtual void OpenViewManager() = 0;
+    // Whether the status bar shows the full device counts, whose panes (the
+    // counts, the disk alarms) open their dialogs when clicked.
+    virtual bool CountsPanesOpenDialogs() const = 0;
     // The parent of the dialogs the commands open.
     virtual QWidget* DialogParent() = 0;
 };
@@ -60,8 +65,13 @@ struct CommandUiState {
 
 class CMainCommands {
 public:
-    // services: the window's services (kept for the window's life).
-    CMainCommands(const CMainServices& services, IMainCommandView& view) : m_services(services), m_view(view) {}
+    // services: the window's services; skin: the client's skin, which the
+    // theme and style commands change and the check marks follow (both
+    // kept for the window's life).
+    CMainCommands(const CMainServices& services, IMainCommandView& view, CClientSkin& skin)
+        : m_services(services), m_view(view), m_skin(skin)
+    {
+    }
 
     // Runs a command of the menus, toolbars, status bar or keys.
     void Run(int command);
@@ -77,5 +87,6 @@ private:
 
     const CMainServices& m_services;
     IMainCommandView& m_view;
+    CClientSkin& m_skin;
     std::set<int> m_running;
 };

@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,10 +59,11 @@ QString Q(const std::string& text)
 
 } // namespace
 
-CZuqClientDlg::CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_model(m_session.Model()),
+CZuqClientDlg::CZuqClientDlg(CLoginSession& session, const CMainServices& services,
+                             std::function<CSessionSettings()> readSettings, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_readSettings(std::move(readSettings)), m_model(m_session.Model()),
       m_services(CMainServices(services).FillNullSlots()), m_timers([this](UINT id) { OnTimer(id); }),
-      m_commands(m_services, *this),
+      m_commands(m_services, *this, theApp.Skin()),
       m_bars(
           *this, [this](int command) { OnCommand(command); }, [this] { UpdateCommandUI(); }),
       m_calls(m_services), m_statusBar(statusBar()), m_pump(new CBeatTimer(this)), m_startTick(GetTickCount()),
@@ -559,6 +561,11 @@ void CZuqClientDlg::SetLayout(int layout)
 bool CZuqClientDlg::CanPopOutPreview() const
 {
     return m_dlgMain && GetPanePreview();
+}
+
+bool CZuqClientDlg::CountsPanesOpenDialogs() const
+{
+    return theUIConfig.UI_DispStatusBarDevCounts == 1;
 }
 
 void CZuqClientDlg::TogglePreviewPopOut()

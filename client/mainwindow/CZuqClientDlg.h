@@ -71,8 +71,11 @@ public:
     // session: the login the window shows (it outlives the window; the
     // window hands it the services and is its host; whoever made both runs
     // the session's life, CMainWindowLife); services: the other subsystems'
-    // windows (copied; empty slots get their null objects).
-    CZuqClientDlg(CLoginSession& session, const CMainServices& services, QWidget* parent = nullptr);
+    // windows (copied; empty slots get their null objects); readSettings:
+    // reads the session's settings from the settings files again, for when
+    // the operator changed them (the start hands ReadSessionSettings).
+    CZuqClientDlg(CLoginSession& session, const CMainServices& services, std::function<CSessionSettings()> readSettings,
+                  QWidget* parent = nullptr);
     ~CZuqClientDlg() override;
 
     // The start: folders, bars, children, stores, timers, over a session
@@ -180,7 +183,7 @@ public:
     void OpenDevInfo(CVDvsDevice* device) override { m_calls.OpenDevInfo(device); }
     void AddToEquipmentPromote(int kind, int id) override { m_calls.AddToEquipmentPromote(kind, id); }
     // The settings files changed: the session follows them.
-    void SettingsChanged() override { m_session.SetSettings(ReadSessionSettings()); }
+    void SettingsChanged() override { m_session.SetSettings(m_readSettings()); }
     // ICameraPaneHost: the selected cell, and the navigation pane's camera
     // pane (expanded while there is none).
     void SendPtzToSelectedCell(int action, int value, int speed) override
@@ -241,6 +244,7 @@ private:
     void SetLayout(int layout) override;
     void ToggleEventPane() override;
     bool CanPopOutPreview() const override;
+    bool CountsPanesOpenDialogs() const override;
     void TogglePreviewPopOut() override;
     void CloseWindow() override { close(); }
     void OpenAbout() override { ShowAbout(); }
@@ -271,6 +275,7 @@ private:
 
     // The window's own session (the constructor over a model), else null.
     CLoginSession& m_session;
+    std::function<CSessionSettings()> m_readSettings;
     CClientModel m_model;
     CMainServices m_services;
     CClockTimers m_timers;

@@ -191,7 +191,7 @@ int CDlgPaneMap::PumpTimers()
 void CDlgPaneMap::OnInitDialog()
 {
     std::string page;
-    theApp.ReadMapConfig(&m_mapType, &page, &m_lng, &m_lat, &m_zoom);
+    theApp.ReadMapConfig(theUIConfig, &m_mapType, &page, &m_lng, &m_lat, &m_zoom);
     m_mapHost->hide();
     const QString common = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/";
     m_background->setPixmap(QPixmap(common + "map_bk.bmp"));

@@ -24,7 +24,7 @@ CDlgPositionFocus::CDlgPositionFocus(const InfoPaneFactory& infoPane, QWidget* p
     m_mapHost->setObjectName(QStringLiteral("MapHost1453"));
     m_mapHost->setGeometry(m_infoRect.right() + 5, 8, 500, 500);
     std::string page, lng, lat, zoom;
-    theApp.ReadMapConfig(&m_mapType, &page, &lng, &lat, &zoom);
+    theApp.ReadMapConfig(theUIConfig, &m_mapType, &page, &lng, &lat, &zoom);
     if (MAP_CreateMapWnd(m_mapType, m_mapHost, &m_map) == 0)
         MAP_SetMapInfo(m_map, theApp.GetMapInfo().c_str(), "0", 1);
     else

@@ -1,6 +1,7 @@
 #include "client/recsearch/CDlgDevPlayback.h"
 
 #include "base/TickClock.h"
+#include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
@@ -130,7 +131,7 @@ CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host,
     m_mapHost->setMinimumSize(340, 344);
     columns->addWidget(m_mapHost, 2);
     int mapKind = 0;
-    theApp.ReadMapConfig(&mapKind, nullptr, nullptr, nullptr, nullptr);
+    theApp.ReadMapConfig(theUIConfig, &mapKind, nullptr, nullptr, nullptr, nullptr);
     if (MAP_CreateMapWnd(mapKind, m_mapHost, &m_map) == 0)
         MAP_SetMapInfo(m_map, theApp.GetMapInfo().c_str(), "0", 0);
     else

@@ -1,8 +1,8 @@
 // The settings the login session and its roads follow, handed in as values
 // at the start and again when the operator changes them: the session reads
-// no process-wide settings itself. ReadSessionSettings builds them from the
-// client's settings files (the client's start and the main window call it,
-// and again whenever the operator changed one of them).
+// no process-wide settings itself. The client's start builds them from the
+// settings files (ReadSessionSettings, client/karvela/StartSettings.h) and
+// hands the main window that reading for the operator's later changes.
 #pragma once
 
 #include "client/core/format/FormatSettings.h"
@@ -92,6 +92,3 @@ struct CSessionSettings {
     // What the texts show.
     CStatusTextSettings texts;
 };
-
-// The settings as the client's settings files hold them now.
-CSessionSettings ReadSessionSettings();

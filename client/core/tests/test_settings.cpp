@@ -27,13 +27,11 @@ protected:
         setenv("XDG_DATA_HOME", (m_tmp.Path() + "data").c_str(), 1);
         setenv("HOME", (m_tmp.Path() + "home").c_str(), 1);
         fs::create_directories(m_tmp.Path() + "home");
-        theUIConfig = CUIConfig();
-        theUIConfig.Load(m_program + "ZuqClientUserSet.ini"); // missing: every default
+        m_config.Load(m_program + "ZuqClientUserSet.ini"); // missing: every default
         m_app.SetProgramFolder(m_program);
         ASSERT_TRUE(m_app.InitDataFolder());
         m_dataFile = m_tmp.Path() + "data/ZUQClient/ZuqClient.ini";
     }
-    void TearDown() override { theUIConfig = CUIConfig(); }
 
     // Replaces the current settings file's [CONFIG] or [MAP] with one key.
     void PutCurrent(const std::string& section, const std::string& key, const std::string& value)
@@ -44,6 +42,8 @@ protected:
     CTempFolder m_tmp;
     std::string m_program;
     std::string m_dataFile;
+    // The UI configuration the settings are read with.
+    CUIConfig m_config;
     CZuqClientApp m_app;
 };
 
@@ -181,13 +181,13 @@ TEST_F(SettingsTest, ValuesOutOfRangeAreReplacedWhenRead)
     for (const ClampCase& c : cases) {
         PutCurrent(c.section, c.key, c.stored);
         const std::string before = ReadFileBytes(m_app.GetMapInfo());
-        m_app.ReadSettings();
+        m_app.ReadSettings(m_config);
         EXPECT_EQ((m_app.*c.getter)(), c.expected) << c.key << "=" << c.stored;
         EXPECT_EQ(ReadFileBytes(m_app.GetMapInfo()), before) << "reading never writes";
     }
     // ALARMCOLSESEC out of range leaves the delays alone.
     WriteFileBytes(m_app.GetMapInfo(), "[CONFIG]\r\nDELAYMINSEC=7\r\nDELAYMAXSEC=9\r\nALARMCOLSESEC=0\r\n");
-    m_app.ReadSettings();
+    m_app.ReadSettings(m_config);
     EXPECT_EQ(m_app.GetDelayMinSec(), 7);
     EXPECT_EQ(m_app.GetDelayMaxSec(), 9);
 }
@@ -198,9 +198,9 @@ TEST_F(SettingsTest, DefaultsComeFromTheUiConfiguration)
                    "[UI_CONFIG]\r\nUI_DefaultLunXunSecond=120\r\nUI_SysSetCloseVideo_Time_NoOprate=300\r\n"
                    "UI_SysSet_CloseVideo_Time_OpenVideo=45\r\nUI_InitMapType=2\r\n[map]\r\n"
                    "device_online_auto_display=0\r\n");
-    theUIConfig.Load(m_program + "ZuqClientUserSet.ini");
+    m_config.Load(m_program + "ZuqClientUserSet.ini");
     WriteFileBytes(m_app.GetMapInfo(), "[CONFIG]\r\nPOLLING=5000\r\n");
-    m_app.ReadSettings();
+    m_app.ReadSettings(m_config);
     EXPECT_EQ(m_app.GetPolling(), 120);
     EXPECT_EQ(m_app.GetVideoAutoCloseNoOperate(), 300);
     EXPECT_EQ(m_app.GetVideoCloseLiveView(), 45);
@@ -258,7 +258,7 @@ TEST_F(SettingsTest, MapCentreIsBroughtIntoRange)
     }
     int mapType = -1;
     std::string page, lng, lat, zoom;
-    m_app.ReadMapConfig(&mapType, &page, &lng, &lat, &zoom);
+    m_app.ReadMapConfig(m_config, &mapType, &page, &lng, &lat, &zoom);
     EXPECT_EQ(mapType, 0);
     EXPECT_EQ(page, m_program + "Map/google/gmap.html");
     EXPECT_EQ(lng, "180.00000000");
@@ -300,7 +300,7 @@ TEST_F(SettingsTest, LayoutLinkTypeRenderModeAndPositions)
                                                      "[CLIENT_LAYOUT]\r\nLayout=2\r\nMainMap=0\r\nVIEWMODE=5\r\n"
                                                      "EXPANEPANECAM=0\r\n");
     int layout = 0, mainMap = 0, mode = 0, camera = 0;
-    m_app.ReadClientLayout(&layout, &mainMap, &mode, &camera);
+    m_app.ReadClientLayout(m_config, &layout, &mainMap, &mode, &camera);
     EXPECT_EQ(layout, 2);
     EXPECT_EQ(mainMap, 0);
     EXPECT_EQ(mode, 3); // the UI configuration's window mode, not the file

@@ -5,6 +5,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/core/tests/TestLanguage.h"
 #include "client/core/tests/TestSupport.h"
 #include "common/CommonHelpers.h"
 
@@ -77,14 +78,11 @@ TEST(ErrorCodeTextTest, EveryCodeMapsToItsTextId)
     EXPECT_EQ(GetErrorCodeTextId(47), 10573);
 }
 
-class ShippedLanguageTest : public ::testing::TestWithParam<const char*> {
-protected:
-    void TearDown() override { theApp.ReleaseLanguage(); }
-};
+class ShippedLanguageTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShippedLanguageTest, EveryIdOfTheCoreHasAText)
 {
-    theApp.LoadLanguage(GetProgramFolder() + "Language/" + GetParam());
+    CTestLanguage language(GetProgramFolder() + "Language/" + GetParam());
     std::vector<int> ids = {10525, 80119};
     for (int code = 0; code <= 86; ++code)
         ids.push_back(GetErrorCodeTextId(code));
@@ -100,7 +98,19 @@ INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("engl
 
 TEST(LangTextTest, WithoutALanguageEveryTextIsEmpty)
 {
-    theApp.ReleaseLanguage();
+    SetLangTexts(nullptr);
+    EXPECT_EQ(GetLangText(10525), "");
+    EXPECT_EQ(GetErrorMessage(3), "");
+    // A language released, or gone, gives no text either (never one read
+    // from a language that is gone).
+    {
+        CTestLanguage language(GetProgramFolder() + "Language/english");
+        ASSERT_FALSE(GetLangText(10525).empty());
+        language.Texts().Release();
+        EXPECT_EQ(GetLangText(10525), "");
+        language.Texts().Load(GetProgramFolder() + "Language/english");
+        ASSERT_FALSE(GetLangText(10525).empty());
+    }
     EXPECT_EQ(GetLangText(10525), "");
     EXPECT_EQ(GetErrorMessage(3), "");
 }
@@ -129,12 +139,11 @@ TEST(FormatTextTest, OnlyMatchingTextsAreUsedAsFormats)
 
     CTempFolder tmp;
     WriteFileBytes(tmp.Path() + "lang/t.txt", "20001=设备 %s 有 %d 条报警\n20002=broken %d %s\n20003=%n\n");
-    theApp.LoadLanguage(tmp.Path() + "lang");
+    CTestLanguage language(tmp.Path() + "lang");
     EXPECT_EQ(FormatLangText(20001, "Device %s: %d alarms", "A1", 3), "设备 A1 有 3 条报警");
     EXPECT_EQ(FormatLangText(20002, "Device %s: %d alarms", "A1", 3), "Device A1: 3 alarms");
     EXPECT_EQ(FormatLangText(20003, "%d", 5), "5");
     EXPECT_EQ(FormatLangText(20999, "missing %d", 5), "missing 5");
-    theApp.ReleaseLanguage();
 }
 
 // The window kit as the application object sees it for the skin: what it
@@ -166,11 +175,8 @@ protected:
         m_program = m_tmp.Path() + "program/";
         fs::create_directories(m_program);
         setenv("XDG_DATA_HOME", (m_tmp.Path() + "data").c_str(), 1);
-        theUIConfig = CUIConfig();
-        theUIConfig.Load(m_program + "missing.ini");
         m_app.SetProgramFolder(m_program);
     }
-    void TearDown() override { theUIConfig = CUIConfig(); }
 
     CTempFolder m_tmp;
     std::string m_program;
@@ -276,24 +282,25 @@ TEST_F(AppFolderTest, SecondThemeChangeAsksForARestart)
 TEST_F(AppFolderTest, StartupSkinComesFromTheSettingsOnlyWhenAllowed)
 {
     WriteFileBytes(m_program + "ZuqClientUserSet.ini", "[UI_CONFIG]\r\nUI_DEFAULT_THEME=1\r\nUI_DEFAULT_STYLE=1\r\n");
-    theUIConfig.Load(m_program + "ZuqClientUserSet.ini");
+    CUIConfig config;
+    config.Load(m_program + "ZuqClientUserSet.ini");
     ASSERT_TRUE(m_app.InitDataFolder());
     WriteFileBytes(m_app.GetDataIni().GetFile(), "[CONFIG]\r\nUI_THEME=3\r\nUI_STYLE=3\r\n");
     std::string loaded;
     RecordingSkinHost host(&loaded);
     m_app.SetSkinHost(&host);
-    m_app.ApplyStartupSkin();
+    m_app.ApplyStartupSkin(config);
     EXPECT_EQ(loaded, m_program + "Theme/1|NormalBlue.ini");
 
     WriteFileBytes(m_program + "ZuqClientUserSet.ini",
                    "[UI_CONFIG]\r\nUI_SHOWTHEMESTYLE_CHANGE=1\r\nUI_DEFAULT_THEME=1\r\n");
-    theUIConfig.Load(m_program + "ZuqClientUserSet.ini");
+    config.Load(m_program + "ZuqClientUserSet.ini");
     WriteFileBytes(m_app.GetDataIni().GetFile(), "[CONFIG]\r\nUI_THEME=3\r\nUI_STYLE=3\r\n");
     CZuqClientApp fresh;
     fresh.SetProgramFolder(m_program);
     ASSERT_TRUE(fresh.InitDataFolder());
     fresh.SetSkinHost(&host);
-    fresh.ApplyStartupSkin();
+    fresh.ApplyStartupSkin(config);
     EXPECT_EQ(loaded, m_program + "Theme/3|NormalAqua.ini");
     EXPECT_EQ(fresh.GetStyle(), 3);
 

@@ -17,6 +17,7 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/MainCommandTable.h"
 #include "client/mainwindow/tests/MainWindowOwner.h"

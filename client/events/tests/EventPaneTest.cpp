@@ -11,6 +11,7 @@
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
+#include "client/karvela/StartSettings.h"
 #include "client/model/CDevUserInfo.h"
 #include "client/model/CMgrChannelGroup.h"
 #include "client/model/CMgrParseAddress.h"

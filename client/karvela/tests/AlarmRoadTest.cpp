@@ -26,6 +26,7 @@
 #include "client/karvela/CClientLoadStore.h"
 #include "client/karvela/CLoginDialogs.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/MainWindowOwner.h"
 #include "client/map/CDlgPaneMap.h"

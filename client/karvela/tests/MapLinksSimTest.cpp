@@ -4,6 +4,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/events/CDlgPaneEvent.h"
 #include "client/karvela/CMapLinks.h"
+#include "client/karvela/StartSettings.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"

@@ -9,6 +9,7 @@
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
 #include "client/karvela/CStatisticServices.h"
+#include "client/karvela/StartSettings.h"
 #include "client/map/CDlgMapSelectVehicle.h"
 #include "client/map/CDlgPaneMap.h"
 #include "client/map/CDlgPositionFocus.h"

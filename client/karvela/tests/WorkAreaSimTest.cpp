@@ -16,6 +16,7 @@
 #include "client/karvela/CMainWindowPreviewHost.h"
 #include "client/karvela/CMapLinks.h"
 #include "client/karvela/CMapPaneHost.h"
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CDlgMain.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/mainwindow/tests/MainWindowOwner.h"

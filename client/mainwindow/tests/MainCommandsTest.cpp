@@ -1,7 +1,8 @@
 // The main window's command dispatch without a window: what each command
 // does on the view, the dialogs kept by command id (never open twice, a
-// missing one a disabled command) and the check marks of the panels and
-// the work area.
+// missing one a disabled command), the check marks of the panels and the
+// work area, and the theme commands on a skin of the test's own.
+#include "client/core/CINIFile.h"
 #include "client/mainwindow/CMainCommands.h"
 #include "client/mainwindow/MainCommandTable.h"
 
@@ -35,11 +36,13 @@ public:
     void OpenAbout() override { calls.push_back("about"); }
     void OpenUserLog() override { calls.push_back("user log"); }
     void OpenViewManager() override { calls.push_back("view manager"); }
+    bool CountsPanesOpenDialogs() const override { return countsPanes; }
     QWidget* DialogParent() override { return parent; }
 
     Panel panel = Panel::WorkArea;
     std::vector<Panel> empty;
     bool canPopOut = true;
+    bool countsPanes = false;
     QWidget* parent = reinterpret_cast<QWidget*>(this);
     std::vector<std::string> calls;
 };
@@ -63,7 +66,11 @@ class MainCommandsTest : public ::testing::Test {
 protected:
     CMainServices services = CMainServices().FillNullSlots();
     CFakeView view;
-    CMainCommands commands{services, view};
+    // A skin without a settings file or a host: nothing is written or loaded.
+    CINIFile skinIni;
+    std::string programFolder;
+    CClientSkin skin{skinIni, programFolder};
+    CMainCommands commands{services, view, skin};
 };
 
 bool ValueOf(const std::vector<std::pair<int, bool>>& states, int command)
@@ -205,6 +212,53 @@ TEST_F(MainCommandsTest, CheckMarksFollowThePanelAndTheWorkArea)
     state = commands.UiState(WorkAreaCommandState{});
     for (int command : {kViewMapOnly, kViewVideoOnly, kNavColumn, kEventPane, kPopOut, kLayoutFirst})
         EXPECT_FALSE(ValueOf(state.checked, command)) << command;
+}
+
+// The status bar's counts and disk-alarm panes open their dialogs only
+// while the window shows the full counts.
+TEST_F(MainCommandsTest, TheCountsPanesOpenTheirDialogsOnlyWhenTheWindowShowsTheFullCounts)
+{
+    CFakeDialog counts, disks;
+    services.commandDialogs[kPaneDevCounts] = &counts;
+    services.commandDialogs[kPaneDiskAlarm] = &disks;
+    commands.Run(kPaneDevCounts);
+    commands.Run(kPaneDiskAlarm);
+    EXPECT_TRUE(counts.parents.empty());
+    EXPECT_TRUE(disks.parents.empty());
+    view.countsPanes = true;
+    commands.Run(kPaneDevCounts);
+    commands.Run(kPaneDiskAlarm);
+    EXPECT_EQ(counts.parents.size(), 1u);
+    EXPECT_EQ(disks.parents.size(), 1u);
+}
+
+// The theme and style commands act on the skin the commands are handed:
+// the current theme changes nothing, another style of it is applied,
+// another theme starts at its style 0; the check marks follow the skin.
+TEST_F(MainCommandsTest, TheThemeCommandsActOnTheSkinTheyAreHanded)
+{
+    skin.SetTheme(2, 1);
+    skin.SetStyle(1, true);
+    commands.Run(kThemeCommands[2]);
+    EXPECT_EQ(skin.GetTheme(), 2);
+    EXPECT_EQ(skin.GetStyle(), 1);
+    EXPECT_FALSE(skin.IsRestartRequested());
+    commands.Run(StyleCommandsOfTheme(2)[2]);
+    EXPECT_EQ(skin.GetStyle(), 2);
+    EXPECT_TRUE(skin.IsRestartRequested()) << "a loaded skin is never changed in place";
+    CommandUiState state = commands.UiState({});
+    EXPECT_EQ(state.colourTheme, 2);
+    EXPECT_TRUE(ValueOf(state.checked, kThemeCommands[2]));
+    EXPECT_TRUE(ValueOf(state.checked, StyleCommandsOfTheme(2)[2]));
+    EXPECT_FALSE(ValueOf(state.checked, StyleCommandsOfTheme(2)[1]));
+
+    commands.Run(kThemeCommands[3]);
+    EXPECT_EQ(skin.GetTheme(), 3);
+    EXPECT_EQ(skin.GetStyle(), 0);
+    state = commands.UiState({});
+    EXPECT_EQ(state.colourTheme, 3);
+    EXPECT_TRUE(ValueOf(state.checked, kThemeCommands[3]));
+    EXPECT_FALSE(ValueOf(state.checked, kThemeCommands[2]));
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 // A main window over a login session of its own, built, started and shut
 // down the way the start does it: the session first, the window over it,
 // and CMainWindowLife running both. Held like a pointer to the window.
+#include "client/karvela/StartSettings.h"
 #include "client/mainwindow/CMainWindowLife.h"
 #include "client/mainwindow/CZuqClientDlg.h"
 #include "client/model/CClientModel.h"
 #include "client/session/CLoginSession.h"
-#include "client/session/SessionSettings.h"
 
 #include <memory>
 
@@ -40,7 +40,8 @@ private:
     // as they go.
     struct Parts {
         Parts(const CClientModel& model, const CMainServices& services)
-            : session(model, ReadSessionSettings()), window(session, services), life(session, window)
+            : session(model, ReadSessionSettings()), window(session, services, &ReadSessionSettings),
+              life(session, window)
         {
         }
         CLoginSession session;

@@ -8,7 +8,7 @@
 // sound's repeats and folder, the server's command results and the
 // superior platform's messages.
 #include "base/TickClock.h"
-#include "client/core/CZuqClientApp.h"
+#include "client/core/tests/TestLanguage.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/MainDlgRecords.h"
@@ -93,7 +93,7 @@ protected:
         const std::string texts = AlarmTexts();
         ASSERT_EQ(static_cast<qint64>(texts.size()), file.write(texts.data(), static_cast<qint64>(texts.size())));
         file.close();
-        theApp.LoadLanguage(folder.toStdString());
+        s_language = new CTestLanguage(folder.toStdString());
         CSimFleet fleet;
         fleet.AddCompany(AlarmFleet());
         s_sim = new CSimServer(std::move(fleet));
@@ -109,7 +109,8 @@ protected:
         s_sim = nullptr;
         CVideoRecord::ReleaseInstance();
         CVMgrDevice::ReleaseInstance();
-        theApp.ReleaseLanguage();
+        delete s_language;
+        s_language = nullptr;
         delete s_dir;
         s_dir = nullptr;
     }
@@ -179,6 +180,8 @@ protected:
 
     static inline CSimServer* s_sim = nullptr;
     static inline QTemporaryDir* s_dir = nullptr;
+    // The alarm texts, a language of the suite's own.
+    static inline CTestLanguage* s_language = nullptr;
     FakeEventPane m_events;
     FakeAlarmPane m_alarmPane;
     FakePreview m_preview;

@@ -2,7 +2,7 @@
 // a function chose; loaded once for a test suite.
 #pragma once
 
-#include "client/core/CZuqClientApp.h"
+#include "client/core/tests/TestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +21,15 @@ protected:
         for (int id = 10000; id <= 99999; ++id)
             out << id << "=T" << id << "\n";
         out.close();
-        theApp.LoadLanguage(s_folder);
+        s_language = new CTestLanguage(s_folder);
     }
     static void TearDownTestSuite()
     {
-        theApp.ReleaseLanguage();
+        delete s_language;
+        s_language = nullptr;
         std::filesystem::remove_all(s_folder);
     }
+
     static inline std::string s_folder;
+    static inline CTestLanguage* s_language = nullptr;
 };

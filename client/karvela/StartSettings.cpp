@@ -1,4 +1,4 @@
-#include "client/session/SessionSettings.h"
+#include "client/karvela/StartSettings.h"
 
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
