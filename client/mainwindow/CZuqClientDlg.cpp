@@ -349,7 +349,7 @@ void CZuqClientDlg::EndInteraction()
         theApp.SaveMapCenter(longitude, latitude, zoom);
     Trace("map centre");
 
-    m_model.addresses.SetNotify(nullptr, 0);
+    m_model.addresses.SetNotify({});
     m_model.addresses.StopWorker();
     Trace("address lookup");
 
