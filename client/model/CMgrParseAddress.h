@@ -16,7 +16,7 @@
 // is outstanding: Request writes the pending fields only while the busy
 // count is 0 and then releases 1; the worker reads them after acquiring 1
 // and releases 0 when done. A result is posted under the notify lock, so
-// it never reaches a window SetNotify has taken out.
+// none is posted to a window once SetNotify has taken it out.
 #pragma once
 
 #include "base/WinTypes.h"
