@@ -12,7 +12,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/RecSearchTexts.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
