@@ -3,7 +3,6 @@
 #include "client/campane/CDlgPaneColor.h"
 #include "client/campane/CDlgPanePtz.h"
 #include "client/controls/CCxToolbar.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 
@@ -32,7 +31,7 @@ CDlgPaneCam::CDlgPaneCam(ICameraPaneHost* host, QWidget* devInfo, QWidget* paren
     m_strip->setObjectName("200");
     const QString theme = QString::fromStdString(theApp.GetProgramFolder()) + "Theme/Common/";
     m_strip->SetImages(theme + "nav_expand.png", theme + "nav_coll.png");
-    m_strip->SetTarget(this, WM_TOOLBAR_CLICK);
+    m_strip->SetOnClick([this](UINT id) { OnToolbarClick(id); });
     m_strip->AddButton(12, LangText(80115));
     m_strip->AddButton(10, LangText(33102));
     m_strip->SetBackgroundFlag(false);
@@ -81,19 +80,6 @@ void CDlgPaneCam::OnToolbarClick(unsigned id)
     m_strip->SetBackgroundFlag(IsExpanded());
     if (m_host)
         m_host->ToggleCameraPane();
-}
-
-bool CDlgPaneCam::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        if (message->Message() == WM_TOOLBAR_CLICK) {
-            OnToolbarClick(static_cast<unsigned>(message->WParam()));
-            message->SetResult(0);
-            return true;
-        }
-    }
-    return QWidget::event(event);
 }
 
 void CDlgPaneCam::resizeEvent(QResizeEvent* event)

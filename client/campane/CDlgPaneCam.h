@@ -16,8 +16,6 @@ class CDlgPanePtz;
 
 class CDlgPaneCam : public QWidget, public IPaneWindow {
 public:
-    static constexpr unsigned WM_TOOLBAR_CLICK = 0x2400;
-
     // host: where PTZ and colour go and the camera pane's state (not owned;
     // null: none yet, the pane counts as expanded and nothing is sent).
     // devInfo: the device information page (taken over; null: an empty
@@ -39,7 +37,6 @@ public:
     QWidget* PageWidget(int page) const;
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

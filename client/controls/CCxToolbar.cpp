@@ -24,12 +24,6 @@ void CCxToolbar::AddButton(UINT id, const QString& text)
     update();
 }
 
-void CCxToolbar::SetTarget(QObject* target, UINT message)
-{
-    m_target = target;
-    m_message = message;
-}
-
 UINT CCxToolbar::GetSelected() const
 {
     for (const Button& button : m_buttons) {
@@ -77,6 +71,19 @@ void CCxToolbar::paintEvent(QPaintEvent*)
     QPainter(this).drawImage(0, 0, memory);
 }
 
+void CCxToolbar::PostClick(UINT id)
+{
+    // Called from the event loop, after the press is handled: the handler
+    // may rearrange the strip's owner.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (m_onClick)
+                m_onClick(id);
+        },
+        Qt::QueuedConnection);
+}
+
 void CCxToolbar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
@@ -90,11 +97,11 @@ void CCxToolbar::mousePressEvent(QMouseEvent* event)
                 other.selected = &other == &button;
             hit = true;
             update();
-            PostCtrlMessage(m_target, m_message, button.id, 0);
+            PostClick(button.id);
             break;
         }
         if (!hit && EndArea().contains(p))
-            PostCtrlMessage(m_target, m_message, 0, 0);
+            PostClick(0);
     }
     QWidget::mousePressEvent(event);
 }

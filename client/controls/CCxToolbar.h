@@ -1,18 +1,19 @@
 // A strip of text buttons on a theme image (the camera pane's page tabs).
-// A left click on a button selects it alone and posts the owner's message
-// to the target with the button's command id; a click in the strip's last
-// 20 pixels on no button posts 0.
+// A left click on a button selects it alone and has the owner's click
+// handler called with the button's command id on a later turn of the event
+// loop (as a posted click); a click in the strip's last 20 pixels on no
+// button calls it with 0.
 //
 // User-interface thread only.
 #pragma once
 
 #include "base/WinTypes.h"
 #include "client/controls/CCxImg.h"
-#include "client/controls/CtrlMessage.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class CCxToolbar : public QWidget {
@@ -31,7 +32,8 @@ public:
     void SetImages(const QString& first, const QString& second);
     // The first button added starts selected.
     void AddButton(UINT id, const QString& text);
-    void SetTarget(QObject* target, UINT message);
+    // What a click calls (empty: nothing).
+    void SetOnClick(std::function<void(UINT id)> onClick) { m_onClick = std::move(onClick); }
     // true: the first image is the background, false: the second.
     void SetBackgroundFlag(bool first)
     {
@@ -56,8 +58,9 @@ private:
     CCxImg m_first, m_second;
     bool m_firstBackground = false;
     std::vector<Button> m_buttons;
-    QPointer<QObject> m_target;
-    UINT m_message = 0;
+    void PostClick(UINT id);
+
+    std::function<void(UINT id)> m_onClick;
 };
 
 // A plain child window that owns a list of pane windows; they are deleted

@@ -1,7 +1,5 @@
 #include "client/controls/CDragListCtrl.h"
 
-#include "client/controls/CtrlMessage.h"
-
 #include <QMouseEvent>
 
 CDragListCtrl::CDragListCtrl(QWidget* parent) : QTreeWidget(parent)
@@ -39,6 +37,6 @@ void CDragListCtrl::OnTimer(int id)
     if (id != kHoldTimer)
         return;
     m_holdTimer.stop();
-    if (m_holdMessage)
-        SendCtrlMessage(m_owner ? m_owner : parent(), m_holdMessage);
+    if (m_onHold)
+        m_onHold();
 }

@@ -5,7 +5,7 @@
 #include <QBasicTimer>
 #include <QTreeWidget>
 
-#include <cstdint>
+#include <functional>
 
 class CDragListCtrl : public QTreeWidget {
 public:
@@ -14,10 +14,8 @@ public:
 
     explicit CDragListCtrl(QWidget* parent = nullptr);
 
-    // Sent to the owner (the parent unless one is set) with 0, 0 when the
-    // button has been held; not sent while 0.
-    void SetHoldMessage(uint32_t message) { m_holdMessage = message; }
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // Called when the button has been held (empty: nothing).
+    void SetOnHold(std::function<void()> onHold) { m_onHold = std::move(onHold); }
     bool IsHoldTimerRunning() const { return m_holdTimer.isActive(); }
     // The hold timer's expiry (also what the running timer calls).
     void OnTimer(int id);
@@ -28,7 +26,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    uint32_t m_holdMessage = 0;
-    QObject* m_owner = nullptr;
+    std::function<void()> m_onHold;
     QBasicTimer m_holdTimer;
 };

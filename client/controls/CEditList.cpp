@@ -1,7 +1,6 @@
 #include "client/controls/CEditList.h"
 
 #include "client/controls/CEditItem.h"
-#include "client/controls/CtrlMessage.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -119,11 +118,10 @@ void CEditList::OnEndLabelEdit(int row, int column, const std::optional<QString>
 {
     if (row == -1 || !text)
         return;
-    _tagEditListItem record{row, column, *text};
-    QString result;
-    if (SendCtrlMessage(Owner(), m_endEditMessage, reinterpret_cast<CtrlWParam>(&record),
-                        reinterpret_cast<CtrlLParam>(&result)))
-        SetItemText(row, column, result);
+    if (!m_endEdit)
+        return;
+    if (const std::optional<QString> result = m_endEdit(_tagEditListItem{row, column, *text}))
+        SetItemText(row, column, *result);
 }
 
 void CEditList::OnEditorGone(CEditItem* editor)
@@ -143,7 +141,7 @@ void CEditList::mousePressEvent(QMouseEvent* event)
         return;
     const int row = index.row();
     const int column = index.column();
-    if (SendCtrlMessage(Owner(), m_cellClickMessage, static_cast<CtrlWParam>(row), column))
+    if (OpensEditorOn(row, column))
         EditSubItem(row, column);
 }
 

@@ -1,18 +1,18 @@
 // A report list with check boxes whose cells the user edits in place
 // through a CEditItem. User-interface thread only.
 //
-// Cell click: the owner gets the cell-click message (WPARAM row, LPARAM
-// column); a non-zero reply opens the editor on that cell. End of an edit
-// with a text: the owner gets the end-edit message (WPARAM a
-// _tagEditListItem*, LPARAM a QString* to fill); a non-zero reply writes the
-// filled string into the cell. Both are sent also when their number is 0.
+// Cell click: the owner's cell-click handler is asked (row, column); true
+// opens the editor on that cell. End of an edit with a text: the owner's
+// end-edit handler is asked with the edited item; the text it answers is
+// written into the cell, none leaves the cell as it was. Without a handler
+// no editor opens on a click and no cell is written.
 #pragma once
 
 #include "client/controls/IEditItemHost.h"
 
 #include <QTreeWidget>
 
-#include <cstdint>
+#include <functional>
 #include <optional>
 
 // The list item record of an ended edit.
@@ -27,9 +27,12 @@ public:
     explicit CEditList(QWidget* parent = nullptr);
     ~CEditList() override;
 
-    void SetCellClickMessage(uint32_t message) { m_cellClickMessage = message; }
-    void SetEndEditMessage(uint32_t message) { m_endEditMessage = message; }
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    using CellClick = std::function<bool(int row, int column)>;
+    using EndEdit = std::function<std::optional<QString>(const _tagEditListItem& item)>;
+    void SetCellClick(CellClick cellClick) { m_cellClick = std::move(cellClick); }
+    void SetEndEdit(EndEdit endEdit) { m_endEdit = std::move(endEdit); }
+    // Whether a click on the cell opens its editor: the owner's answer.
+    bool OpensEditorOn(int row, int column) const { return m_cellClick && m_cellClick(row, column); }
 
     // Report-list helpers in the manner of the list control.
     int InsertColumn(int column, const QString& title, Qt::Alignment align = Qt::AlignLeft, int width = 80);
@@ -57,10 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QObject* Owner() const { return m_owner ? m_owner : parent(); }
-
-    uint32_t m_cellClickMessage = 0;
-    uint32_t m_endEditMessage = 0;
-    QObject* m_owner = nullptr;
+    CellClick m_cellClick;
+    EndEdit m_endEdit;
     CEditItem* m_editor = nullptr;
 };

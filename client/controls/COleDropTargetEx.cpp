@@ -1,7 +1,5 @@
 #include "client/controls/COleDropTargetEx.h"
 
-#include "client/controls/CtrlMessage.h"
-
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -26,12 +24,13 @@ bool COleDropInfo::IsDataAvailable(const QString& format) const
 
 COleDropTargetEx::COleDropTargetEx(QObject* parent) : QObject(parent) {}
 
-bool COleDropTargetEx::Register(QWidget* window)
+bool COleDropTargetEx::Register(QWidget* window, COleDropHandlers handlers)
 {
     if (!window)
         return false;
     Revoke();
     m_window = window;
+    m_handlers = std::move(handlers);
     window->setAcceptDrops(true);
     window->installEventFilter(this);
     return true;
@@ -42,37 +41,41 @@ void COleDropTargetEx::Revoke()
     if (m_window)
         m_window->removeEventFilter(this);
     m_window = nullptr;
+    m_handlers = {};
 }
 
 uint32_t COleDropTargetEx::OnDragEnter(const QMimeData* data, uint32_t keyState, QPoint point)
 {
-    COleDropInfo info(data, keyState, 0, 0, point);
-    return static_cast<uint32_t>(
-        SendCtrlMessage(m_window.data(), WM_OLE_DRAGENTER, reinterpret_cast<CtrlWParam>(&info)));
+    if (!m_window || !m_handlers.dragEnter)
+        return DROPEFFECT_NONE;
+    return m_handlers.dragEnter(COleDropInfo(data, keyState, 0, 0, point));
 }
 
 uint32_t COleDropTargetEx::OnDragOver(const QMimeData* data, uint32_t keyState, QPoint point)
 {
-    COleDropInfo info(data, keyState, 0, 0, point);
-    return static_cast<uint32_t>(
-        SendCtrlMessage(m_window.data(), WM_OLE_DRAGOVER, reinterpret_cast<CtrlWParam>(&info)));
+    if (!m_window || !m_handlers.dragOver)
+        return DROPEFFECT_NONE;
+    return m_handlers.dragOver(COleDropInfo(data, keyState, 0, 0, point));
 }
 
 bool COleDropTargetEx::OnDrop(const QMimeData* data, uint32_t dropEffect, QPoint point)
 {
-    COleDropInfo info(data, 0, dropEffect, 0, point);
-    return SendCtrlMessage(m_window.data(), WM_OLE_DROP, reinterpret_cast<CtrlWParam>(&info)) != 0;
+    if (!m_window || !m_handlers.drop)
+        return false;
+    return m_handlers.drop(COleDropInfo(data, 0, dropEffect, 0, point));
 }
 
 int32_t COleDropTargetEx::OnDropEx(const QMimeData* data, uint32_t dropDefault, uint32_t dropList, QPoint point)
 {
-    COleDropInfo info(data, 0, dropDefault, dropList, point);
-    return static_cast<int32_t>(SendCtrlMessage(m_window.data(), WM_OLE_DROPEX, reinterpret_cast<CtrlWParam>(&info)));
+    if (!m_window || !m_handlers.dropEx)
+        return 0;
+    return m_handlers.dropEx(COleDropInfo(data, 0, dropDefault, dropList, point));
 }
 
 void COleDropTargetEx::OnDragLeave()
 {
-    SendCtrlMessage(m_window.data(), WM_OLE_DRAGLEAVE);
+    if (m_window && m_handlers.dragLeave)
+        m_handlers.dragLeave();
 }
 
 uint32_t COleDropTargetEx::Drop(const QMimeData* data, uint32_t dropEffect, uint32_t allowed, QPoint point)

@@ -1,14 +1,13 @@
 // Drop target that turns drag enter, drag over, drop, drop-ex and drag
-// leave on a window into five messages to that window, so every
-// drop-enabled window handles drops where it handles its other messages.
-//
-// Messages (sent synchronously to the registered window; WPARAM a
-// COleDropInfo* that lives only during the message, LPARAM 0):
-//   0xBB8 drag enter  -> the drop effect to show
-//   0xBB9 drag over   -> the drop effect to show
-//   0xBBA drop        -> non-zero when the drop was taken
-//   0xBBB drop-ex     -> the effect performed, or -1 to fall back to 0xBBA
-//   0xBBC drag leave  (WPARAM 0) -> nothing
+// leave on a window into five calls of the handlers the window registered
+// with (COleDropHandlers), each handed a COleDropInfo that lives only
+// during the call:
+//   drag enter  -> the drop effect to show
+//   drag over   -> the drop effect to show
+//   drop        -> true when the drop was taken
+//   drop-ex     -> the effect performed, or -1 to fall back to drop
+//   drag leave  -> nothing
+// A handler the window does not set answers 0 (no effect, not taken).
 // User-interface thread only.
 #pragma once
 
@@ -17,6 +16,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
 class QDropEvent;
 class QMimeData;
@@ -38,14 +38,6 @@ enum : uint32_t {
     MK_ALT = 0x20,
 };
 
-enum : uint32_t {
-    WM_OLE_DRAGENTER = 0xBB8,
-    WM_OLE_DRAGOVER = 0xBB9,
-    WM_OLE_DROP = 0xBBA,
-    WM_OLE_DROPEX = 0xBBB,
-    WM_OLE_DRAGLEAVE = 0xBBC,
-};
-
 class COleDropInfo {
 public:
     COleDropInfo() = default;
@@ -63,24 +55,33 @@ public:
     QPoint m_point;                           // cursor in the target's client coordinates
 };
 
+// What a drop-enabled window answers (see COleDropTargetEx).
+struct COleDropHandlers {
+    std::function<uint32_t(const COleDropInfo&)> dragEnter;
+    std::function<uint32_t(const COleDropInfo&)> dragOver;
+    std::function<bool(const COleDropInfo&)> drop;
+    std::function<int32_t(const COleDropInfo&)> dropEx;
+    std::function<void()> dragLeave;
+};
+
 class COleDropTargetEx : public QObject {
 public:
     explicit COleDropTargetEx(QObject* parent = nullptr);
 
-    // Makes the window accept drops and sends it the five messages.
-    bool Register(QWidget* window);
+    // Makes the window accept drops and hands its drags to handlers.
+    bool Register(QWidget* window, COleDropHandlers handlers);
     void Revoke();
     QWidget* Window() const { return m_window.data(); }
 
-    // The five operations; each returns the reply of its message.
+    // The five operations; each returns its handler's answer.
     uint32_t OnDragEnter(const QMimeData* data, uint32_t keyState, QPoint point);
     uint32_t OnDragOver(const QMimeData* data, uint32_t keyState, QPoint point);
     bool OnDrop(const QMimeData* data, uint32_t dropEffect, QPoint point);
     int32_t OnDropEx(const QMimeData* data, uint32_t dropDefault, uint32_t dropList, QPoint point);
     void OnDragLeave();
 
-    // The effect a drop ends with: drop-ex first, the drop message when
-    // drop-ex answers -1.
+    // The effect a drop ends with: drop-ex first, drop when drop-ex
+    // answers -1.
     uint32_t Drop(const QMimeData* data, uint32_t dropEffect, uint32_t allowed, QPoint point);
 
     static uint32_t KeyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
@@ -92,4 +93,5 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    COleDropHandlers m_handlers;
 };

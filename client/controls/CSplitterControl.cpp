@@ -165,9 +165,8 @@ void CSplitterControl::mouseReleaseEvent(QMouseEvent* event)
         m_dragging = false;
         const int delta = m_dragPos - m_startPos;
         move(m_orientation == SPS_VERTICAL ? QPoint(x() + delta, y()) : QPoint(x(), y() + delta));
-        SPC_NMHDR record{{this, m_id, SPN_SIZED}, delta};
-        QObject* target = m_owner ? m_owner.data() : parentWidget();
-        SendCtrlMessage(target, WM_NOTIFY, m_id, reinterpret_cast<CtrlLParam>(&record));
+        if (m_onMoved)
+            m_onMoved(delta);
     }
     QWidget::mouseReleaseEvent(event);
 }

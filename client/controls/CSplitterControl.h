@@ -2,8 +2,7 @@
 // them. A bar taller than wide is vertical (it moves left and right), any
 // other is horizontal (it moves up and down). While dragged it shows a
 // tracking line; at the release it moves its centre to the drag point and
-// sends WM_NOTIFY (code SPN_SIZED) synchronously to its owner (its parent
-// when no owner is set) with the record below: the new position minus the
+// calls its owner's handler (SetOnMoved) with the new position minus the
 // position at the start of the drag, in pixels along its axis.
 //
 // Positions of the allowed range are screen coordinates along the bar's
@@ -11,16 +10,15 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "client/controls/CtrlMessage.h"
 
-#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class CSplitterControl : public QWidget {
 public:
     static constexpr int SPS_VERTICAL = 1;
     static constexpr int SPS_HORIZONTAL = 2;
-    static constexpr uint32_t SPN_SIZED = 0x401;
     // StretchWidth / StretchHeight modes: which edge moves.
     static constexpr int CW_LEFTALIGN = 1;   // the right edge moves by delta
     static constexpr int CW_RIGHTALIGN = 2;  // the left edge moves by -delta
@@ -28,11 +26,6 @@ public:
     static constexpr int CW_BOTTOMALIGN = 4; // the top edge moves by -delta
     // The bar's width (vertical) or height (horizontal).
     static constexpr int kThickness = 5;
-
-    struct SPC_NMHDR {
-        CtrlNotifyHeader hdr;
-        int delta;
-    };
 
     explicit CSplitterControl(QWidget* parent = nullptr);
 
@@ -48,7 +41,8 @@ public:
     int GetOrientation() const { return m_orientation; }
     UINT GetId() const { return m_id; }
     bool IsDragging() const { return m_dragging; }
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // What a finished drag calls with its delta (empty: nothing).
+    void SetOnMoved(std::function<void(int delta)> onMoved) { m_onMoved = std::move(onMoved); }
 
     // Move one edge of window in its parent's coordinates (modes above);
     // other modes keep the size. A size that would become negative is 0.
@@ -76,6 +70,6 @@ private:
     int m_startPos = 0;
     int m_min = -1;
     int m_max = -1;
-    QPointer<QObject> m_owner;
+    std::function<void(int delta)> m_onMoved;
     QWidget* m_trackLine = nullptr;
 };

@@ -43,14 +43,6 @@ CtrlResult SendCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam 
 // a null target.
 bool PostCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam = 0, CtrlLParam lParam = 0);
 
-// WM_NOTIFY and the header every notification record starts with.
-constexpr uint32_t WM_NOTIFY = 0x004E;
-struct CtrlNotifyHeader {
-    QObject* hwndFrom; // the sender
-    uintptr_t idFrom;  // the sender's control id
-    uint32_t code;
-};
-
 // Clipboard formats of drag and drop: a name registered once gets a number
 // from 0xC000 up, as the platform's registered formats do; the data travels
 // in QMimeData under the name itself.

@@ -2,15 +2,12 @@
 
 #include "client/core/CZuqClientApp.h"
 #include "client/core/SkinStyleSheet.h"
-#include "platform/ui/WindowMessage.h"
-#include "platform/ui/widgets/CloseOnWmClose.h"
+#include "platform/ui/widgets/PostClose.h"
 
 CStyleSheetSkinHost::CStyleSheetSkinHost(QWidget* mainWindow, void (*themeChanged)(QWidget*, int))
     : m_hasWindow(mainWindow != nullptr), m_window(mainWindow), m_themeChanged(themeChanged),
       m_previous(theApp.GetSkinHost())
 {
-    if (mainWindow)
-        InstallCloseOnWmClose(mainWindow);
     theApp.SetSkinHost(this);
 }
 
@@ -34,5 +31,5 @@ void CStyleSheetSkinHost::TellMainWindow(int theme)
 void CStyleSheetSkinHost::CloseMainWindow()
 {
     if (m_hasWindow)
-        PostWindowMessage(m_window.data(), WM_CLOSE);
+        PostClose(m_window.data());
 }

@@ -1,7 +1,7 @@
 // The skin host over Qt style sheets. While it lives it is theApp's skin
 // host: it loads a skin file's style sheet into the whole application and,
 // for a main window, tells that window the theme (themeChanged, may be
-// null) and closes it with a posted WM_CLOSE. When it goes, the host it
+// null) and closes it from the event loop (PostClose). When it goes, the host it
 // replaced is theApp's again. User-interface thread only.
 #pragma once
 

@@ -36,7 +36,7 @@ CDlgPaneEvent::CDlgPaneEvent(const CClientModel& model, CEventModels& models, QW
 CDlgPaneEvent::~CDlgPaneEvent()
 {
     if (m_inited && theUIConfig.UI_ParseAddress_VEHIListOpen != 0)
-        m_model.addresses.SetNotify(nullptr, 0);
+        m_model.addresses.SetNotify({});
     ClearSystemEvents();
     // The models tell the pane nothing more; their rows stay the login's.
     if (m_inited) {
@@ -58,7 +58,7 @@ void CDlgPaneEvent::Init()
     m_models.SetAlarmView(m_alarms);
 
     if (theUIConfig.UI_ParseAddress_VEHIListOpen != 0) {
-        m_model.addresses.SetNotify(this, WM_ADDRESS_PARSED);
+        m_model.addresses.SetNotify(this);
         m_model.addresses.StartWorker();
         m_timers.SetTimer(kTimerAddress, static_cast<DWORD>(std::max(1, theUIConfig.UI_ParseAddress_VEHIListTimer)));
     }
@@ -138,37 +138,19 @@ const CMonitorListView::Columns& CDlgPaneEvent::MonitorCols() const
 
 bool CDlgPaneEvent::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event))
-        return OnWindowMessage(message);
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
-bool CDlgPaneEvent::OnWindowMessage(CWindowMessageEvent* message)
+void CDlgPaneEvent::OnPosted(std::unique_ptr<_tagParsedAddress> parsed)
 {
-    switch (message->Message()) {
-    case WM_EVENT_LINE:
-        if (message->WParam()) {
-            message->Detach();
-            AddSystemEvent(reinterpret_cast<_tagEventInfo*>(message->WParam()));
-        }
-        return true;
-    case WM_ADDRESS_PARSED:
-        // The posted event frees the block after the handler.
-        if (message->WParam())
-            m_addresses.OnParsed(*reinterpret_cast<const _tagParsedAddress*>(message->WParam()));
-        return true;
-    case WM_SHOW_VEHICLE_SUMMARY:
-        m_monitors.ShowSummaries();
-        return true;
-    case WM_MAP_REGION_VEHICLES:
-        // The vehicle search window takes them; without one they go.
-        if (m_host)
-            m_host->AddRegionVehicle(static_cast<int>(static_cast<intptr_t>(message->WParam())),
-                                     static_cast<int>(message->LParam()));
-        return true;
-    default:
-        return true;
-    }
+    if (parsed)
+        m_addresses.OnParsed(*parsed);
+}
+
+void CDlgPaneEvent::OnPosted(MapRegionVehicle vehicle)
+{
+    if (m_host)
+        m_host->AddRegionVehicle(vehicle.deviceId, vehicle.index);
 }
 
 // Each list's date-time and position columns fit their texts in the font

@@ -22,9 +22,10 @@
 // has the models take the records queued since (DrainRunning) and the
 // monitoring list writes the rows in view.
 //
-// Threads: everything on the user-interface thread. Library threads post
-// (parsed addresses, event lines) through platform/ui; the posted event
-// owns its payload until the pane takes it over.
+// Threads: everything on the user-interface thread. The address manager's
+// worker posts parsed addresses and the map's host the region's vehicles,
+// typed (platform/ui/PostedEvent.h); the posted event owns its payload
+// until the pane's handler takes it.
 #pragma once
 
 #include "client/events/CAlarmListView.h"
@@ -37,7 +38,7 @@
 #include "client/session/CEventModels.h"
 #include "client/session/IMonitorMap.h"
 #include "platform/ui/CClockTimers.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QStringList>
@@ -54,15 +55,18 @@ class CBeatTimer;
 class CVDvsDevice;
 class QTabWidget;
 struct _tagEventInfo;
+struct _tagParsedAddress;
+
+// A vehicle the map found in the region the operator drew, posted to the
+// pane for the vehicle search window: its device and its place in the
+// map's answer.
+struct MapRegionVehicle {
+    int deviceId = 0;
+    int index = 0;
+};
 
 class CDlgPaneEvent : public QWidget, public IEventPane {
 public:
-    // Messages of this pane (numbers private to it).
-    static constexpr UINT WM_EVENT_LINE = 0x500;
-    static constexpr UINT WM_MAP_REGION_VEHICLES = 0x501;
-    static constexpr UINT WM_SHOW_VEHICLE_SUMMARY = 0x502;
-    static constexpr UINT WM_ADDRESS_PARSED = 0x3402;
-
     // Timers.
     static constexpr UINT kTimerMapStart = 255;
     static constexpr UINT kTimerAddress = 238;
@@ -199,12 +203,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class CPostedAccess;
+    // An answer of the address manager for the monitoring list.
+    void OnPosted(std::unique_ptr<_tagParsedAddress> parsed);
+    // The vehicle search window takes the region's vehicles; without one
+    // they go.
+    void OnPosted(MapRegionVehicle vehicle);
+
     // The lists' columns (those of lists not made yet: none).
     const CAlarmListView::Columns& AlarmCols() const;
     const CMonitorListView::Columns& MonitorCols() const;
     void SetUpLists();
     void FitTimeColumns();
-    bool OnWindowMessage(CWindowMessageEvent* message);
     void ShowMenu(int page, const QPoint& at);
     int CurrentMonitorRow() const { return m_monitor ? m_monitor->CurrentMonitorRow() : -1; }
     void UpdateAlarmTabColor();

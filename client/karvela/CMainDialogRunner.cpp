@@ -76,6 +76,7 @@
 #include "common/CScopedRegistration.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/ui/WindowMessage.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "recording/include/Ostrana.h"
 #include "serverclient/include/VaderId.h"
 
@@ -346,7 +347,7 @@ public:
     void CloseMainWindow() override
     {
         if (CZuqClientDlg* window = *m_current)
-            PostWindowMessage(window, WM_CLOSE);
+            PostClose(window);
     }
 
 private:

@@ -7,7 +7,7 @@
 #include "client/track/widgets/CDlgPaneMyMapInfo.h"
 #include "client/track/widgets/CDlgPaneTrackNew.h"
 #include "client/treepane/CDlgPaneDev.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 
 int CMapPaneHost::Layout()
 {
@@ -86,8 +86,7 @@ void CMapPaneHost::AddDrawnMark(const _tagMyMapInfo& drawn)
 // The event pane hands the region's vehicles to the search results.
 void CMapPaneHost::RegionVehicle(int deviceId, int index)
 {
-    PostWindowMessage(&m_events, CDlgPaneEvent::WM_MAP_REGION_VEHICLES,
-                      static_cast<WPARAM>(static_cast<intptr_t>(deviceId)), index);
+    PostTo(&m_events, MapRegionVehicle{deviceId, index});
 }
 
 bool CMapPaneHost::MonitorRow(CVDvsDevice* device, MarkerTexts* out)

@@ -1,7 +1,6 @@
 #include "client/mainwindow/CDlgMain.h"
 
 #include "client/controls/CSplitterControl.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
@@ -98,6 +97,7 @@ void CDlgMain::OnInitDialog()
     auto makeSplitter = [this](UINT id, const QRect& r) {
         auto* splitter = new CSplitterControl(this);
         splitter->Create(0, r, this, id);
+        splitter->SetOnMoved([this, id](int delta) { OnSplitterMoved(id, delta); });
         splitter->SetRange(50, 50);
         return splitter;
     };
@@ -273,20 +273,6 @@ void CDlgMain::OnSplitterMoved(UINT id, int delta)
     ApplySplitterMove(&m_geometry, &m_navEdge, which, delta);
     ApplyGeometry();
     SetRanges();
-}
-
-bool CDlgMain::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        const UINT id = static_cast<UINT>(message->WParam());
-        if (message->Message() == WM_NOTIFY &&
-            (id == kBottomSplitterId || id == kRightSplitterId || id == kNavSplitterId)) {
-            OnSplitterMoved(id, reinterpret_cast<const CSplitterControl::SPC_NMHDR*>(message->LParam())->delta);
-            return true;
-        }
-    }
-    return QWidget::event(event);
 }
 
 void CDlgMain::resizeEvent(QResizeEvent* event)

@@ -108,7 +108,6 @@ public:
     int GetNavEdge() const { return m_navEdge; }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -3,7 +3,6 @@
 #include "client/controls/CCxToolbar.h"
 #include "client/controls/CSplitterControl.h"
 #include "client/controls/ColorRef.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/LangTexts.h"
 #include "client/mainwindow/CommandIcons.h"
@@ -52,6 +51,7 @@ CDlgPaneNav::CDlgPaneNav(IDevPaneOwner* owner, const CClientModel& model, const 
     m_camera.Get()->show();
     m_camSplitter = new CSplitterControl(this);
     m_camSplitter->Create(0, QRect(0, 0, 100, 10), this, kCamSplitterId);
+    m_camSplitter->SetOnMoved([this](int delta) { OnCamSplitterMoved(delta); });
     m_camSplitter->SetRange(50, 50);
     RecalcLayout();
 }
@@ -198,19 +198,6 @@ void CDlgPaneNav::OnCamSplitterMoved(int delta)
     m_camHeight = std::max(m_camHeight - delta, 0);
     RecalcLayout();
     repaint();
-}
-
-bool CDlgPaneNav::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        if (message->Message() == WM_NOTIFY && message->WParam() == kCamSplitterId) {
-            const auto* record = reinterpret_cast<const CSplitterControl::SPC_NMHDR*>(message->LParam());
-            OnCamSplitterMoved(record->delta);
-            return true;
-        }
-    }
-    return QWidget::event(event);
 }
 
 void CDlgPaneNav::resizeEvent(QResizeEvent* event)

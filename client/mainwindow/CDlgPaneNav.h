@@ -64,7 +64,6 @@ public:
     const NavPaneGeometry& Geometry() const { return m_geometry; }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

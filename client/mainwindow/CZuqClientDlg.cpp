@@ -25,6 +25,7 @@
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "platform/ui/widgets/WindowLoops.h"
 #include "platform/ui/widgets/WmCloseWatch.h"
 
@@ -351,7 +352,7 @@ void CZuqClientDlg::EndInteraction()
         theApp.SaveMapCenter(longitude, latitude, zoom);
     Trace("map centre");
 
-    m_model.addresses.SetNotify(nullptr, 0);
+    m_model.addresses.SetNotify({});
     m_model.addresses.StopWorker();
     Trace("address lookup");
 
@@ -395,18 +396,6 @@ void CZuqClientDlg::EndSoundAndTimers()
     Trace("timers");
 }
 
-// ---- Dispatch ----------------------------------------------------------------------------
-
-bool CZuqClientDlg::event(QEvent* event)
-{
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (message && message->Message() == WM_CLOSE) {
-        close();
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
 // ---- Lost link (the session's road; the window's steps) --------------------------------
 
 bool CZuqClientDlg::IsQuestionOpen()
@@ -441,7 +430,7 @@ void CZuqClientDlg::OnLoggedInAgain()
 
 void CZuqClientDlg::CloseClient()
 {
-    PostWindowMessage(this, WM_CLOSE);
+    PostClose(this);
 }
 
 // ---- Event lines and notices -----------------------------------------------------------------

@@ -23,7 +23,6 @@
 #include "client/services/IDevPaneOwner.h"
 #include "client/session/CLoginSession.h"
 #include "platform/ui/CClockTimers.h"
-#include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QMainWindow>
@@ -230,7 +229,6 @@ public:
     void SetShutdownTrace(std::function<void(const char*)> trace) { m_trace = std::move(trace); }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -2,12 +2,9 @@
 
 #include "base/Utf16.h"
 #include "client/core/CObjPool.h"
-#include "client/core/CUIConfig.h"
-#include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CAddressCache.h"
 #include "common/CSingletonSlot.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <cstdlib>
 #include <new>
@@ -46,10 +43,12 @@ void CMgrParseAddress::ReleaseInstance()
     g_instance.Release();
 }
 
-void CMgrParseAddress::SetNotify(QObject* window, UINT message)
+void CMgrParseAddress::SetNotify(NotifyTarget window)
 {
-    m_notifyMessage.store(message, std::memory_order_relaxed);
-    m_notifyWindow.store(window, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(m_notifyLock);
+        m_notify = window;
+    }
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
     }
@@ -78,10 +77,10 @@ bool CMgrParseAddress::LookUpAddressMap(double longitude, double latitude, std::
 
 bool CMgrParseAddress::FindCached(const std::string& longitude, const std::string& latitude, std::string* address)
 {
-    const int source = theUIConfig.UI_ParseAddress_Type;
+    const int source = m_source.type;
     const double lng = TextToDouble(longitude), lat = TextToDouble(latitude);
     if (IsWorkerSource(source))
-        return FindWebAddress(source, theApp.GetGpsFix(), lng, lat, address);
+        return FindWebAddress(source, m_source.gpsFix, lng, lat, address);
     const uint64_t generation = m_mapGeneration.load(std::memory_order_acquire);
     if (source != 2 || generation == 0)
         return false;
@@ -90,7 +89,7 @@ bool CMgrParseAddress::FindCached(const std::string& longitude, const std::strin
 
 int CMgrParseAddress::StartWorker()
 {
-    if (!IsWorkerSource(theUIConfig.UI_ParseAddress_Type) || m_thread.IsRunning())
+    if (!IsWorkerSource(m_source.type) || m_thread.IsRunning())
         return 0;
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
@@ -115,7 +114,7 @@ int CMgrParseAddress::StopWorker()
 
 int CMgrParseAddress::Request(int requestId, const std::string& longitude, const std::string& latitude)
 {
-    int source = theUIConfig.UI_ParseAddress_Type;
+    const int source = m_source.type;
     if (IsWorkerSource(source)) {
         // A request no worker would serve would block every later one.
         if (!m_thread.IsRunning() || m_busy.load(std::memory_order_acquire) != 0)
@@ -123,8 +122,7 @@ int CMgrParseAddress::Request(int requestId, const std::string& longitude, const
         m_requestId = requestId;
         m_longitude = longitude;
         m_latitude = latitude;
-        m_source = source;
-        m_gpsFix = theApp.GetGpsFix();
+        m_asked = m_source;
         {
             std::lock_guard<std::mutex> lock(m_wakeLock);
             m_busy.store(1, std::memory_order_release);
@@ -142,9 +140,15 @@ int CMgrParseAddress::Request(int requestId, const std::string& longitude, const
     return 0;
 }
 
+bool CMgrParseAddress::HasNotify() const
+{
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    return static_cast<bool>(m_notify);
+}
+
 bool CMgrParseAddress::ReadyToServe() const
 {
-    return m_notifyWindow.load(std::memory_order_acquire) && m_busy.load(std::memory_order_acquire) != 0;
+    return m_busy.load(std::memory_order_acquire) != 0 && HasNotify();
 }
 
 uint32_t CMgrParseAddress::Work()
@@ -165,7 +169,7 @@ bool CMgrParseAddress::Serve(std::unique_lock<std::mutex>& wakeLock)
 {
     const double longitude = TextToDouble(m_longitude), latitude = TextToDouble(m_latitude);
     std::string address;
-    bool found = FindWebAddress(m_source, m_gpsFix, longitude, latitude, &address);
+    bool found = FindWebAddress(m_asked.type, m_asked.gpsFix, longitude, latitude, &address);
     if (!found) {
         // The source's turn: not before the interval since the last ask.
         const auto due = m_lastAsk + std::chrono::milliseconds(m_askIntervalMs);
@@ -173,7 +177,7 @@ bool CMgrParseAddress::Serve(std::unique_lock<std::mutex>& wakeLock)
             return false;
         m_lastAsk = std::chrono::steady_clock::now();
         wakeLock.unlock();
-        found = LookUpWebAddress(m_source, m_gpsFix, longitude, latitude, &address);
+        found = LookUpWebAddress(m_asked.type, m_asked.gpsFix, longitude, latitude, &address);
         wakeLock.lock();
     }
     PostResult(m_requestId, m_longitude, m_latitude, found, found ? address : "");
@@ -184,17 +188,13 @@ bool CMgrParseAddress::Serve(std::unique_lock<std::mutex>& wakeLock)
 bool CMgrParseAddress::PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,
                                   const std::string& address)
 {
-    auto* block = new _tagParsedAddress{};
+    auto block = std::make_unique<_tagParsedAddress>();
     block->requestId = requestId;
     WriteUtf16LEField(longitude, block->longitude, 260);
     WriteUtf16LEField(latitude, block->latitude, 260);
     block->found = found ? 1 : 0;
     WriteUtf16LEField(address, block->address, 260);
-    QObject* window = m_notifyWindow.load(std::memory_order_acquire);
-    UINT message = m_notifyMessage.load(std::memory_order_relaxed);
-    if (!PostWindowMessage(window, message, reinterpret_cast<uintptr_t>(block), 0, [block] { delete block; })) {
-        delete block;
-        return false;
-    }
-    return true;
+    // Without a window the block goes with this frame.
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    return m_notify.Post(std::move(block));
 }

@@ -1,37 +1,39 @@
 // Address lookup: turns a vehicle's position into a postal address and
 // posts the result to the window that registered for it.
 //
-// Address sources (UI_ParseAddress_Type): 1 and 3 ask the map viewer's
-// first or second web service on the worker thread of this manager; 2
-// asks the client's own address map at once; any other value looks up
-// nothing. Every found address is kept in the address lists' shared cache
-// (CAddressCache), and a position near one kept is answered from it.
+// Address sources (Source::type, handed in by the login session from its
+// settings): 1 and 3 ask the map viewer's first or second web service on
+// the worker thread of this manager; 2 asks the client's own address map
+// at once; any other value looks up nothing. Every found address is kept
+// in the address lists' shared cache (CAddressCache), and a position near
+// one kept is answered from it.
 //
 // The worker asks a web source politely: one look-up at a time, and the
 // next one no sooner than the ask interval after the one before.
 //
-// Threads: SetNotify, StartWorker, StopWorker and Request run on the
-// user-interface thread; Work runs on the worker. At most one request is
-// outstanding: Request writes the pending fields only while the busy count
-// is 0 and then releases 1; the worker reads them after acquiring 1 and
-// releases 0 when done.
+// Threads: SetSource, SetNotify, StartWorker, StopWorker and Request run on
+// the user-interface thread; Work runs on the worker. At most one request
+// is outstanding: Request writes the pending fields only while the busy
+// count is 0 and then releases 1; the worker reads them after acquiring 1
+// and releases 0 when done. A result is posted under the notify lock, so
+// none is posted to a window once SetNotify has taken it out.
 #pragma once
 
 #include "base/WinTypes.h"
 #include "common/CBaseThread.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
-class QObject;
-
 #pragma pack(push, 1)
-// The 1568-byte result block posted to the notify window (WPARAM, freed by
-// the receiver with delete; LPARAM 0). Texts are UTF-16LE, 260 units.
+// The 1568-byte result block posted to the notify window, which owns it
+// (std::unique_ptr). Texts are UTF-16LE, 260 units.
 struct _tagParsedAddress {
     int32_t requestId;
     uint8_t longitude[520];
@@ -48,6 +50,16 @@ public:
     // when none; installed by the main window while its address map dialog
     // exists.
     using AddressMapQuery = std::function<std::string(double longitude, double latitude)>;
+    // The window the results go to.
+    using NotifyTarget = CPostTarget<std::unique_ptr<_tagParsedAddress>>;
+
+    // Where the addresses come from: the source (0 none, 1 and 3 the map
+    // viewer's web services, 2 the address map) and whether a position is
+    // corrected for the map before a web source is asked.
+    struct Source {
+        int type = 0;
+        int gpsFix = 1;
+    };
 
     CMgrParseAddress() = default;
     // Stops the worker.
@@ -58,7 +70,14 @@ public:
     static CMgrParseAddress* GetInstance();
     static void ReleaseInstance();
 
-    void SetNotify(QObject* window, UINT message);
+    // The source from here on (the login session hands it in from its
+    // settings, and again when they change). A request already made keeps
+    // the source it was made with.
+    void SetSource(Source source) { m_source = source; }
+    Source GetSource() const { return m_source; }
+    // The window the results are posted to from here on (none: {}); no
+    // result reaches the window before once this returns.
+    void SetNotify(NotifyTarget window);
     // Installs (null: removes) the address map. A look-up of another
     // thread that is under way ends before this returns.
     void SetAddressMap(AddressMapQuery query);
@@ -97,9 +116,12 @@ private:
     bool PostResult(int requestId, const std::string& longitude, const std::string& latitude, bool found,
                     const std::string& address);
 
-    // Set on the user-interface thread; the worker reads them.
-    std::atomic<QObject*> m_notifyWindow{nullptr};
-    std::atomic<UINT> m_notifyMessage{0};
+    bool HasNotify() const;
+
+    Source m_source; // user-interface thread
+    // Set on the user-interface thread; the worker posts to it.
+    mutable std::mutex m_notifyLock; // guards m_notify and every post to it
+    NotifyTarget m_notify;
     std::atomic<int> m_busy{0};
     CBaseThread m_thread;
     DWORD m_waitMs = kWorkerWaitMs;
@@ -117,6 +139,5 @@ private:
     int m_requestId = 0;
     std::string m_longitude;
     std::string m_latitude;
-    int m_source = 0;
-    int m_gpsFix = 0;
+    Source m_asked;
 };

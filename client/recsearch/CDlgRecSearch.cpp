@@ -12,7 +12,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/recsearch/RecSearchTexts.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/TimePickers.h"
 
@@ -38,8 +38,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr UINT WM_REC_DRAG_START = 0x1405;
 
 QString Q(const std::string& s)
 {
@@ -238,8 +236,8 @@ void CDlgRecSearch::BuildControls()
     // The arrow says what the search keeps: the files by begin time.
     m_results->header()->setSortIndicator(1, Qt::AscendingOrder);
     m_results->header()->setSortIndicatorShown(true);
-    m_results->SetOwner(this);
-    m_results->SetHoldMessage(WM_REC_DRAG_START);
+    // Holding the button on a file drags it (to a player cell).
+    m_results->SetOnHold([this] { OnDragResult(); });
     m_downloads = new CDragListCtrl(this);
     m_downloads->setObjectName("downloads");
     SetColumns(m_downloads, {{80003, 70},
@@ -556,19 +554,7 @@ void CDlgRecSearch::RenumberResults()
 
 bool CDlgRecSearch::event(QEvent* e)
 {
-    if (DeliverPosted(e))
-        return true;
-    CWindowMessageEvent* m = AsWindowMessage(e);
-    if (!m)
-        return QWidget::event(e);
-    switch (m->Message()) {
-    case WM_REC_DRAG_START:
-        OnDragResult();
-        break;
-    default:
-        break;
-    }
-    return true;
+    return DeliverPosted(e) || QWidget::event(e);
 }
 
 void CDlgRecSearch::OnPosted(RecDownloadState state)

@@ -1,6 +1,7 @@
 #include "client/session/CEventModels.h"
 
 #include "client/core/CObjPool.h"
+#include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
 #include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
@@ -38,6 +39,7 @@ void CEventModels::SetSettings(const CSessionSettings& settings)
 {
     m_alarms.SetSettings(settings);
     m_monitors.SetSettings(settings);
+    m_model.addresses.SetSource({settings.addressSource, settings.gpsFix});
 }
 
 CEventModels::~CEventModels()

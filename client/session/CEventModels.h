@@ -13,7 +13,8 @@
 // keeps the operator's chosen row and scroll position through it.
 //
 // The lists follow the settings they are handed (SetSettings: at the
-// construction and whenever the operator changes them).
+// construction and whenever the operator changes them), and so does the
+// address manager the monitoring list asks (its source).
 //
 // The running subscription's records (CVehicleRunning) come to the
 // monitoring list through a batch the models own (StartRunning, at the
@@ -48,7 +49,7 @@ public:
     CEventModels(const CEventModels&) = delete;
     CEventModels& operator=(const CEventModels&) = delete;
 
-    // The settings both lists follow from now on.
+    // The settings both lists and the address manager follow from now on.
     void SetSettings(const CSessionSettings& settings);
 
     // ---- The lists and their views ------------------------------------

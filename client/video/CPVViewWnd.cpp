@@ -2,7 +2,6 @@
 
 #include "base/CodePage.h"
 #include "client/controls/COleDropTargetEx.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/video/ICellFrame.h"
 #include "client/video/ICellPage.h"
 
@@ -38,7 +37,14 @@ CPVViewWnd::CPVViewWnd(ICellFrame* cell, QWidget* parent) : QWidget(parent), m_c
     m_video = new CPVVideoWnd(cell, this);
     m_video->show();
     m_dropTarget = new COleDropTargetEx(this);
-    m_dropTarget->Register(this);
+    COleDropHandlers drops;
+    drops.dragEnter = [this](const COleDropInfo& info) {
+        return OnDragOverDevice(info.m_pDataObject) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    };
+    drops.dragOver = drops.dragEnter;
+    drops.drop = [this](const COleDropInfo& info) { return OnDropDevice(info.m_pDataObject) != 0; };
+    drops.dropEx = [](const COleDropInfo&) { return -1; }; // the drop decides
+    m_dropTarget->Register(this, std::move(drops));
 }
 
 CPVViewWnd::~CPVViewWnd() = default;
@@ -169,27 +175,4 @@ int CPVViewWnd::OnDropDevice(const QMimeData* data)
         return 1;
     }
     return 0;
-}
-
-bool CPVViewWnd::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        const auto* info = reinterpret_cast<const COleDropInfo*>(message->WParam());
-        switch (message->Message()) {
-        case WM_OLE_DRAGENTER:
-        case WM_OLE_DRAGOVER:
-            message->SetResult(info && OnDragOverDevice(info->m_pDataObject) ? DROPEFFECT_COPY : DROPEFFECT_NONE);
-            return true;
-        case WM_OLE_DROP:
-            message->SetResult(info ? OnDropDevice(info->m_pDataObject) : 0);
-            return true;
-        case WM_OLE_DROPEX:
-            message->SetResult(-1);
-            return true;
-        default:
-            return true;
-        }
-    }
-    return QWidget::event(event);
 }

@@ -31,9 +31,10 @@ public:
     // was taken.
     int OnDragOverDevice(const QMimeData* data);
     int OnDropDevice(const QMimeData* data);
+    // What hands the drags on the view to it.
+    COleDropTargetEx* DropTarget() const { return m_dropTarget; }
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,7 +1,6 @@
 #include "client/videoset/CDlgViewMgr.h"
 
 #include "client/controls/CEditList.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/devtree/DeviceTreeIcons.h"
@@ -62,9 +61,15 @@ CDlgViewMgr::CDlgViewMgr(const CClientModel& model, int cell, QWidget* parent) :
     m_list->InsertColumn(1, Text(16110), Qt::AlignLeft, 80);
     m_list->InsertColumn(2, Text(16111), Qt::AlignLeft, 50);
     m_list->InsertColumn(3, Text(16112), Qt::AlignLeft, 50);
-    m_list->SetOwner(this);
-    m_list->SetCellClickMessage(kMsgBeginEdit);
-    m_list->SetEndEditMessage(kMsgEndEdit);
+    // Only the seconds are edited, and only a number of seconds within
+    // the bounds is stored.
+    m_list->SetCellClick([](int, int column) { return column == 3; });
+    m_list->SetEndEdit([this](const _tagEditListItem& item) -> std::optional<QString> {
+        int seconds = 0;
+        if (!AcceptsDuration(item.text, &seconds))
+            return std::nullopt;
+        return QString::number(seconds);
+    });
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName("1025");
@@ -218,28 +223,6 @@ bool CDlgViewMgr::AcceptsDuration(const QString& text, int* seconds) const
     if (!number || value < kMinDuration || value > kMaxDuration)
         return false;
     *seconds = value;
-    return true;
-}
-
-bool CDlgViewMgr::event(QEvent* event)
-{
-    if (event->type() != CCtrlMessageEvent::Type())
-        return QDialog::event(event);
-    auto* message = static_cast<CCtrlMessageEvent*>(event);
-    if (message->Message() == kMsgBeginEdit) {
-        // Only the seconds are edited.
-        message->SetResult(message->LParam() == 3 ? 1 : 0);
-    } else if (message->Message() == kMsgEndEdit) {
-        const auto* item = reinterpret_cast<const _tagEditListItem*>(message->WParam());
-        auto* store = reinterpret_cast<QString*>(message->LParam());
-        int seconds = 0;
-        if (item && store && AcceptsDuration(item->text, &seconds)) {
-            *store = QString::number(seconds);
-            message->SetResult(1);
-        } else {
-            message->SetResult(0);
-        }
-    }
     return true;
 }
 

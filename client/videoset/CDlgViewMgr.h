@@ -25,11 +25,6 @@ class QTreeWidget;
 
 class CDlgViewMgr : public QDialog {
 public:
-    // The messages the polling list sends: before a cell is edited
-    // (row, column; non-zero allows it) and when an edit ends (the edited
-    // item, the text to store; non-zero stores it).
-    static constexpr uint32_t kMsgBeginEdit = 0x1001;
-    static constexpr uint32_t kMsgEndEdit = 0x1002;
     static constexpr int kCellCount = 16;
     static constexpr int kMinDuration = 15;
     static constexpr int kMaxDuration = 300;
@@ -51,9 +46,6 @@ public:
     void OnRemove();
     void OnUp();
     void OnDown();
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     void MoveSelected(int step);

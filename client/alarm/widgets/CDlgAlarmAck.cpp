@@ -9,8 +9,7 @@
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/services/IAlarmListModel.h"
-#include "platform/ui/WindowMessage.h"
-#include "platform/ui/widgets/CloseOnWmClose.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QGridLayout>
@@ -68,7 +67,6 @@ CDlgAlarmAck::CDlgAlarmAck(CVMgrDevice& devices, const IFormatLookup& lookup, IA
     ok->setDefault(true);
     grid->addWidget(ok, row, 1, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    InstallCloseOnWmClose(this);
     if (m_host) {
         m_host->SetAlarmAckDialog(this);
         m_registered = true;
@@ -104,7 +102,7 @@ void CDlgAlarmAck::LoadCurrentAlarm()
     m_currentKey = m_current ? m_alarms->PendingAlarmKey(m_current) : 0;
     if (!m_current) {
         // Closed from the event loop, as a posted close would be.
-        PostWindowMessage(this, WM_CLOSE);
+        PostClose(this);
         return;
     }
     Show(*static_cast<const _IDNAlarmInfo*>(m_current));

@@ -1,41 +1,47 @@
 #include "client/controls/COleDropTargetEx.h"
-#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct DropFixture {
-    MessageRecorder window;
+    QWidget window;
     COleDropTargetEx target;
     QMimeData data;
-    std::vector<COleDropInfo> infos; // copies taken while each message ran
+    COleDropHandlers handlers;       // registered by Register
+    std::vector<COleDropInfo> infos; // copies taken while each handler ran
+    int drops = 0, leaves = 0;       // calls of the drop and drag-leave handlers
 
-    DropFixture()
+    DropFixture() { data.setData("V_CHN_GROUP_DRAG", QByteArray(32, 'g')); }
+    void Register()
     {
-        target.Register(&window);
-        data.setData("V_CHN_GROUP_DRAG", QByteArray(32, 'g'));
+        handlers.dragLeave = [this] { ++leaves; };
+        target.Register(&window, handlers);
     }
-    MessageRecorder::Handler Answer(CtrlResult reply)
+    template <class Reply>
+    std::function<Reply(const COleDropInfo&)> Answer(Reply reply, int* calls = nullptr)
     {
-        return [this, reply](const CCtrlMessageEvent& m) {
-            if (m.WParam())
-                infos.push_back(*reinterpret_cast<const COleDropInfo*>(m.WParam()));
+        return [this, reply, calls](const COleDropInfo& info) {
+            infos.push_back(info);
+            if (calls)
+                ++*calls;
             return reply;
         };
     }
 };
 
-TEST(COleDropTargetEx, EachOperationSendsItsMessageAndReturnsTheReply)
+TEST(COleDropTargetEx, EachOperationCallsItsHandlerAndReturnsTheAnswer)
 {
     DropFixture f;
+    f.handlers.dragEnter = f.Answer<uint32_t>(DROPEFFECT_COPY);
+    f.handlers.dragOver = f.Answer<uint32_t>(DROPEFFECT_MOVE);
+    f.Register();
     EXPECT_TRUE(f.window.acceptDrops());
-    f.window.handlers[WM_OLE_DRAGENTER] = f.Answer(DROPEFFECT_COPY);
-    f.window.handlers[WM_OLE_DRAGOVER] = f.Answer(DROPEFFECT_MOVE);
     EXPECT_EQ(DROPEFFECT_COPY, f.target.OnDragEnter(&f.data, MK_LBUTTON | MK_CONTROL, QPoint(3, 4)));
     EXPECT_EQ(DROPEFFECT_MOVE, f.target.OnDragOver(&f.data, MK_LBUTTON, QPoint(5, 6)));
     f.target.OnDragLeave();
@@ -45,36 +51,37 @@ TEST(COleDropTargetEx, EachOperationSendsItsMessageAndReturnsTheReply)
     EXPECT_EQ(QPoint(3, 4), f.infos[0].m_point);
     EXPECT_EQ(0u, f.infos[0].m_dropEffect);
     EXPECT_EQ(QByteArray(32, 'g'), f.infos[1].GetData("V_CHN_GROUP_DRAG"));
-    EXPECT_EQ(1, f.window.Count(WM_OLE_DRAGLEAVE));
-    EXPECT_EQ(0u, f.window.messages.back().wParam);
+    EXPECT_EQ(1, f.leaves);
+    EXPECT_EQ(2u, f.infos.size()) << "drag leave hands no drop information";
 }
 
-TEST(COleDropTargetEx, DropExFirstAndTheDropMessageOnlyAfterMinusOne)
+TEST(COleDropTargetEx, DropExFirstAndTheDropOnlyAfterMinusOne)
 {
     struct Case {
         const char* name;
         bool handlesDropEx;
-        CtrlResult dropExReply;
+        int32_t dropExReply;
         bool handlesDrop;
-        CtrlResult dropReply;
+        bool dropReply;
         uint32_t effect;
         int dropMessages;
     };
     const Case cases[] = {
-        {"a window that handles neither takes no drop", false, 0, false, 0, DROPEFFECT_NONE, 0},
-        {"drop-ex answering an effect decides alone", true, DROPEFFECT_MOVE, true, 1, DROPEFFECT_MOVE, 0},
-        {"drop-ex -1 falls back to a taken drop", true, -1, true, 1, DROPEFFECT_COPY, 1},
-        {"drop-ex -1 and a refused drop", true, -1, true, 0, DROPEFFECT_NONE, 1},
+        {"a window that handles neither takes no drop", false, 0, false, false, DROPEFFECT_NONE, 0},
+        {"drop-ex answering an effect decides alone", true, DROPEFFECT_MOVE, true, true, DROPEFFECT_MOVE, 0},
+        {"drop-ex -1 falls back to a taken drop", true, -1, true, true, DROPEFFECT_COPY, 1},
+        {"drop-ex -1 and a refused drop", true, -1, true, false, DROPEFFECT_NONE, 1},
     };
     for (const Case& c : cases) {
         DropFixture f;
         if (c.handlesDropEx)
-            f.window.handlers[WM_OLE_DROPEX] = f.Answer(c.dropExReply);
+            f.handlers.dropEx = f.Answer<int32_t>(c.dropExReply);
         if (c.handlesDrop)
-            f.window.handlers[WM_OLE_DROP] = f.Answer(c.dropReply);
+            f.handlers.drop = f.Answer<bool>(c.dropReply, &f.drops);
+        f.Register();
         EXPECT_EQ(c.effect, f.target.Drop(&f.data, DROPEFFECT_COPY, DROPEFFECT_COPY | DROPEFFECT_MOVE, QPoint(7, 8)))
             << c.name;
-        EXPECT_EQ(c.dropMessages, f.window.Count(WM_OLE_DROP)) << c.name;
+        EXPECT_EQ(c.dropMessages, f.drops) << c.name;
         if (c.handlesDropEx) {
             EXPECT_EQ(DROPEFFECT_COPY, f.infos.at(0).m_dropEffect) << c.name;
             EXPECT_EQ(DROPEFFECT_COPY | DROPEFFECT_MOVE, f.infos.at(0).m_dropEffectList) << c.name;
@@ -82,12 +89,13 @@ TEST(COleDropTargetEx, DropExFirstAndTheDropMessageOnlyAfterMinusOne)
     }
 }
 
-TEST(COleDropTargetEx, QtDropEventsReachTheWindowAsMessages)
+TEST(COleDropTargetEx, QtDropEventsReachTheWindowsHandlers)
 {
     DropFixture f;
-    f.window.handlers[WM_OLE_DRAGENTER] = f.Answer(DROPEFFECT_COPY);
-    f.window.handlers[WM_OLE_DROP] = f.Answer(1);
-    f.window.handlers[WM_OLE_DROPEX] = f.Answer(-1);
+    f.handlers.dragEnter = f.Answer<uint32_t>(DROPEFFECT_COPY);
+    f.handlers.drop = f.Answer<bool>(true, &f.drops);
+    f.handlers.dropEx = f.Answer<int32_t>(-1);
+    f.Register();
 
     QDragEnterEvent enter(QPoint(10, 12), Qt::CopyAction | Qt::MoveAction, &f.data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(&f.window, &enter);
@@ -102,7 +110,7 @@ TEST(COleDropTargetEx, QtDropEventsReachTheWindowAsMessages)
     QDropEvent drop(QPointF(20, 22), Qt::CopyAction, &f.data, Qt::NoButton, {});
     QApplication::sendEvent(&f.window, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(1, f.window.Count(WM_OLE_DROP));
+    EXPECT_EQ(1, f.drops);
     EXPECT_EQ(QPoint(20, 22), f.infos.back().m_point);
 }
 

@@ -1,6 +1,5 @@
 #include "client/controls/CEditItem.h"
 #include "client/controls/CEditList.h"
-#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QTest>
@@ -9,33 +8,30 @@
 
 namespace {
 
-constexpr uint32_t kCellClick = 0x2101;
-constexpr uint32_t kEndEdit = 0x2102;
-
 struct EditFixture {
-    MessageRecorder owner;
+    QWidget owner;
     CEditList* list = new CEditList(&owner);
+    std::vector<std::pair<int, int>> clicked; // (row, column) the owner was asked about
     std::vector<_tagEditListItem> ended;
 
     EditFixture()
     {
         owner.resize(300, 200);
         list->resize(300, 200);
-        list->SetCellClickMessage(kCellClick);
-        list->SetEndEditMessage(kEndEdit);
         list->InsertColumn(0, "name", Qt::AlignLeft, 100);
         list->InsertColumn(1, "value", Qt::AlignRight, 80);
         for (int row = 0; row < 3; ++row) {
             list->InsertItem(row, QString("row%1").arg(row));
             list->SetItemText(row, 1, QString::number(row * 10));
         }
-        owner.handlers[kCellClick] = [](const CCtrlMessageEvent& m) { return m.LParam() == 1 ? 1 : 0; };
-        owner.handlers[kEndEdit] = [this](const CCtrlMessageEvent& m) {
-            const auto* item = reinterpret_cast<const _tagEditListItem*>(m.WParam());
-            ended.push_back(*item);
-            *reinterpret_cast<QString*>(m.LParam()) = "[" + item->text + "]";
-            return CtrlResult(1);
-        };
+        list->SetCellClick([this](int row, int column) {
+            clicked.emplace_back(row, column);
+            return column == 1;
+        });
+        list->SetEndEdit([this](const _tagEditListItem& item) -> std::optional<QString> {
+            ended.push_back(item);
+            return "[" + item.text + "]";
+        });
         owner.show();
         QApplication::setActiveWindow(&owner);
     }
@@ -50,8 +46,8 @@ TEST(CEditList, ClickOnAnEditableCellOpensTheEditorAndTheOwnerRewritesTheText)
 {
     EditFixture f;
     QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.CellCenter(1, 1));
-    ASSERT_EQ(1, f.owner.Count(kCellClick));
-    EXPECT_EQ(1u, f.owner.messages[0].wParam);
+    ASSERT_EQ(1u, f.clicked.size());
+    EXPECT_EQ(1, f.clicked[0].first);
     CEditItem* editor = f.list->ActiveEditor();
     ASSERT_NE(nullptr, editor);
     EXPECT_EQ(QString::number(CEditList::kEditorId), editor->objectName());

@@ -441,15 +441,18 @@ TEST(XListCtrl, HeaderWidthsRoundTrip)
 
 TEST(SplitterControl, OrientationRangeAndNotification)
 {
-    MessageRecorder parent;
+    QWidget parent;
     parent.resize(400, 300);
     parent.show();
+    std::vector<std::pair<UINT, int>> moves; // (bar, delta) of each finished drag
     CSplitterControl horizontal;
     horizontal.Create(0, QRect(0, 100, 100, 10), &parent, 1346);
+    horizontal.SetOnMoved([&moves](int delta) { moves.emplace_back(1346, delta); });
     EXPECT_EQ(CSplitterControl::SPS_HORIZONTAL, horizontal.GetOrientation());
     EXPECT_EQ(5, horizontal.height());
     CSplitterControl vertical;
     vertical.Create(0, QRect(200, 0, 10, 100), &parent, 1347);
+    vertical.SetOnMoved([&moves](int delta) { moves.emplace_back(1347, delta); });
     EXPECT_EQ(CSplitterControl::SPS_VERTICAL, vertical.GetOrientation());
     EXPECT_EQ(5, vertical.width());
 
@@ -467,10 +470,10 @@ TEST(SplitterControl, OrientationRangeAndNotification)
                      Qt::LeftButton, {});
     QApplication::sendEvent(&vertical, &move);
     QTest::mouseRelease(&vertical, Qt::LeftButton, {}, QPoint(122, 50));
-    ASSERT_EQ(1, parent.Count(WM_NOTIFY));
-    const RecordedMessage& m = parent.messages.back();
-    EXPECT_EQ(1347u, m.wParam);
-    // The record lives only during the send; the bar moved by the delta.
+    ASSERT_EQ(1u, moves.size());
+    EXPECT_EQ(1347u, moves.back().first);
+    EXPECT_EQ(50, moves.back().second);
+    // The bar moved by the delta.
     EXPECT_EQ(250, vertical.x());
 }
 
@@ -568,12 +571,12 @@ TEST(SliCtrlEx, JumpsToTheClickWithoutNotifying)
 
 TEST(CxToolbar, ClickSelectsAndPosts)
 {
-    MessageRecorder owner;
+    std::vector<UINT> clicks;
     CCxToolbar bar;
     bar.resize(300, 24);
     bar.AddButton(601, "Info");
     bar.AddButton(602, "Colour");
-    bar.SetTarget(&owner, 0x480);
+    bar.SetOnClick([&clicks](UINT id) { clicks.push_back(id); });
     EXPECT_EQ(601u, bar.GetSelected());
     bar.Layout();
     const QPoint second = bar.Buttons()[1].rect.center();
@@ -582,10 +585,11 @@ TEST(CxToolbar, ClickSelectsAndPosts)
     EXPECT_FALSE(bar.Buttons()[0].selected);
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(295, 12));
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(200, 12)); // neither
+    EXPECT_TRUE(clicks.empty()) << "called from the event loop, not within the press";
     QApplication::processEvents();
-    ASSERT_EQ(2u, owner.messages.size());
-    EXPECT_EQ(602u, owner.messages[0].wParam);
-    EXPECT_EQ(0u, owner.messages[1].wParam);
+    ASSERT_EQ(2u, clicks.size());
+    EXPECT_EQ(602u, clicks[0]);
+    EXPECT_EQ(0u, clicks[1]);
     bar.grab();
 }
 

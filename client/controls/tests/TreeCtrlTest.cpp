@@ -92,22 +92,23 @@ TEST(CDGTreeCtrl, RightClickSelectsTheItemAndTellsTheOwner)
 
 TEST(CDragListCtrl, HoldingTheLeftButtonTellsTheOwnerOnce)
 {
-    MessageRecorder owner;
+    QWidget owner;
     auto* list = new CDragListCtrl(&owner);
     list->resize(100, 100);
     owner.show();
+    int holds = 0;
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_TRUE(list->IsHoldTimerRunning());
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(list->IsHoldTimerRunning());
 
-    list->OnTimer(CDragListCtrl::kHoldTimer); // no number set: nothing sent
-    EXPECT_TRUE(owner.messages.empty());
-    list->SetHoldMessage(0x2001);
+    list->OnTimer(CDragListCtrl::kHoldTimer); // no handler set: nothing called
+    EXPECT_EQ(0, holds);
+    list->SetOnHold([&holds] { ++holds; });
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     list->OnTimer(CDragListCtrl::kHoldTimer);
     EXPECT_FALSE(list->IsHoldTimerRunning());
-    EXPECT_EQ(1, owner.Count(0x2001));
+    EXPECT_EQ(1, holds);
 }
 
 // A tree: root (box) with children a, b, c (boxes) and n (no box); a has

@@ -37,6 +37,7 @@
 #include "platform/miravel/web/CWebGeocoder.h"
 #include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "serverclient/include/VaderId.h"
 #include "testsupport/EventLoopWait.h"
 #include "testsupport/GeocodeTestLayers.h"
@@ -681,7 +682,7 @@ TEST_F(EventPaneSim, ClosingTheClientWithTheMapQuestionOpenClosesItAndEndsTheLoo
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"the window's close", [&] { m_dlg->close(); }},
         {"System > Exit", [&] { m_dlg->OnCommand(cmd::kExit); }},
-        {"the session's end", [&] { PostWindowMessage(m_dlg.get(), WM_CLOSE); }},
+        {"the session's end", [&] { PostClose(m_dlg.get()); }},
     };
     for (const auto& [way, close] : ways) {
         m_dlg->show();

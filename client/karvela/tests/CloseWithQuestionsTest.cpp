@@ -21,8 +21,8 @@
 #include "client/session/CLoginSession.h"
 #include "client/treepane/CDlgPaneDev.h"
 #include "client/voice/widgets/CDlgVoIP.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "platform/ui/widgets/WindowLoops.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/CSimServer.h"
@@ -254,7 +254,7 @@ const Way kWays[] = {
     {"System > Exit", SystemExit},
     // The login session ends (the re-login refused, a new theme): a posted
     // close.
-    {"session's end", [](CZuqClientDlg& window) { PostWindowMessage(&window, WM_CLOSE); }},
+    {"session's end", [](CZuqClientDlg& window) { PostClose(&window); }},
 };
 
 class CloseWithQuestionsTest : public ::testing::Test {

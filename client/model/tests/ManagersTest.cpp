@@ -78,6 +78,25 @@ public:
     }
 };
 
+// A window that keeps the addresses posted to it.
+class AddressReceiver : public QObject {
+public:
+    std::vector<std::unique_ptr<_tagParsedAddress>> got;
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+    void OnPosted(std::unique_ptr<_tagParsedAddress> parsed) { got.push_back(std::move(parsed)); }
+    // Processes events until n answers arrived or 5 s passed.
+    bool WaitFor(size_t n)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (got.size() < n && timer.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return got.size() >= n;
+    }
+};
+
 // A window that keeps the running records posted to it.
 class RunningReceiver : public QObject {
 public:
@@ -333,18 +352,18 @@ protected:
 
 TEST_F(ParseAddressTest, WorkerServesOneRequestAtATime)
 {
-    theUIConfig.UI_ParseAddress_Type = 3;
     CMgrParseAddress manager;
+    manager.SetSource({3, 1});
     manager.SetWorkerWaitMs(5);
-    Receiver window;
-    manager.SetNotify(&window, 0x3402);
+    AddressReceiver window;
+    manager.SetNotify(&window);
     EXPECT_EQ(manager.Request(1, "113.5", "22.5"), 0) << "no worker runs";
     ASSERT_EQ(manager.StartWorker(), 1);
     EXPECT_EQ(manager.StartWorker(), 0);
     ASSERT_EQ(manager.Request(7, "113.5", "22.5"), 1);
     EXPECT_EQ(manager.Request(8, "113.5", "22.5"), 0) << "one is pending";
     ASSERT_TRUE(window.WaitFor(1));
-    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    const _tagParsedAddress* block = window.got[0].get();
     EXPECT_EQ(block->requestId, 7);
     EXPECT_EQ(block->found, 1);
     EXPECT_EQ(Field(block->longitude), "113.5");
@@ -360,7 +379,7 @@ TEST_F(ParseAddressTest, WorkerServesOneRequestAtATime)
         ASSERT_EQ(manager.Request(9, lng, "1"), 1);
         size_t n = window.got.size() + 1;
         ASSERT_TRUE(window.WaitFor(n));
-        std::unique_ptr<_tagParsedAddress> b(reinterpret_cast<_tagParsedAddress*>(window.got[n - 1].wparam));
+        const _tagParsedAddress* b = window.got[n - 1].get();
         EXPECT_EQ(b->found, 0);
         EXPECT_EQ(Field(b->address), "");
     }
@@ -370,17 +389,17 @@ TEST_F(ParseAddressTest, WorkerServesOneRequestAtATime)
 
 TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
 {
-    theUIConfig.UI_ParseAddress_Type = 1;
     MAP_SetCallTimeoutMs(50);
     m_geo->delayMs = 2000; // far beyond any stop, even on a loaded machine
     CMgrParseAddress manager;
+    manager.SetSource({1, 1});
     manager.SetWorkerWaitMs(5);
-    Receiver window;
-    manager.SetNotify(&window, 0x3402);
+    AddressReceiver window;
+    manager.SetNotify(&window);
     ASSERT_EQ(manager.StartWorker(), 1);
     ASSERT_EQ(manager.Request(1, "113.5", "22.5"), 1);
     ASSERT_TRUE(window.WaitFor(1));
-    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    const _tagParsedAddress* block = window.got[0].get();
     EXPECT_EQ(block->found, 0) << "the time-out answers not found";
     QElapsedTimer timer;
     timer.start();
@@ -391,21 +410,21 @@ TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
 
 TEST_F(ParseAddressTest, AddressMapSourceAndNoSource)
 {
-    theUIConfig.UI_ParseAddress_Type = 2;
     CMgrParseAddress manager;
-    Receiver window;
-    manager.SetNotify(&window, 0x3402);
+    manager.SetSource({2, 1});
+    AddressReceiver window;
+    manager.SetNotify(&window);
     EXPECT_EQ(manager.Request(1, "1", "2"), 0) << "no address map";
     EXPECT_EQ(manager.StartWorker(), 0);
     manager.SetAddressMap([](double lng, double lat) { return lng == 113.25 && lat == 22.5 ? "Pier 3" : ""; });
     ASSERT_EQ(manager.Request(4, "113.25", "22.5"), 1);
     ASSERT_TRUE(window.WaitFor(1));
-    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[0].wparam));
+    const _tagParsedAddress* block = window.got[0].get();
     EXPECT_EQ(block->requestId, 4);
     EXPECT_EQ(block->found, 1);
     EXPECT_EQ(Field(block->address), "Pier 3");
 
-    theUIConfig.UI_ParseAddress_Type = 0;
+    manager.SetSource({0, 1});
     EXPECT_EQ(manager.Request(5, "1", "2"), 0);
 }
 
@@ -414,18 +433,18 @@ TEST_F(ParseAddressTest, AddressMapSourceAndNoSource)
 // answered at once even then, and a new provider is asked afresh.
 TEST_F(ParseAddressTest, NearPositionsAreAskedOnceAndTheSourceIsPaced)
 {
-    theUIConfig.UI_ParseAddress_Type = 1;
     CMgrParseAddress manager;
+    manager.SetSource({1, 1});
     manager.SetAskIntervalMs(600000); // no second ask within this test
-    Receiver window;
-    manager.SetNotify(&window, 0x3402);
+    AddressReceiver window;
+    manager.SetNotify(&window);
     ASSERT_EQ(manager.StartWorker(), 1);
     auto answer = [&](int id, const char* lng, const char* lat) -> std::string {
         EXPECT_EQ(manager.Request(id, lng, lat), 1) << id;
         const size_t n = window.got.size() + 1;
         if (!window.WaitFor(n))
             return "(no answer)";
-        std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[n - 1].wparam));
+        const _tagParsedAddress* block = window.got[n - 1].get();
         EXPECT_EQ(block->requestId, id);
         return block->found == 1 ? Field(block->address) : "(not found)";
     };
@@ -454,11 +473,12 @@ TEST_F(ParseAddressTest, NearPositionsAreAskedOnceAndTheSourceIsPaced)
     MAP_SetGeoProvider(other);
     EXPECT_FALSE(manager.FindCached("113.500000", "22.500000", &kept));
     CMgrParseAddress fresh;
-    fresh.SetNotify(&window, 0x3402);
+    fresh.SetSource({1, 1});
+    fresh.SetNotify(&window);
     ASSERT_EQ(fresh.StartWorker(), 1);
     ASSERT_EQ(fresh.Request(4, "113.500000", "22.500000"), 1);
     ASSERT_TRUE(window.WaitFor(3));
-    std::unique_ptr<_tagParsedAddress> block(reinterpret_cast<_tagParsedAddress*>(window.got[2].wparam));
+    const _tagParsedAddress* block = window.got[2].get();
     EXPECT_EQ(Field(block->address), "3 Harbour Road");
     EXPECT_EQ(other->calls.load(), 1);
     MAP_SetGeoProvider(m_geo);
@@ -469,8 +489,8 @@ TEST_F(ParseAddressTest, NearPositionsAreAskedOnceAndTheSourceIsPaced)
 // asked afresh.
 TEST_F(ParseAddressTest, TheAddressMapIsAskedOncePerPlace)
 {
-    theUIConfig.UI_ParseAddress_Type = 2;
     CMgrParseAddress manager;
+    manager.SetSource({2, 1});
     int calls = 0;
     manager.SetAddressMap([&calls](double, double) {
         ++calls;
@@ -489,7 +509,7 @@ TEST_F(ParseAddressTest, TheAddressMapIsAskedOncePerPlace)
     manager.SetAddressMap([](double, double) { return std::string("Quay"); });
     ASSERT_TRUE(manager.LookUpAddressMap(113.25, 22.5, &address));
     EXPECT_EQ(address, "Quay");
-    theUIConfig.UI_ParseAddress_Type = 1;
+    manager.SetSource({1, 1});
     EXPECT_FALSE(manager.FindCached("113.25", "22.5", &address)) << "another source";
 }
 

@@ -3,6 +3,7 @@
 // start, the queue's states, name collisions and progress texts.
 #include "base/AppFolders.h"
 #include "base/TickClock.h"
+#include "client/controls/CDragListCtrl.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
@@ -24,8 +25,10 @@
 #include "testsupport/RecordingMessageBoxes.h"
 
 #include <QDateTimeEdit>
+#include <QDrag>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -192,6 +195,24 @@ TEST_F(PanelFixture, ResultsAreSortedByBeginInArrivalOrderAndLateFilesAreFreed)
     list->topLevelItem(0)->setSelected(true);
     EXPECT_EQ(std::vector<int>{32863}, panel->ResultsMenuCommands());
     EXPECT_EQ(360u, panel->DragBytesOfSelection().size());
+}
+
+// Holding the button on a chosen file drags it, its record under the
+// players' drag format.
+TEST_F(PanelFixture, HoldingTheButtonOnAResultDragsIt)
+{
+    panel->StartSearch();
+    Post(Entry("/a", 300));
+    Pump();
+    auto* list = dynamic_cast<CDragListCtrl*>(panel->Results());
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1, list->topLevelItemCount());
+    list->topLevelItem(0)->setSelected(true);
+    list->OnTimer(CDragListCtrl::kHoldTimer);
+    // The drag, ended at once off screen, goes on the next turn of the loop.
+    const QDrag* drag = list->findChild<QDrag*>();
+    ASSERT_NE(nullptr, drag) << "the hold started no drag";
+    EXPECT_EQ(static_cast<int>(sizeof(_IDNRecFileInfo)), drag->mimeData()->data("V_FILE_DRAG").size());
 }
 
 // The results keep the order of their begin times and the downloads the

@@ -4,10 +4,12 @@
 // acknowledgement's reply), the bracket a view gets around each change of
 // the alarm rows, the device's alarms reaching the monitoring list's map,
 // and the windows forgotten before they go; a change of the settings
-// reaching the session's lists at once; the running subscription's records
+// reaching the session's lists and the address manager's source at once; the running subscription's records
 // reaching the monitoring list in their order, by the models' own wake or
 // on their view's frames, and back in their pool when they leave.
 #include "client/core/CObjPool.h"
+#include "client/core/CUIConfig.h"
+#include "client/model/CMgrParseAddress.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVehicleRunning.h"
@@ -263,8 +265,13 @@ TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
     settings.mapVehiclesMax = 3;
     settings.alarmRowsMax = 0;
     settings.alarmFlash = false;
+    settings.addressSource = 3;
+    settings.gpsFix = 0;
     CLoginSession session(CClientModel::Process(), settings);
     CEventModels& models = session.EventModels();
+    CMgrParseAddress& addresses = CClientModel::Process().addresses;
+    EXPECT_EQ(3, addresses.GetSource().type);
+    EXPECT_EQ(0, addresses.GetSource().gpsFix);
     FlashMap map;
     models.Monitors().SetMap(&map);
     for (int id = 1; id <= 3; ++id)
@@ -275,7 +282,11 @@ TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
     settings.mapVehiclesMax = 1;
     settings.alarmRowsMax = 1;
     settings.alarmFlash = true;
+    settings.addressSource = 2;
+    settings.gpsFix = 1;
     session.SetSettings(settings);
+    EXPECT_EQ(2, addresses.GetSource().type) << "the address manager asks the new source";
+    EXPECT_EQ(1, addresses.GetSource().gpsFix);
     EXPECT_EQ(2, models.FitMapToLimit());
     EXPECT_EQ(1, models.CountVehiclesOnMap());
     EXPECT_EQ(2, map.deleted);
@@ -295,6 +306,7 @@ TEST_F(EventModelsTest, ASettingsChangeReachesTheSessionsListsAtOnce)
     models.OnAlarmAckReply(models.GetFirstAlarm(), 0); // the vehicle's last pending alarm
     EXPECT_EQ((std::vector<std::pair<int, int>>{{onMap, 0}}), map.alarms) << "the marker's flash ends";
     models.ReleaseWindows();
+    addresses.SetSource({});
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include "client/controls/CSplitterControl.h"
 #include "client/controls/CXListCtrl.h"
 #include "client/controls/CXTButtonEx.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/ClientHelpers.h"
@@ -110,6 +109,7 @@ CDlgPaneTrackNew::CDlgPaneTrackNew(const CClientModel& model, ITrackMapView* map
     m_rows = std::make_unique<CTrackPointList>(m_list, m_texts, addressMap, this);
     m_splitter = new CSplitterControl(this);
     m_splitter->Create(0, QRect(0, 0, 100, 10), this, 1346);
+    m_splitter->SetOnMoved([this](int delta) { OnSplitterMoved(delta); });
     m_splitter->SetRange(50, 50);
     for (int id = 0; id < 2; ++id) {
         m_timers[id] = new QTimer(this);
@@ -899,18 +899,7 @@ void CDlgPaneTrackNew::OnSplitterMoved(int delta)
 
 bool CDlgPaneTrackNew::event(QEvent* event)
 {
-    if (DeliverPosted(event))
-        return true;
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        if (message->Message() == WM_NOTIFY && message->WParam() == 1346) {
-            const auto* record = reinterpret_cast<const CSplitterControl::SPC_NMHDR*>(message->LParam());
-            if (record && record->hdr.code == CSplitterControl::SPN_SIZED)
-                OnSplitterMoved(record->delta);
-            return true;
-        }
-    }
-    return QWidget::event(event);
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
 bool CDlgPaneTrackNew::eventFilter(QObject* watched, QEvent* event)

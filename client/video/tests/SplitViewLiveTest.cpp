@@ -1,7 +1,6 @@
 // The split view against the simulator on loopback: the real live-media
 // library and decoder front end, pages offscreen.
 #include "client/controls/COleDropTargetEx.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IPreviewHost.h"
@@ -38,10 +37,10 @@ int DropChannel(CPVFrameWnd* cell, int deviceId, int channel)
     QMimeData data;
     const int32_t block[2] = {deviceId, channel};
     data.setData("V_DEV_CHN_DRAG", QByteArray(reinterpret_cast<const char*>(block), 8));
-    COleDropInfo info(&data, 0, DROPEFFECT_COPY, DROPEFFECT_COPY, QPoint(10, 10));
-    if (SendCtrlMessage(cell->ViewWnd(), WM_OLE_DRAGOVER, reinterpret_cast<CtrlWParam>(&info)) != DROPEFFECT_COPY)
+    COleDropTargetEx* target = cell->ViewWnd()->DropTarget();
+    if (target->OnDragOver(&data, 0, QPoint(10, 10)) != DROPEFFECT_COPY)
         return 0;
-    return static_cast<int>(SendCtrlMessage(cell->ViewWnd(), WM_OLE_DROP, reinterpret_cast<CtrlWParam>(&info)));
+    return target->OnDrop(&data, DROPEFFECT_COPY, QPoint(10, 10)) ? 1 : 0;
 }
 
 } // namespace

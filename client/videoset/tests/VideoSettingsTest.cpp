@@ -2,7 +2,6 @@
 // setup window (its cell, its empty list, the seconds it accepts, moving
 // rows) offscreen, with screenshots in both languages.
 #include "client/controls/CEditList.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CClientModel.h"
@@ -194,11 +193,8 @@ TEST_F(VideoSettingsTest, ViewManagerEditsOnlySecondsWithinTheirRange)
         EXPECT_EQ(list->GetItemText(1, 3).toStdString(), c.kept) << c.typed;
     }
     // The begin-edit answer: only the seconds column opens an editor.
-    for (int column = 0; column < 4; ++column) {
-        CCtrlMessageEvent ask(CDlgViewMgr::kMsgBeginEdit, 0, column);
-        QCoreApplication::sendEvent(&dialog, &ask);
-        EXPECT_EQ(ask.Result(), column == 3 ? 1 : 0) << column;
-    }
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(list->OpensEditorOn(0, column), column == 3) << column;
     // Up and down swap whole rows and follow the moved row; the ends stay.
     list->setCurrentItem(list->topLevelItem(0));
     dialog.OnUp();

@@ -1,6 +1,5 @@
-#include "platform/ui/WindowMessage.h"
-#include "platform/ui/widgets/CloseOnWmClose.h"
 #include "platform/ui/widgets/MessageBoxService.h"
+#include "platform/ui/widgets/PostClose.h"
 #include "platform/ui/widgets/QtTranslations.h"
 #include "platform/ui/widgets/TimePickers.h"
 #include "platform/ui/widgets/WindowTitleFit.h"
@@ -213,15 +212,23 @@ TEST(WindowTextCheckTest, FindsTextsCutByTheirParentsCellsAndFields)
     EXPECT_TRUE(CheckWindowTexts(&window, texts, data).empty()) << JoinMisses(CheckWindowTexts(&window, texts, data));
 }
 
-TEST(WindowMessageTest, WmCloseClosesAWidgetThatAsksForIt)
+// A posted close closes the widget on a later turn of the loop; one posted
+// to a widget destroyed meanwhile does nothing.
+TEST(PostCloseTest, APostedCloseClosesTheWidgetLater)
 {
     QWidget widget;
     widget.show();
-    InstallCloseOnWmClose(&widget);
-    ASSERT_TRUE(PostWindowMessage(&widget, WM_CLOSE));
+    PostClose(&widget);
     EXPECT_TRUE(widget.isVisible());
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(widget.isVisible());
+
+    auto* gone = new QWidget;
+    gone->show();
+    PostClose(gone);
+    delete gone;
+    PostClose(nullptr);
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(MessageBoxServiceTest, TestsAnswerInPlaceOfTheOperator)
