@@ -208,19 +208,27 @@ void CDevTreeBuild::OpenParent(CDevTreePlan* plan, int parentId, uint32_t row)
         order[i] = static_cast<uint32_t>(i);
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
+    // A parent of devices alone (every group of a fleet but the upper ones)
+    // is not kept open: its rows follow its own at once, made while the
+    // facts its children's keys read are still at hand, and take their
+    // places when the keys are ranked.
+    const bool devicesAlone = groups == m_groupsByParent.end();
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    const size_t firstRow = rows.size();
+    if (devicesAlone) {
+        for (const uint32_t at : order)
+            AddDeviceRow(plan, children[at].device, {});
+        rows[row].next = static_cast<uint32_t>(rows.size());
+    }
     std::vector<devtree::SortKey> keys;
     keys.reserve(children.size());
     for (const uint32_t at : order)
         keys.push_back(std::move(children[at].key));
     std::vector<int> ranks;
     devtree::RankSortedKeys(keys, &ranks);
-    if (groups == m_groupsByParent.end()) {
-        // Devices alone (every group of a fleet but the upper ones): their
-        // rows follow the parent's at once, nothing of the parent is kept.
-        for (size_t i = 0; i < order.size(); ++i)
-            AddDeviceRow(plan, children[order[i]].device, {keys[i].kind, ranks[i], keys[i].online});
-        std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
-        rows[row].next = static_cast<uint32_t>(rows.size());
+    if (devicesAlone) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows[firstRow + i].place = {keys[i].kind, ranks[i], keys[i].online};
         return;
     }
     Open open{row, {}, 0};
