@@ -101,42 +101,30 @@ void CDevTreeOrder::TakeFrameDevices()
     m_frameDevices.clear();
 }
 
-bool CDevTreeOrder::QuietImageChange()
+void CDevTreeOrder::FollowGeneration(uint64_t generation)
 {
-    if (m_quietImages)
-        m_repaintAfterBatch = true;
-    return m_quietImages;
+    m_dirtyParents.clear();
+    m_dirtyGroups.clear();
+    m_lastDirtyParent = nullptr;
+    m_dirtyGeneration = generation;
 }
 
-void CDevTreeOrder::DeviceMoved(int deviceId, DevTreeItem parent, int group)
+void CDevTreeOrder::MarkParentAlone(DevTreeItem parent)
 {
-    if (!parent)
-        return;
-    if (m_orderFrame.isActive())
-        m_frameDevices.push_back(deviceId);
-    else
-        MarkParentDirty(parent, group);
-}
-
-void CDevTreeOrder::MarkParentDirty(DevTreeItem parent, int group)
-{
-    if (m_dirtyGeneration != m_view.Generation()) {
-        m_dirtyParents.clear();
-        m_dirtyGroups.clear();
-        m_lastDirtyParent = nullptr;
-        m_dirtyGeneration = m_view.Generation();
-    }
-    if (group >= 0 && m_view.CountsGeneration() == m_dirtyGeneration) {
-        if (m_view.CountedGroupItem(group) == parent) {
-            if (m_view.MarkGroupForSort(group))
-                m_dirtyGroups.push_back(group);
-            return;
-        }
-    }
     if (parent == m_lastDirtyParent)
         return;
     m_dirtyParents.insert(parent);
     m_lastDirtyParent = parent;
+}
+
+void CDevTreeOrder::AddDirtyGroup(int group)
+{
+    m_dirtyGroups.push_back(group);
+}
+
+void CDevTreeOrder::KeepFrameDevice(int deviceId)
+{
+    m_frameDevices.push_back(deviceId);
 }
 
 void CDevTreeOrder::KeepDirtyGroups()

@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -58,17 +59,31 @@ public:
     void FlushOrderFrame();
 
     // ---- Changes ------------------------------------------------------------
+    // These run once per row of a status batch (100,000 at a large fleet):
+    // they are inline, and the tree's rows pass themselves as the view, in
+    // their own (final) type, so that no call to the view is virtual. view:
+    // the view the bookkeeping was made with.
+
     // A device item's image is about to change: true when the view is not
     // to hear of it (a batch runs; the tree is repainted at its end).
-    bool QuietImageChange();
+    bool QuietImageChange()
+    {
+        if (m_quietImages)
+            m_repaintAfterBatch = true;
+        return m_quietImages;
+    }
     // A device's online flag moved its item under parent (null: none, or a
     // top-level item): the parent is sorted at the batch's end. Over a frame
     // the tree may be built anew: the device is kept, and its parent found
     // when the frame ends. group: as for MarkParentDirty.
-    void DeviceMoved(int deviceId, DevTreeItem parent, int group);
+    template <class View>
+    void DeviceMoved(View& view, int deviceId, DevTreeItem parent, int group);
+    void DeviceMoved(int deviceId, DevTreeItem parent, int group) { DeviceMoved(m_view, deviceId, parent, group); }
     // group: the changed device's counted group, whose item is the parent
     // (no search of a set); -1: the parent alone.
-    void MarkParentDirty(DevTreeItem parent, int group = -1);
+    template <class View>
+    void MarkParentDirty(View& view, DevTreeItem parent, int group = -1);
+    void MarkParentDirty(DevTreeItem parent, int group = -1) { MarkParentDirty(m_view, parent, group); }
     // Before a count of all drops the counted groups, the groups waiting for
     // their sort are kept by their items.
     void KeepDirtyGroups();
@@ -82,6 +97,16 @@ protected:
 private:
     // The parents of the devices changed over the frame, to be sorted.
     void TakeFrameDevices();
+    // The view's items were deleted since the dirty parents were marked:
+    // they are dropped, the marks from now on are of this generation.
+    void FollowGeneration(uint64_t generation);
+    // The parent is sorted at the batch's end (not through a counted group).
+    void MarkParentAlone(DevTreeItem parent);
+    // The counted group, newly marked, is sorted at the batch's end (once a
+    // group per batch: out of the rows' inline path, as the next).
+    void AddDirtyGroup(int group);
+    // The device's parent is found when the frame ends.
+    void KeepFrameDevice(int deviceId);
 
     IDevTreeOrderView& m_view;
     // Online changes one at a time (the alarm channel's records, hundreds at
@@ -106,3 +131,29 @@ private:
     // generation m_dirtyGeneration, as m_dirtyParents).
     std::vector<int> m_dirtyGroups;
 };
+
+template <class View>
+void CDevTreeOrder::DeviceMoved(View& view, int deviceId, DevTreeItem parent, int group)
+{
+    if (!parent)
+        return;
+    if (m_orderFrame.isActive())
+        KeepFrameDevice(deviceId);
+    else
+        MarkParentDirty(view, parent, group);
+}
+
+template <class View>
+void CDevTreeOrder::MarkParentDirty(View& view, DevTreeItem parent, int group)
+{
+    static_assert(std::is_base_of_v<IDevTreeOrderView, View>, "the view the bookkeeping was made with");
+    Q_ASSERT(static_cast<IDevTreeOrderView*>(&view) == &m_view);
+    if (m_dirtyGeneration != view.Generation())
+        FollowGeneration(view.Generation());
+    if (group >= 0 && view.CountsGeneration() == m_dirtyGeneration && view.CountedGroupItem(group) == parent) {
+        if (view.MarkGroupForSort(group))
+            AddDirtyGroup(group);
+        return;
+    }
+    MarkParentAlone(parent);
+}

@@ -97,10 +97,17 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
             size += flow.size();
         }
         facts.textSize = static_cast<uint16_t>(size);
-        const int group = m_flat ? CDevGroupTree::kRootId : device->GetGroupId();
+        const int group = device->GetGroupId();
         ++ranges[group].second;
         groupOf.push_back(group);
         all.push_back(facts);
+    }
+    if (m_flat) {
+        // No group shown: every device below the root (decided here, once,
+        // not for each device in the walk above).
+        ranges.clear();
+        ranges[CDevGroupTree::kRootId].second = static_cast<uint32_t>(all.size());
+        groupOf.assign(all.size(), CDevGroupTree::kRootId);
     }
     uint32_t at = 0;
     for (auto& [group, range] : ranges) {
@@ -113,13 +120,22 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
         plan->m_byGroup[ranges[groupOf[i]].second++] = i;
 }
 
+inline void CDevTreeBuild::AddDeviceRow(CDevTreePlan* plan, uint32_t device, const DevTreeSortPlace& place)
+{
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    const CDevTreePlan::DeviceFacts& facts = plan->m_facts[device];
+    const auto row = static_cast<uint32_t>(rows.size());
+    rows.push_back({CDevTreePlan::kDeviceRow, (facts.flags & CDevTreePlan::kHasChannels) != 0, facts.id,
+                    (facts.flags & CDevTreePlan::kShownOnline) ? devimg::kDeviceOnline : devimg::kDeviceOffline,
+                    row + 1, plan->AddText(std::string_view(plan->m_deviceTexts).substr(facts.textAt, facts.textSize)),
+                    facts.textSize, place, m_devices[device]});
+}
+
 // A stack of the parents the walk is in: a group's rows follow its own
 // row, its parent's next child comes when they are all made.
 void CDevTreeBuild::PlanRows(CDevTreePlan* plan)
 {
     std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
-    const std::vector<CDevTreePlan::DeviceFacts>& all = plan->m_facts;
-    const std::string_view texts = plan->m_deviceTexts;
     m_open.clear();
     OpenParent(plan, CDevGroupTree::kRootId, 0);
     while (!m_open.empty()) {
@@ -137,11 +153,7 @@ void CDevTreeBuild::PlanRows(CDevTreePlan* plan)
                             plan->AddText(text), static_cast<uint32_t>(text.size()), child.place, nullptr});
             OpenParent(plan, child.group->GetId(), row); // open is no longer valid
         } else {
-            const CDevTreePlan::DeviceFacts& facts = all[child.device];
-            rows.push_back({CDevTreePlan::kDeviceRow, (facts.flags & CDevTreePlan::kHasChannels) != 0, facts.id,
-                            (facts.flags & CDevTreePlan::kShownOnline) ? devimg::kDeviceOnline : devimg::kDeviceOffline,
-                            row + 1, plan->AddText(texts.substr(facts.textAt, facts.textSize)), facts.textSize,
-                            child.place, m_devices[child.device]});
+            AddDeviceRow(plan, child.device, child.place);
         }
     }
 }
@@ -198,12 +210,29 @@ void CDevTreeBuild::OpenParent(CDevTreePlan* plan, int parentId, uint32_t row)
         order[i] = static_cast<uint32_t>(i);
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::stable_sort(order.begin(), order.end(), before);
+    // A parent of devices alone (every group of a fleet but the upper ones)
+    // is not kept open: its rows follow its own at once, made while the
+    // facts its children's keys read are still at hand, and take their
+    // places when the keys are ranked.
+    const bool devicesAlone = groups == m_groupsByParent.end();
+    std::vector<CDevTreePlan::Row>& rows = plan->MutableRows();
+    const size_t firstRow = rows.size();
+    if (devicesAlone) {
+        for (const uint32_t at : order)
+            AddDeviceRow(plan, children[at].device, {});
+        rows[row].next = static_cast<uint32_t>(rows.size());
+    }
     std::vector<devtree::SortKey> keys;
     keys.reserve(children.size());
     for (const uint32_t at : order)
         keys.push_back(std::move(children[at].key));
     std::vector<int> ranks;
     devtree::RankSortedKeys(keys, sortOrder, &ranks);
+    if (devicesAlone) {
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows[firstRow + i].place = {keys[i].kind, ranks[i], keys[i].online};
+        return;
+    }
     Open open{row, {}, 0};
     open.children.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

@@ -70,8 +70,12 @@ private:
     void ReadDevices(CDevTreePlan* plan);
     // The rows below the root, depth first.
     void PlanRows(CDevTreePlan* plan);
-    // Opens a parent: its children in tree order, with their sort places.
+    // Opens a parent: its children in tree order, with their sort places
+    // (a parent of devices alone gets its rows at once, and is not kept
+    // open).
     void OpenParent(CDevTreePlan* plan, int parentId, uint32_t row);
+    // A device's row (device: the index of its facts) after the last.
+    void AddDeviceRow(CDevTreePlan* plan, uint32_t device, const DevTreeSortPlace& place);
 
     const CDevGroupTree::ByParent& m_groupsByParent;
     const bool m_flat;

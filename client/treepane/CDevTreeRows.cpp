@@ -71,6 +71,13 @@ void CDevTreeRows::RefreshDevice(CVDvsDevice* device, int changeFlag, int noReso
         RefreshDeviceAs(device, device->GetOnline() ? 2 : 3, noResort);
 }
 
+void CDevTreeRows::ShowOnlineChange(CVDvsDevice* device, const _IDNGpsStatus* status)
+{
+    if (!m_order.InBatch())
+        m_order.DeferTreeOrder();
+    RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
+}
+
 // The view is told only of the items whose image changes. A channel's image
 // shows only its play and record state (the preview and the recordings
 // refresh it when that changes), so a change of the device's own state
@@ -100,7 +107,7 @@ void CDevTreeRows::RefreshDeviceAs(CVDvsDevice* device, int image, int noResort,
     const bool online = device->GetOnline() != 0;
     m_view->SetItemOnline(item, online, !noResort);
     if (!noResort)
-        m_order.DeviceMoved(device->GetId(), item->parent(), slot->group);
+        m_order.DeviceMoved(*this, device->GetId(), item->parent(), slot->group);
     m_counts.CountOnline(*slot, online);
     if (!m_order.InBatch())
         m_order.EndBatch();

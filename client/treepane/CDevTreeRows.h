@@ -24,7 +24,7 @@ class CVMgrDevice;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class CDevTreeRows : public IDevTreeOrderView {
+class CDevTreeRows final : public IDevTreeOrderView {
 public:
     // tree, view, index, devices and services outlive the rows.
     CDevTreeRows(QTreeWidget* tree, CQtDevTreeView* view, CDevItemIndex* index, CVMgrDevice* devices,
@@ -45,6 +45,11 @@ public:
     // (at the end of a status batch, once per parent) and the group counts
     // follow.
     void RefreshDevice(CVDvsDevice* device, int changeFlag, int noResort);
+    // A device went online or offline, alone (the order and the counts
+    // follow on the frame's end with the others) or in a status batch: its
+    // item takes the image of its new state at once (not the plain online
+    // or offline image first), so that it changes once.
+    void ShowOnlineChange(CVDvsDevice* device, const _IDNGpsStatus* status);
     // RefreshDevice with the device item's image given.
     void RefreshDeviceAs(CVDvsDevice* device, int image, int noResort, bool withChannels = true);
     // The group counts made again (CDevGroupCounts::Update), the groups

@@ -275,15 +275,8 @@ void CDlgPaneDev::OnDeviceStatus(CVDvsDevice* device, const _IDNGpsStatus& statu
 void CDlgPaneDev::OnDeviceOnline(CVDvsDevice* device, bool online, const _IDNGpsStatus* status)
 {
     (void)online;
-    if (!device)
-        return;
-    // Alone (not in a status batch): the item shows its state at once, the
-    // order and the counts follow on the frame's end with the others.
-    if (!m_rows->Order().InBatch())
-        m_rows->Order().DeferTreeOrder();
-    // The item takes the image of its new state at once (not the plain
-    // online or offline image first), so that it changes once.
-    m_rows->RefreshDeviceAs(device, GetDeviceImage(device, status), 0, false);
+    if (device)
+        m_rows->ShowOnlineChange(device, status);
 }
 
 void CDlgPaneDev::OnDeviceState(CVDvsDevice* device)
