@@ -53,7 +53,7 @@ public:
     void ParamConfig(CVDvsDevice*) override {}
     void Upgrade(CVDvsDevice*) override {}
     void TrackReplay(CVDvsDevice*) override {}
-    QObject* DeviceTree() override { return nullptr; }
+    CPostTarget<MapPointsLoaded> DeviceTree() override { return {}; }
     void AddDrawnMark(const _tagMyMapInfo& mark) override { drawnMarks.push_back(mark); }
     void RegionVehicle(int id, int index) override { region.push_back({id, index}); }
     bool MonitorRow(CVDvsDevice*, MarkerTexts*) override { return false; }
