@@ -26,20 +26,14 @@ CDGTreeCtrl::CDGTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setPalette(pal);
 }
 
-QObject* CDGTreeCtrl::Owner() const
-{
-    return m_owner ? m_owner : parent();
-}
-
 QMimeData* CDGTreeCtrl::PrepareDrag(QTreeWidgetItem* item)
 {
-    if (!m_beginDragMessage || !item)
+    if (!m_beginDrag || !item)
         return nullptr;
     _tagTreeDragBlock block{};
-    const CtrlResult reply = SendCtrlMessage(Owner(), m_beginDragMessage, reinterpret_cast<CtrlWParam>(item),
-                                             reinterpret_cast<CtrlLParam>(&block));
-    std::unique_ptr<uint8_t[]> owned(block.data); // freed whatever the reply
-    if (reply != 0 || !block.data || block.size <= 0)
+    const bool start = m_beginDrag(*item, block);
+    std::unique_ptr<uint8_t[]> owned(block.data); // freed whatever the answer
+    if (!start || !block.data || block.size <= 0)
         return nullptr;
     const QString format = GetClipboardFormatName(block.format);
     if (format.isEmpty())
@@ -66,7 +60,7 @@ void CDGTreeCtrl::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         if (QTreeWidgetItem* item = itemAt(event->position().toPoint()))
             setCurrentItem(item);
-        SendCtrlMessage(Owner(), m_rclickMessage);
+        emit RightClicked();
         event->accept();
         return;
     }

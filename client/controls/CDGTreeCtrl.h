@@ -1,6 +1,8 @@
 // The tree of the device and channel-group panes: it starts a drag of the
 // item the user drags and tells its owner about right clicks; the content
-// of the drag and of the menu stay with the owner.
+// of the drag and of the menu stay with the owner, which fills the drag
+// through its begin-drag handler and takes the right click as the signal
+// RightClicked.
 //
 // User-interface thread only.
 #pragma once
@@ -8,10 +10,12 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 class QMimeData;
 
-// The block the owner fills in reply to the begin-drag message.
+// The block the owner fills when a drag of an item begins.
 struct _tagTreeDragBlock {
     uint8_t* data;   // the drag data, an array the owner allocates with new[]; the tree frees it
     int32_t size;    // number of bytes of data
@@ -19,21 +23,28 @@ struct _tagTreeDragBlock {
 };
 
 class CDGTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+
 public:
+    // The owner's answer to a drag of item beginning: it fills the zeroed
+    // block and returns true to start the drag, false to refuse it.
+    using BeginDragHandler = std::function<bool(QTreeWidgetItem& item, _tagTreeDragBlock& block)>;
+
     explicit CDGTreeCtrl(QWidget* parent = nullptr);
 
-    // Message numbers sent to the owner (the parent widget unless one is set).
-    // Begin drag: WPARAM the dragged item, LPARAM a zeroed _tagTreeDragBlock*;
-    // a reply of 0 starts the drag. Right click: 0, 0 (sent also when 0).
-    void SetBeginDragMessage(uint32_t message) { m_beginDragMessage = message; }
-    void SetRClickMessage(uint32_t message) { m_rclickMessage = message; }
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // The handler a drag asks for its data (none: no drag starts).
+    void SetBeginDragHandler(BeginDragHandler handler) { m_beginDrag = std::move(handler); }
     bool IsDragging() const { return m_dragging; }
 
     // Asks the owner for the drag data of an item. Null when no begin-drag
-    // message is set or the owner refused; otherwise the data to offer.
+    // handler is set or the owner refused; otherwise the data to offer.
     // The owner's data block is freed on every path.
     QMimeData* PrepareDrag(QTreeWidgetItem* item);
+
+signals:
+    // A right click, after it made the item under it current (also on no
+    // item).
+    void RightClicked();
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -41,10 +52,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QObject* Owner() const;
-
-    uint32_t m_beginDragMessage = 0;
-    uint32_t m_rclickMessage = 0;
+    BeginDragHandler m_beginDrag;
     bool m_dragging = false;
-    QObject* m_owner = nullptr;
 };

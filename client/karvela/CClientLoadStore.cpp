@@ -5,7 +5,6 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/CVMgrDeviceUserAlarmShield.h"
 #include "client/model/CVMgrMyMapInfomation.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <cstring>
 
@@ -36,13 +35,13 @@ void CClientLoadStore::TakeDeviceList(DeviceListData& list)
     m_model.devices.MergeTaking(list.devices, list.groups);
 }
 
-void CClientLoadStore::PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list)
+// The model is made here, on the download thread; the event owns it until
+// the pane takes it (freed with the event when the pane is gone first).
+void CClientLoadStore::PostDeviceList(const CDevListTarget& target, std::unique_ptr<DeviceListData> list)
 {
     if (!target || !list)
         return;
-    CVMgrDevice* loaded = MakeModel(*list).release();
-    if (!PostWindowMessage(target, message, reinterpret_cast<WPARAM>(loaded), 0, [loaded] { delete loaded; }))
-        delete loaded;
+    target.Post(MakeModel(*list));
 }
 
 void CClientLoadStore::SetShieldList(std::vector<int32_t> types)

@@ -14,7 +14,7 @@ public:
 
     void MergeDeviceList(const DeviceListData& list) override;
     void TakeDeviceList(DeviceListData& list) override;
-    void PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list) override;
+    void PostDeviceList(const CDevListTarget& target, std::unique_ptr<DeviceListData> list) override;
     void SetShieldList(std::vector<int32_t> types) override;
     void SetMapMarks(std::map<std::string, MapMarkRecord> marks) override;
 

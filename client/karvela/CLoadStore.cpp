@@ -1,7 +1,5 @@
 #include "client/karvela/CLoadStore.h"
 
-#include "platform/ui/WindowMessage.h"
-
 #include <atomic>
 #include <mutex>
 
@@ -39,15 +37,10 @@ void CKeptLoadStore::MergeDeviceList(const DeviceListData& list)
     g_keptList = list;
 }
 
-void CKeptLoadStore::PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list)
+void CKeptLoadStore::PostDeviceList(const CDevListTarget&, std::unique_ptr<DeviceListData> list)
 {
-    DeviceListData* raw = list.release();
-    // The event owns the list: deleted whether or not a window takes it.
-    if (!PostWindowMessage(target, message, reinterpret_cast<WPARAM>(raw), 0, [raw] { delete raw; })) {
-        // No pane to receive it: the kept store takes it over.
-        MergeDeviceList(*raw);
-        delete raw;
-    }
+    if (list)
+        MergeDeviceList(*list);
 }
 
 void CKeptLoadStore::SetShieldList(std::vector<int32_t> types)

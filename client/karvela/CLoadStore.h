@@ -7,15 +7,16 @@
 // start-up reports. Records are the server's, copied.
 #pragma once
 
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
-
-#include <QObject>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CVMgrDevice;
 
 // A map mark as the server sends it (4520 bytes; its name text at byte 4).
 constexpr size_t kMapMarkBytes = 4520;
@@ -28,6 +29,10 @@ struct DeviceListData {
     std::map<int, _tagDeviceGroup> groups; // by group id
 };
 
+// Where a re-login's device list goes: the device tree pane, which takes it
+// as a device model made from the list.
+using CDevListTarget = CPostTarget<std::unique_ptr<CVMgrDevice>>;
+
 class ILoadStore {
 public:
     virtual ~ILoadStore() = default;
@@ -38,10 +43,10 @@ public:
     // list may be left empty): a store that copies them can reuse their
     // memory as it goes.
     virtual void TakeDeviceList(DeviceListData& list) { MergeDeviceList(list); }
-    // Re-login: the list is posted (owned by the event) to target, the
-    // device tree pane, as message `message`, WPARAM the DeviceListData*.
-    // Runs on the download thread and must not wait for the window thread.
-    virtual void PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list) = 0;
+    // Re-login: the list, made a device model, is posted (owned by the
+    // event) to target, the device tree pane. Runs on the download thread
+    // and must not wait for the window thread.
+    virtual void PostDeviceList(const CDevListTarget& target, std::unique_ptr<DeviceListData> list) = 0;
     // The alarm types shielded for the user. Download thread.
     virtual void SetShieldList(std::vector<int32_t> types) = 0;
     // The user's marks by name (UTF-8). User-interface thread.
@@ -53,11 +58,12 @@ ILoadStore& GetLoadStore();
 // Installs a store (null: the loader's own). It must outlive its use.
 void SetLoadStore(ILoadStore* store);
 
-// The loader's own store: keeps the last collections.
+// The loader's own store: keeps the last collections. It makes no device
+// model: a re-login's list is kept as a first login's is.
 class CKeptLoadStore : public ILoadStore {
 public:
     void MergeDeviceList(const DeviceListData& list) override;
-    void PostDeviceList(QObject* target, unsigned message, std::unique_ptr<DeviceListData> list) override;
+    void PostDeviceList(const CDevListTarget& target, std::unique_ptr<DeviceListData> list) override;
     void SetShieldList(std::vector<int32_t> types) override;
     void SetMapMarks(std::map<std::string, MapMarkRecord> marks) override;
 

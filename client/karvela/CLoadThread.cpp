@@ -184,7 +184,7 @@ void CLoadThread::HandOverDevices()
     m_handedOver = true;
     auto list = std::make_unique<DeviceListData>(std::move(m_list));
     m_list = DeviceListData{};
-    GetLoadStore().PostDeviceList(m_devListTarget, kDevListLoadedMessage, std::move(list));
+    GetLoadStore().PostDeviceList(m_devListTarget, std::move(list));
 }
 
 void CLoadThread::OnArmShieldRecord(int kind, const void* record)

@@ -15,9 +15,9 @@
 // loader keeps none of it; once per download). A download that fails after
 // records came (the library then reports the failure, not the end) hands
 // nothing over: the collected records wait for the next start, which
-// clears them. In re-login mode the list itself is posted (the loader keeps none of
-// it), owned by the event, to the device tree pane as kDevListLoadedMessage
-// (once per download): the download thread
+// clears them. In re-login mode the list itself goes to the store (the loader
+// keeps none of it), which posts it, owned by the event, to the device tree
+// pane (once per download): the download thread
 // never waits for the window thread, so the window thread may stop the
 // download at any time. The stage 8 that follows is posted after it, so
 // the owner sees the stage only after the pane got the list.
@@ -63,10 +63,6 @@ constexpr intptr_t LoadFailureValue(LoadPart part, int code)
 // data and why, in the client's language.
 QString LoadFailureText(intptr_t value);
 
-// The device tree pane's message carrying a downloaded list in re-login
-// mode; WPARAM a DeviceListData* owned by the event (Detach to keep it).
-constexpr unsigned kDevListLoadedMessage = 0x2400;
-
 // What the loader posts to its owner: a stage and its value.
 struct LoadProgress {
     int stage = 0;
@@ -85,7 +81,7 @@ public:
     // The owner the stages are posted to; set before the first start.
     void SetOwner(CPostTarget<LoadProgress> owner) { m_owner = owner; }
     // The device tree pane that receives the list in re-login mode.
-    void SetDevListTarget(QObject* pane) { m_devListTarget = pane; }
+    void SetDevListTarget(CDevListTarget pane) { m_devListTarget = pane; }
 
     // Each stops its own download first, posts stage 1 and starts.
     // StartDevDown returns the library's start result (0 started).
@@ -119,7 +115,7 @@ private:
     void HandOverDevices();
 
     CPostTarget<LoadProgress> m_owner;
-    QObject* m_devListTarget = nullptr;
+    CDevListTarget m_devListTarget;
     Mode m_mode = Mode::Login;
 
     CDevDownHandle m_devDown;

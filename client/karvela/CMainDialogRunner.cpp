@@ -133,14 +133,8 @@ void ConnectDeviceTree(CZuqClientDlg& window, CDlgPaneChannelGroup& channelGroup
         return;
     channelGroups.Connect(pane, &window);
     channelGroups.Init();
-    playerTarget.Register([pane] { CPVPlay::SetDeviceTreeTarget(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE); },
-                          [] { CPVPlay::SetDeviceTreeTarget(nullptr, 0); });
-    recordTargets.Register(
-        [pane] {
-            CPVDataRecord::SetTargets(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, CDlgPaneDev::WM_RECORD_FAILED,
-                                      CDlgPaneDev::WM_RECORD_EVENT_LINE);
-        },
-        [] { CPVDataRecord::SetTargets(nullptr, 0, 0, 0); });
+    playerTarget.Register([pane] { CPVPlay::SetDeviceTreeTarget(pane); }, [] { CPVPlay::SetDeviceTreeTarget({}); });
+    recordTargets.Register([pane] { CPVDataRecord::SetTargets(pane); }, [] { CPVDataRecord::SetTargets({}); });
 }
 
 // The event pane draws the tree's device images and opens the user log

@@ -71,7 +71,7 @@ void CMapPaneHost::TrackReplay(CVDvsDevice* device)
         window->ShowPanel(Panel::TrackReplay);
 }
 
-QObject* CMapPaneHost::DeviceTree()
+CPostTarget<MapPointsLoaded> CMapPaneHost::DeviceTree()
 {
     CZuqClientDlg* window = Window();
     return window ? window->GetPaneDev() : nullptr;

@@ -37,7 +37,7 @@ public:
     void ParamConfig(CVDvsDevice* device) override;
     void Upgrade(CVDvsDevice* device) override;
     void TrackReplay(CVDvsDevice* device) override;
-    QObject* DeviceTree() override;
+    CPostTarget<MapPointsLoaded> DeviceTree() override;
     void AddDrawnMark(const _tagMyMapInfo& drawn) override;
     void RegionVehicle(int deviceId, int index) override;
     bool MonitorRow(CVDvsDevice* device, MarkerTexts* out) override;

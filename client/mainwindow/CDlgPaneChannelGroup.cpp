@@ -126,9 +126,9 @@ CDlgPaneChannelGroup::CDlgPaneChannelGroup(const CClientModel& model, const CMai
     m_hint->setWordWrap(true);
     m_tree->setObjectName(QStringLiteral("ctl1001"));
     m_tree->setHeaderHidden(true);
-    m_tree->SetBeginDragMessage(WM_TREE_BEGINDRAG);
-    m_tree->SetRClickMessage(WM_TREE_RCLICK);
-    m_tree->SetOwner(this);
+    m_tree->SetBeginDragHandler(
+        [this](QTreeWidgetItem& item, _tagTreeDragBlock& block) { return OnBeginDrag(item, block); });
+    connect(m_tree, &CDGTreeCtrl::RightClicked, this, [this] { OnRClick(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
 }
 
@@ -189,20 +189,6 @@ void CDlgPaneChannelGroup::resizeEvent(QResizeEvent* event)
     m_tree->setGeometry(1, treeTop, width() - 1, std::max(0, height() - treeTop - 1));
 }
 
-bool CDlgPaneChannelGroup::event(QEvent* event)
-{
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* msg = static_cast<CCtrlMessageEvent*>(event);
-        if (msg->Message() == WM_TREE_BEGINDRAG)
-            msg->SetResult(OnBeginDrag(reinterpret_cast<QTreeWidgetItem*>(msg->WParam()),
-                                       reinterpret_cast<_tagTreeDragBlock*>(msg->LParam())));
-        else if (msg->Message() == WM_TREE_RCLICK)
-            OnRClick();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 void CDlgPaneChannelGroup::OnRClick()
 {
     QMenu menu(this);
@@ -235,25 +221,23 @@ bool CDlgPaneChannelGroup::RunEditor()
     return changed;
 }
 
-int CDlgPaneChannelGroup::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block)
+bool CDlgPaneChannelGroup::OnBeginDrag(QTreeWidgetItem& item, _tagTreeDragBlock& block)
 {
-    if (!item || !block)
-        return 1;
-    if (item->parent()) {
-        const _tagGroupChannel entry = GetItemChannel(item->parent(), item);
-        block->data = new uint8_t[8];
-        std::memcpy(block->data, &entry.deviceId, 4);
-        std::memcpy(block->data + 4, &entry.channel, 4);
-        block->size = 8;
-        block->format = RegisterClipboardFormat("V_DEV_CHN_DRAG");
+    if (item.parent()) {
+        const _tagGroupChannel entry = GetItemChannel(item.parent(), &item);
+        block.data = new uint8_t[8];
+        std::memcpy(block.data, &entry.deviceId, 4);
+        std::memcpy(block.data + 4, &entry.channel, 4);
+        block.size = 8;
+        block.format = RegisterClipboardFormat("V_DEV_CHN_DRAG");
     } else {
-        block->data = new uint8_t[32]();
-        Utf8ToAnsiField(S(item->text(0)), reinterpret_cast<char*>(block->data), 32);
-        block->size = 32;
-        block->format = RegisterClipboardFormat("V_CHN_GROUP_DRAG");
+        block.data = new uint8_t[32]();
+        Utf8ToAnsiField(S(item.text(0)), reinterpret_cast<char*>(block.data), 32);
+        block.size = 32;
+        block.format = RegisterClipboardFormat("V_CHN_GROUP_DRAG");
     }
-    m_tree->viewport()->update(m_tree->visualItemRect(item));
-    return 0;
+    m_tree->viewport()->update(m_tree->visualItemRect(&item));
+    return true;
 }
 
 void CDlgPaneChannelGroup::OnDoubleClick(QTreeWidgetItem* item)

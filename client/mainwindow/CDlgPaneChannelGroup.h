@@ -6,7 +6,6 @@
 // User-interface thread only.
 #pragma once
 
-#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/services/IPaneWindow.h"
 
@@ -37,8 +36,6 @@ constexpr int kGroupEntryChannelRole = Qt::UserRole + 11;
 
 class CDlgPaneChannelGroup : public QWidget, public IPaneWindow {
 public:
-    static constexpr UINT WM_TREE_BEGINDRAG = 0x1400;
-    static constexpr UINT WM_TREE_RCLICK = 0x1401;
     static constexpr int kConfigCommand = 32943;
 
     // model: the groups it shows and the devices they name; services: the
@@ -62,14 +59,15 @@ public:
     // Runs the editor; true when it changed something.
     bool RunEditor();
     void OnDoubleClick(QTreeWidgetItem* item);
-    int OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block);
+    // A drag of the item begins: fills the block (a channel entry or a
+    // group); true starts it.
+    bool OnBeginDrag(QTreeWidgetItem& item, _tagTreeDragBlock& block);
     void OnRClick();
 
     CDGTreeCtrl* Tree() const { return m_tree; }
     QWidget* Window() override { return this; }
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -12,7 +12,6 @@
 #include "client/services/IPreviewPane.h"
 #include "platform/ui/CBeatTimer.h"
 #include "platform/ui/CClockTimers.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,7 +111,7 @@ public:
     void ParamConfig(CVDvsDevice*) override {}
     void Upgrade(CVDvsDevice*) override {}
     void TrackReplay(CVDvsDevice*) override {}
-    QObject* DeviceTree() override { return nullptr; }
+    CPostTarget<MapPointsLoaded> DeviceTree() override { return {}; }
     void AddDrawnMark(const _tagMyMapInfo&) override {}
     void RegionVehicle(int, int) override {}
     bool MonitorRow(CVDvsDevice*, MarkerTexts*) override { return false; }
@@ -248,7 +247,7 @@ void CDlgPaneMap::OnTimer(UINT id)
         if (LoadUserPoints())
             m_timers->KillTimer(kTimerUserPoints);
         if (m_mode == kModeMain && theUIConfig.position_all_vehicle_support)
-            PostWindowMessage(m_host->DeviceTree(), WM_DEVTREE_START_REFRESH, 0, 0);
+            m_host->DeviceTree().Post(MapPointsLoaded{});
     }
 }
 

@@ -32,7 +32,6 @@ struct _IDNVehicleRunning;
 class CDlgPaneMap : public QWidget, public IMapPane {
 public:
     enum Mode { kModeMain = 0, kModeTrack = 1, kModeStatistics = 2 };
-    static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
 
     // The mode is fixed at construction; the map is made by OnInitDialog.
     // model: the client's model whose vehicles and map marks it shows.

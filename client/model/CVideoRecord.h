@@ -18,8 +18,14 @@
 class CVDvsDevice;
 class CVMgrDevice;
 
-// The key of a local recording that reported a failure (the payload of
-// the device tree pane's record-failed message).
+// A device whose channels started or stopped playing or recording (posted
+// to the device tree pane, whose item of the device shows its state anew).
+struct DeviceVideoState {
+    int deviceId = 0;
+};
+
+// The key of a local recording that reported a failure (posted to the
+// device tree pane).
 struct _tagRecordFailure {
     int deviceId;
     int channel;
@@ -27,9 +33,9 @@ struct _tagRecordFailure {
     int status; // -2 or -9
 };
 
-// An event line of a local recording (the payload of the device tree
-// pane's record event-line message): failed 1 when no root can take the
-// recording, 0 when a file opened again.
+// An event line of a local recording (posted to the device tree pane):
+// failed 1 when no root can take the recording, 0 when a file opened
+// again.
 struct _tagRecordEventLine {
     int failed;
     std::string text;

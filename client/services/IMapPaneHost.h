@@ -11,13 +11,18 @@
 // User-interface thread only.
 #pragma once
 
+#include "platform/ui/PostedEvent.h"
+
 #include <string>
 
 class CVDvsDevice;
 class IPreviewPane;
-class QObject;
 struct _tagMyMapInfo;
 struct _tagVehicleMarker;
+
+// The main map loaded its points: the device tree pane, waiting the time
+// the settings give, adds the online vehicles to the monitoring.
+struct MapPointsLoaded {};
 
 class IMapPaneHost {
 public:
@@ -46,8 +51,8 @@ public:
     virtual void ParamConfig(CVDvsDevice* device) = 0;
     virtual void Upgrade(CVDvsDevice* device) = 0;
     virtual void TrackReplay(CVDvsDevice* device) = 0;
-    // The device tree pane, which takes WM_DEVTREE_START_REFRESH (null: none).
-    virtual QObject* DeviceTree() = 0;
+    // The device tree pane, which takes MapPointsLoaded (null: none).
+    virtual CPostTarget<MapPointsLoaded> DeviceTree() = 0;
     // A finished drawing for the map marks pane (a new mark).
     virtual void AddDrawnMark(const _tagMyMapInfo& drawn) = 0;
     // A vehicle found in a drawn region (index 1 ... n; (-1, -1) after the

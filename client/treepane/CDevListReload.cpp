@@ -3,7 +3,6 @@
 #include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "common/CAutoLock.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <iterator>
 
@@ -46,7 +45,7 @@ void CDevListReload::OnRecord(Context* context, int kind, const void* record)
         break;
     case 2:
     case 3:
-        PostWindowMessage(m_window, m_message, static_cast<WPARAM>(kind), context->generation);
+        m_window.Post(DevListReloadResult{kind, context->generation});
         break;
     default:
         break;

@@ -1,8 +1,8 @@
 // The device list downloaded again (after a device change): the library's
 // download thread hands over the devices and groups one by one; they wait
 // in the reload maps until the end of the download, posted to the window
-// as message (WPARAM kind 2 failed or 3 finished, LPARAM the generation),
-// merges them into the model.
+// (DevListReloadResult: failed or finished, and the generation), merges
+// them into the model.
 //
 // Every download has a generation: a download that was stopped, or a
 // result of it still waiting in the queue, is recognised by its older
@@ -13,9 +13,9 @@
 // thread. Lock order: the reload lock before the model lock.
 #pragma once
 
-#include "base/WinTypes.h"
 #include "client/model/CVMgrDevice.h"
 #include "common/CMutexLock.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 
@@ -27,12 +27,19 @@
 
 class CVDevGroup;
 class CVDvsDevice;
-class QObject;
+
+// The end of a download: kind 2 failed or 3 finished, and the generation
+// it was started with.
+struct DevListReloadResult {
+    int kind = 0;
+    int generation = 0;
+};
 
 class CDevListReload {
 public:
-    // window: kept, not owned; it outlives the reload.
-    CDevListReload(QObject* window, UINT message) : m_window(window), m_message(message) {}
+    // window: the window the results are posted to, which hands them to
+    // Merge; it outlives the reload.
+    explicit CDevListReload(CPostTarget<DevListReloadResult> window) : m_window(window) {}
     // Stops a running download.
     ~CDevListReload();
     CDevListReload(const CDevListReload&) = delete;
@@ -62,8 +69,7 @@ private:
     // Takes the download out (the caller stops it outside the lock).
     CDevDownHandle TakeLocked();
 
-    QObject* m_window;
-    UINT m_message;
+    CPostTarget<DevListReloadResult> m_window;
     // Guards the reload maps, the contexts and the handle; the generation
     // is written under it too.
     CMutexLock m_lock;

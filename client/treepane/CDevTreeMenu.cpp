@@ -112,9 +112,9 @@ std::vector<CVDvsDevice*> DevicesOfTarget(CVMgrDevice& model, int kind, int grou
 
 } // namespace
 
-CDevTreeMenu::CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, UINT replyMessage, IDevPaneOwner* owner,
-                           const CClientModel& model, const CMainServices* services)
-    : m_tree(tree), m_window(window), m_replyMessage(replyMessage), m_owner(owner), m_model(model), m_services(services)
+CDevTreeMenu::CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, IDevPaneOwner* owner, const CClientModel& model,
+                           const CMainServices* services)
+    : m_tree(tree), m_window(window), m_owner(owner), m_model(model), m_services(services)
 {
 }
 
@@ -390,12 +390,9 @@ void CDevTreeMenu::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
 {
     if (!message)
         return;
-    // The request's number goes with the reply, so the menu knows it.
-    CMngCmdMsgPtr reply(message);
-    if (PostToLiveRequest(user, reinterpret_cast<WPARAM>(message),
-                          static_cast<LPARAM>(reinterpret_cast<intptr_t>(user)),
-                          [message] { CMngCmdMsgPtr dropped(message); }))
-        reply.release(); // the posted message owns it now
+    // The request's number goes with the reply, so the menu knows it; a
+    // reply no menu takes is released here.
+    PostToLiveRequest<CDevTreeMenu>(user, MaintenanceReply{CMngCmdMsgPtr(message), reinterpret_cast<uintptr_t>(user)});
 }
 
 void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
@@ -408,19 +405,17 @@ void CDevTreeMenu::RunMaintenance(CVDvsDevice* device, int suspend)
         ReleaseMaintenance();
     }
     m_maintenanceIds.assign(1, static_cast<uint32_t>(device->GetId()));
-    m_maintenanceRequest = CLiveRequest::Register(m_window, m_replyMessage);
+    m_maintenanceRequest = CLiveRequest::Register(this);
     VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend, m_maintenanceRequest.User(),
                                       &CDevTreeMenu::OnSetInfoCB, m_maintenance.Receive());
     if (!m_maintenance)
         m_maintenanceRequest.Reset();
 }
 
-void CDevTreeMenu::OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation)
+void CDevTreeMenu::OnPosted(MaintenanceReply reply)
 {
-    if (!message)
-        return;
-    const CMngCmdMsgPtr reply(message);
-    if (!m_maintenance || static_cast<uintptr_t>(generation) != m_maintenanceRequest.Number())
+    const _IDNMngCmdMsg* message = reply.message.get();
+    if (!message || !m_maintenance || reply.request != m_maintenanceRequest.Number())
         return; // a dropped request
     ReleaseMaintenance();
     if (message->errorCode != 0) {

@@ -5,15 +5,16 @@
 // windows through the main window's services and IDevPaneOwner.
 //
 // User-interface thread only, but for the maintenance request's callback
-// (a library thread), which posts the reply to the tree's window.
+// (a library thread), which posts the reply to the menu.
 #pragma once
 
-#include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
 #include "client/model/DeviceMenuPlan.h"
 #include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
+
+#include <QObject>
 
 #include <cstdint>
 #include <functional>
@@ -45,20 +46,25 @@ public:
     virtual void UpdateDeviceImage(CVDvsDevice* device, const _IDNGpsStatus* status) = 0;
 };
 
-class CDevTreeMenu {
+// The reply to a maintenance request and the request's number (a reply of
+// a dropped request, still queued, names an older one).
+struct MaintenanceReply {
+    CMngCmdMsgPtr message;
+    uintptr_t request = 0;
+};
+
+class CDevTreeMenu : public QObject {
 public:
     using ItemKind = IDevTreeSelection::ItemKind;
     // At most this many channels record locally at once.
     static constexpr int kMaxLocalRecordings = 64;
 
     // tree: the selection the commands act on; window: the tree's window,
-    // parent of the menu's boxes, which takes the maintenance reply as
-    // replyMessage (WParam the message, LParam its generation) and hands it
-    // to OnDevInfoSetResult. services never null, every slot filled; owner
-    // may be null (nothing of the main window then).
-    CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, UINT replyMessage, IDevPaneOwner* owner,
-                 const CClientModel& model, const CMainServices* services);
-    ~CDevTreeMenu();
+    // parent of the menu's boxes. services never null, every slot filled;
+    // owner may be null (nothing of the main window then).
+    CDevTreeMenu(IDevTreeSelection& tree, QWidget* window, IDevPaneOwner* owner, const CClientModel& model,
+                 const CMainServices* services);
+    ~CDevTreeMenu() override;
     CDevTreeMenu(const CDevTreeMenu&) = delete;
     CDevTreeMenu& operator=(const CDevTreeMenu&) = delete;
 
@@ -80,9 +86,6 @@ public:
     void PreviewAllChannels(CVDvsDevice* device);
     void PreviewSelected(int mainStream);
     void CloseChannelEverywhere(CVDvsDevice* device, int channel);
-    // The reply of the pending maintenance request (takes the message over
-    // and releases it once).
-    void OnDevInfoSetResult(_IDNMngCmdMsg* message, int generation);
     bool HasPendingMaintenance() const { return static_cast<bool>(m_maintenance); }
     // How a file is shown in the desktop's file manager (tests replace it).
     static void SetShowFileHook(std::function<void(const std::string& path)> hook);
@@ -90,7 +93,13 @@ public:
     // The handlers of the command table (defined with it).
     struct Handlers;
 
+protected:
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+
 private:
+    friend class CPostedAccess;
+    // The reply of the pending maintenance request (released as it goes).
+    void OnPosted(MaintenanceReply reply);
     void SendJT808(CVDvsDevice* device, uint32_t messageId, const std::string& body);
     void SendControl(CVDvsDevice* device, int code);
     void RunSmsCommand(int command);
@@ -103,7 +112,6 @@ private:
 
     IDevTreeSelection& m_tree;
     QWidget* m_window;
-    UINT m_replyMessage;
     IDevPaneOwner* m_owner;
     CClientModel m_model;
     const CMainServices* m_services;

@@ -51,16 +51,15 @@ const CMainServices& NoServices()
 CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const CMainServices* services,
                          QWidget* parent)
     : QWidget(parent), m_owner(owner), m_model(model), m_services(services ? services : &NoServices()),
-      m_search(new QComboBox(this)), m_tree(new CDGTreeCtrl(this))
+      m_search(new QComboBox(this)), m_tree(new CDGTreeCtrl(this)), m_reload(this)
 {
     setObjectName("CDlgPaneDev");
     m_search->setEditable(true);
     m_search->setInsertPolicy(QComboBox::NoInsert);
     m_search->setObjectName("search");
     m_tree->setObjectName("tree");
-    m_tree->SetBeginDragMessage(WM_TREE_BEGINDRAG);
-    m_tree->SetRClickMessage(WM_TREE_RCLICK);
-    m_tree->SetOwner(this);
+    m_tree->SetBeginDragHandler(
+        [this](QTreeWidgetItem& item, _tagTreeDragBlock& block) { return OnBeginDrag(item, block); });
     m_tree->viewport()->installEventFilter(this);
     m_tree->viewport()->setMouseTracking(true);
     m_tree->installEventFilter(this);
@@ -97,7 +96,8 @@ CDlgPaneDev::CDlgPaneDev(IDevPaneOwner* owner, const CClientModel& model, const 
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { ApplySelectionEffects(); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { OnDoubleClick(item); });
-    m_menu = std::make_unique<CDevTreeMenu>(*this, this, WM_DEVINFO_SET_RESULT, m_owner, m_model, m_services);
+    m_menu = std::make_unique<CDevTreeMenu>(*this, this, m_owner, m_model, m_services);
+    connect(m_tree, &CDGTreeCtrl::RightClicked, this, [this] { m_menu->OnTreeRClick(); });
 }
 
 CDlgPaneDev::~CDlgPaneDev()
@@ -105,6 +105,8 @@ CDlgPaneDev::~CDlgPaneDev()
     // A running download ends before the pane goes.
     m_reload.Stop();
     m_menu.reset(); // a pending maintenance request ends with it
+    // No device change is posted from here on.
+    m_liveTarget.reset();
     VADERID_DEVDeviceChangeCB(nullptr, nullptr);
     if (m_initialised) {
         CVideoRecord::SetRefreshHook(nullptr);
@@ -130,6 +132,7 @@ void CDlgPaneDev::Init()
         return preview &&
                (preview->IsChannelPlaying(deviceId, channel, 0) || preview->IsChannelPlaying(deviceId, channel, 1));
     });
+    m_liveTarget = std::make_unique<CLiveTarget>(this, this);
     VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
     Refresh();
 }
@@ -138,62 +141,12 @@ void CDlgPaneDev::Init()
 
 void CDlgPaneDev::OnDeviceChangeCB(int code, void* user)
 {
-    PostWindowMessage(static_cast<CDlgPaneDev*>(user), WM_DEVICE_CHANGED, static_cast<WPARAM>(code), 0);
+    PostToLiveTarget<CDlgPaneDev>(user, DeviceListChanged{code});
 }
-
-// ---- Message dispatch ----------------------------------------------------------
 
 bool CDlgPaneDev::event(QEvent* event)
 {
-    if (CWindowMessageEvent* message = AsWindowMessage(event))
-        return OnWindowMessage(message);
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* msg = static_cast<CCtrlMessageEvent*>(event);
-        if (msg->Message() == WM_TREE_BEGINDRAG)
-            msg->SetResult(OnBeginDrag(reinterpret_cast<QTreeWidgetItem*>(msg->WParam()),
-                                       reinterpret_cast<_tagTreeDragBlock*>(msg->LParam())));
-        if (msg->Message() == WM_TREE_RCLICK)
-            m_menu->OnTreeRClick();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-bool CDlgPaneDev::OnWindowMessage(CWindowMessageEvent* message)
-{
-    switch (message->Message()) {
-    case WM_DEVINFO_SET_RESULT:
-        message->Detach(); // the handler releases the reply once
-        m_menu->OnDevInfoSetResult(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()),
-                                   static_cast<int>(message->LParam()));
-        return true;
-    case WM_DEVICE_CHANGED:
-        OnDeviceChanged();
-        return true;
-    case WM_DEVTREE_RELOAD:
-        OnReloadResult(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    case WM_DEVICE_PREVIEW_STATE:
-        OnPreviewState(static_cast<int>(message->WParam()), static_cast<int>(message->LParam()));
-        return true;
-    case WM_RECORD_FAILED:
-        if (message->WParam())
-            OnRecordFailed(*reinterpret_cast<const _tagRecordFailure*>(message->WParam()));
-        return true;
-    case WM_RECORD_EVENT_LINE:
-        if (const auto* line = reinterpret_cast<const _tagRecordEventLine*>(message->WParam()))
-            AddSystemEventLine(104, line->failed, line->text, false);
-        return true;
-    case WM_DEVLIST_LOADED:
-        message->Detach();
-        OnDevListLoaded(std::unique_ptr<CVMgrDevice>(reinterpret_cast<CVMgrDevice*>(message->WParam())));
-        return true;
-    case WM_DEVTREE_START_REFRESH:
-        OnMapLoaded();
-        return true;
-    default:
-        return true;
-    }
+    return DeliverPosted(event) || QWidget::event(event);
 }
 
 // ---- Tree items ------------------------------------------------------------------
@@ -496,20 +449,18 @@ void CDlgPaneDev::OnSearchTextChanged(const QString& text)
     m_searchMatches->OnTextEdited(text, isVisible());
 }
 
-CtrlResult CDlgPaneDev::OnBeginDrag(QTreeWidgetItem* item, _tagTreeDragBlock* block)
+bool CDlgPaneDev::OnBeginDrag(QTreeWidgetItem& item, _tagTreeDragBlock& block)
 {
-    if (!item || !block)
-        return 1;
-    if (IsChannelItem(item))
-        FillDevTreeDrag(block, kDragChannel, ItemData(item->parent()), ItemData(item));
-    else if (IsDeviceItem(item))
-        FillDevTreeDrag(block, kDragDevice, ItemData(item), 0);
-    else if (IsGroupItem(item))
-        FillDevTreeDrag(block, kDragGroup, ItemData(item), 0);
+    if (IsChannelItem(&item))
+        FillDevTreeDrag(&block, kDragChannel, ItemData(item.parent()), ItemData(&item));
+    else if (IsDeviceItem(&item))
+        FillDevTreeDrag(&block, kDragDevice, ItemData(&item), 0);
+    else if (IsGroupItem(&item))
+        FillDevTreeDrag(&block, kDragGroup, ItemData(&item), 0);
     else
-        FillDevTreeDrag(block, kDragAll, 0, 0);
-    m_tree->viewport()->update(m_tree->visualItemRect(item));
-    return 0;
+        FillDevTreeDrag(&block, kDragAll, 0, 0);
+    m_tree->viewport()->update(m_tree->visualItemRect(&item));
+    return true;
 }
 
 // A double click on a channel plays it, on a device plays its channels, in

@@ -8,10 +8,12 @@
 //
 // Threads: the device-change callback runs on the server client library's
 // thread; it posts (the device-list records go to CDevListReload).
-// Everything else runs on the user-interface thread.
+// Everything else runs on the user-interface thread. What other threads and
+// later turns hand the pane comes as typed posts (PostedEvent.h): the device
+// change, the reload's end, a re-login's device list, the players' and the
+// recordings' video states, failures and event lines, the map's points.
 #pragma once
 
-#include "client/controls/CtrlMessage.h"
 #include "client/core/AllocatorSizes.h"
 #include "client/devtree/CDevItemIndex.h"
 #include "client/devtree/CQtDevTreeView.h"
@@ -21,13 +23,15 @@
 #include "client/model/CVideoRecord.h"
 #include "client/services/CMainServices.h"
 #include "client/services/IDeviceStatusObserver.h"
+#include "client/services/IMapPaneHost.h"
 #include "client/treepane/CDevListReload.h"
 #include "client/treepane/CDevTreeMenu.h"
 #include "client/treepane/CDevTreeRows.h"
 #include "client/treepane/CDevTreeUpdate.h"
 #include "client/treepane/CGroupTableNotice.h"
 #include "common/CMutexLock.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/LiveTargets.h"
+#include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QBasicTimer>
@@ -58,17 +62,6 @@ class QTreeWidgetItem;
 
 class CDlgPaneDev : public QWidget, public IDevTreeSelection, public IDeviceStatusObserver {
 public:
-    // Messages of this pane (numbers private to it).
-    static constexpr UINT WM_TREE_BEGINDRAG = 0x1400;
-    static constexpr UINT WM_TREE_RCLICK = 0x1401;
-    static constexpr UINT WM_DEVICE_CHANGED = 0x1403;
-    static constexpr UINT WM_DEVTREE_RELOAD = 0x1404;
-    static constexpr UINT WM_DEVICE_PREVIEW_STATE = 0x1405;
-    static constexpr UINT WM_RECORD_FAILED = 0x1406;
-    static constexpr UINT WM_RECORD_EVENT_LINE = 0x1409;
-    static constexpr UINT WM_DEVLIST_LOADED = 0x2400;
-    static constexpr UINT WM_DEVINFO_SET_RESULT = 0x2401;
-    static constexpr UINT WM_DEVTREE_START_REFRESH = 0x2402;
     static constexpr int kMapLoadTimer = 1;
 
     // model: the managers the tree shows and acts on; services: the main
@@ -148,7 +141,7 @@ public:
         ApplyDeviceInfo(block, oldChannelCount);
     }
 
-    // ---- Message handlers (also driven by tests) ---------------------------
+    // ---- Handlers of the posts (also driven by tests) ------------------------
     void OnDeviceChanged();
     // generation: the download that finished or failed.
     void OnReloadResult(int kind, int generation);
@@ -192,8 +185,21 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    bool OnWindowMessage(CWindowMessageEvent* message);
-    CtrlResult OnBeginDrag(QTreeWidgetItem* item, struct _tagTreeDragBlock* block);
+    friend class CPostedAccess;
+    // The server's device list changed (the library's code).
+    struct DeviceListChanged {
+        int code = 0;
+    };
+    // The posts the pane takes, each handed to its handler above.
+    void OnPosted(DeviceListChanged) { OnDeviceChanged(); }
+    void OnPosted(DevListReloadResult result) { OnReloadResult(result.kind, result.generation); }
+    void OnPosted(std::unique_ptr<CVMgrDevice> loaded) { OnDevListLoaded(std::move(loaded)); }
+    void OnPosted(DeviceVideoState state) { OnPreviewState(state.deviceId, 0); }
+    void OnPosted(_tagRecordFailure failure) { OnRecordFailed(failure); }
+    void OnPosted(_tagRecordEventLine line) { AddSystemEventLine(104, line.failed, line.text, false); }
+    void OnPosted(MapPointsLoaded) { OnMapLoaded(); }
+
+    bool OnBeginDrag(QTreeWidgetItem& item, struct _tagTreeDragBlock& block);
     // The device's item, its channel items as they are (built or not).
     QTreeWidgetItem* DeviceItem(int deviceId) const { return m_index.Find(deviceId); }
     void ApplySelectionEffects();
@@ -237,9 +243,11 @@ private:
     size_t m_treeUpdateSlice = kTreeUpdateSlice;
 
     // The device list downloaded again after a device change.
-    CDevListReload m_reload{this, WM_DEVTREE_RELOAD};
+    CDevListReload m_reload;
 
     bool m_initialised = false;
+    // The pane as the device-change callback's target, from Init on.
+    std::unique_ptr<CLiveTarget> m_liveTarget;
     int m_mapLoadTimerId = 0;
     // The rows as the device states leave them, with the group counts and
     // the order bookkeeping (the status batches, the frame of online

@@ -5,35 +5,30 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/video/CVideoDataRecv.h"
 #include "common/CAutoLock.h"
-#include "platform/ui/WindowMessage.h"
 #include "recording/include/Ostrana.h"
 
 #include <mutex>
 
 namespace {
 
-struct Targets {
-    QObject* pane = nullptr;
-    UINT videoState = 0;
-    UINT failed = 0;
-    UINT eventLine = 0;
-};
+// Posts are made under the lock, so that a pane taken out (SetTargets with
+// a null target) receives none from then on.
+std::mutex g_targetLock;              // guards g_pane
+CPVDataRecord::CDevTreeTarget g_pane; // the device tree pane (null: none)
 
-std::mutex g_targetLock; // guards g_targets
-Targets g_targets;
-
-Targets CurrentTargets()
+template <class T>
+void PostToPane(T payload)
 {
     std::lock_guard<std::mutex> guard(g_targetLock);
-    return g_targets;
+    g_pane.Post(std::move(payload));
 }
 
 } // namespace
 
-void CPVDataRecord::SetTargets(QObject* pane, UINT videoStateMsg, UINT failedMsg, UINT eventLineMsg)
+void CPVDataRecord::SetTargets(CDevTreeTarget pane)
 {
     std::lock_guard<std::mutex> guard(g_targetLock);
-    g_targets = Targets{pane, videoStateMsg, failedMsg, eventLineMsg};
+    g_pane = pane;
 }
 
 CPVDataRecord::~CPVDataRecord()
@@ -97,11 +92,7 @@ void CPVDataRecord::OnStatus(int status)
 {
     m_streamRunning = status == 0 ? 1 : 0;
     if (status == -2 || status == -9) {
-        const Targets targets = CurrentTargets();
-        auto* failure = new _tagRecordFailure{m_deviceId, m_channel, GetStream(), status};
-        if (!PostWindowMessage(targets.pane, targets.failed, reinterpret_cast<WPARAM>(failure), status,
-                               [failure] { delete failure; }))
-            delete failure;
+        PostToPane(_tagRecordFailure{m_deviceId, m_channel, GetStream(), status});
         return;
     }
     PostVideoState();
@@ -109,8 +100,7 @@ void CPVDataRecord::OnStatus(int status)
 
 void CPVDataRecord::PostVideoState()
 {
-    const Targets targets = CurrentTargets();
-    PostWindowMessage(targets.pane, targets.videoState, static_cast<WPARAM>(m_deviceId), 0);
+    PostToPane(DeviceVideoState{m_deviceId});
 }
 
 void CPVDataRecord::RecMsgCallback(int code, int, void* user)
@@ -124,13 +114,9 @@ void CPVDataRecord::OnRecMsg(int code)
     m_recRunning = code == 0 ? 1 : 0;
     // The device model belongs to the user-interface thread: the names
     // were taken when the recording started.
-    const Targets targets = CurrentTargets();
     // 1: no root can take a file; 2: the root's path leaves no room for a
     // record file's (the operator chooses a shorter one).
     const int textId = code == 0 ? 39751 : code == 2 ? 24050 : 39750;
-    auto* line = new _tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(textId)};
-    // The event owns the line; a post that cannot be made frees it here.
-    if (!PostWindowMessage(targets.pane, targets.eventLine, reinterpret_cast<WPARAM>(line), 0, [line] { delete line; }))
-        delete line;
+    PostToPane(_tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(textId)});
     PostVideoState();
 }

@@ -12,17 +12,16 @@
 // recording library's pool thread, which only posts.
 #pragma once
 
-#include "base/WinTypes.h"
 #include "client/model/CVideoRecord.h"
 #include "client/video/CPVDataProc.h"
 #include "common/CMutexLock.h"
+#include "platform/ui/PostedEvent.h"
 
 #include <atomic>
 #include <string>
 
 class CVMgrDevice;
 class CVideoDataRecv;
-class QObject;
 
 class CPVDataRecord : public CPVDataProc, public IVideoRecording {
 public:
@@ -32,10 +31,10 @@ public:
     CPVDataRecord(const CPVDataRecord&) = delete;
     CPVDataRecord& operator=(const CPVDataRecord&) = delete;
 
-    // Where the posts go: the device tree pane and its message numbers for
-    // the video state, a record failure (payload _tagRecordFailure) and an
-    // event line (payload _tagRecordEventLine). A null pane stops them.
-    static void SetTargets(QObject* pane, UINT videoStateMsg, UINT failedMsg, UINT eventLineMsg);
+    // Where the posts go: the device tree pane, which takes the video state,
+    // a record failure and an event line. A null target stops them.
+    using CDevTreeTarget = CPostTarget<DeviceVideoState, _tagRecordFailure, _tagRecordEventLine>;
+    static void SetTargets(CDevTreeTarget pane);
 
     // stream: 0 main, 1 sub-stream. Nothing when the device model lacks the
     // device or the recording runs.

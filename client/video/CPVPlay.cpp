@@ -10,7 +10,6 @@
 #include "common/CAutoLock.h"
 #include "platform/dexalon/Dexalon.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -25,8 +24,10 @@
 namespace {
 
 std::mutex g_treeLock;
-QPointer<QObject> g_treePane; // guarded by g_treeLock; used on the user-interface thread
-UINT g_treeMessage = 0;
+// Guarded by g_treeLock; used on the user-interface thread. The guard
+// stops the posts of a pane that went without taking itself out.
+CPVPlay::CDevTreeTarget g_treePane;
+QPointer<QObject> g_treePaneGuard;
 
 bool OnUiThread()
 {
@@ -71,18 +72,18 @@ int CPVPlay::Capture(const std::string& fileName)
     return m_decoder && DXL_CapturePicture(m_decoder, fileName.c_str()) == 0 ? 1 : 0;
 }
 
-void CPVPlay::SetDeviceTreeTarget(QObject* pane, UINT message)
+void CPVPlay::SetDeviceTreeTarget(CDevTreeTarget pane)
 {
     std::lock_guard lock(g_treeLock);
     g_treePane = pane;
-    g_treeMessage = message;
+    g_treePaneGuard = pane.Object();
 }
 
 void CPVPlay::PostDeviceVideoState()
 {
     std::lock_guard lock(g_treeLock);
-    if (g_treePane)
-        PostWindowMessage(g_treePane, g_treeMessage, static_cast<WPARAM>(m_deviceId), 0);
+    if (g_treePaneGuard)
+        g_treePane.Post(DeviceVideoState{m_deviceId});
 }
 
 void CPVPlay::SetStream(int deviceId, int channel, int mainStream)

@@ -18,6 +18,7 @@
 
 #include "base/WinTypes.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CVideoRecord.h"
 #include "client/video/CLiveMedia.h"
 #include "client/video/CPVDataProc.h"
 #include "client/video/PlayerPosts.h"
@@ -108,9 +109,10 @@ public:
     int IsMainStream() const { return m_mainStream; }
     void SetStream(int deviceId, int channel, int mainStream);
 
-    // Where WM_DEVICE_VIDEO_STATE goes (the device tree pane) and its
-    // number; null stops it.
-    static void SetDeviceTreeTarget(QObject* pane, UINT message);
+    // Where a player tells that its device's video state changed (the
+    // device tree pane); a null target stops it.
+    using CDevTreeTarget = CPostTarget<DeviceVideoState>;
+    static void SetDeviceTreeTarget(CDevTreeTarget pane);
 
     // stdcall in the original; the decoder's draw callback.
     static void DrawCallback(void* hdc, int width, int height, uint32_t, uint32_t, uint32_t, uint32_t, void* user);

@@ -2,7 +2,6 @@
 
 #include "client/alarm/widgets/AlarmTexts.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVDvsDevice.h"
 
@@ -20,8 +19,7 @@ CDlgPaneAlarm::CDlgPaneAlarm(IAlarmPaneHost* host, QWidget* parent) : QWidget(pa
     m_tree = new CDGTreeCtrl(this);
     m_tree->setObjectName("1001");
     m_tree->setHeaderHidden(true);
-    m_tree->SetOwner(this);
-    m_tree->SetRClickMessage(WM_TREE_RCLICK);
+    connect(m_tree, &CDGTreeCtrl::RightClicked, this, [this] { OnRightClick(); });
     m_tree->clear();
     m_offline = new QTreeWidgetItem(m_tree, QStringList(LangQ(80089)));
     m_type11 = new QTreeWidgetItem(m_tree, QStringList(LangQ(80085)));
@@ -95,19 +93,12 @@ void CDlgPaneAlarm::RunLocate()
     m_host->LocateDevice(item->data(0, kDataRole).toInt());
 }
 
-bool CDlgPaneAlarm::event(QEvent* event)
+void CDlgPaneAlarm::OnRightClick()
 {
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        if (message->Message() == WM_TREE_RCLICK) {
-            if (QMenu* menu = BuildContextMenu()) {
-                menu->setAttribute(Qt::WA_DeleteOnClose);
-                menu->popup(QCursor::pos());
-            }
-            return true;
-        }
+    if (QMenu* menu = BuildContextMenu()) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(QCursor::pos());
     }
-    return QWidget::event(event);
 }
 
 void CDlgPaneAlarm::resizeEvent(QResizeEvent* event)

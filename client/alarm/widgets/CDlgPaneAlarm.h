@@ -15,7 +15,6 @@ class QTreeWidgetItem;
 
 class CDlgPaneAlarm : public QWidget, public IAlarmPane {
 public:
-    static constexpr uint32_t WM_TREE_RCLICK = 0x1401;
     static constexpr int kCommandLocate = 32979;
 
     // host: leads to a device in the device tree (kept, not owned; null:
@@ -29,16 +28,16 @@ public:
     CDGTreeCtrl* Tree() const { return m_tree; }
     QTreeWidgetItem* OfflineGroup() const { return m_offline; }
     QTreeWidgetItem* Type11Group() const { return m_type11; }
-    // The menu the last right click built (null when none opened); tests
-    // read it instead of a popup.
+    // The menu a right click on the tree opens (null on a group or no
+    // item); the caller owns it. Tests read it instead of a popup.
     QMenu* BuildContextMenu();
     void RunLocate();
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void OnRightClick();
     QTreeWidgetItem* FindDevice(QTreeWidgetItem* group, int deviceId) const;
     void AddTo(QTreeWidgetItem* group, CVDvsDevice* device, int image);
     void RemoveFrom(QTreeWidgetItem* group, int deviceId);

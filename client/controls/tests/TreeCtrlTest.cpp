@@ -10,41 +10,43 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr uint32_t kBeginDrag = 0x1400;
-constexpr uint32_t kRClick = 0x1401;
-
-// The owner's reply to the begin-drag message: fills the block with 8 bytes
-// offered under "V_DEV_CHN_DRAG" and answers the given value.
-MessageRecorder::Handler FillDragBlock(CtrlResult reply)
-{
-    return [reply](const CCtrlMessageEvent& msg) {
-        auto* block = reinterpret_cast<_tagTreeDragBlock*>(msg.LParam());
-        EXPECT_EQ(nullptr, block->data); // the tree hands a zeroed block
-        block->size = 8;
-        block->data = new uint8_t[8];
-        const int32_t values[2] = {1234, 2};
-        std::memcpy(block->data, values, 8);
-        block->format = RegisterClipboardFormat("V_DEV_CHN_DRAG");
-        return reply;
-    };
-}
+// The owner's answer to a drag beginning: fills the block with 8 bytes
+// offered under "V_DEV_CHN_DRAG" and answers start; counts the items asked.
+struct DragOwner {
+    bool start = true;
+    std::vector<QTreeWidgetItem*> asked;
+    CDGTreeCtrl::BeginDragHandler Handler()
+    {
+        return [this](QTreeWidgetItem& item, _tagTreeDragBlock& block) {
+            asked.push_back(&item);
+            EXPECT_EQ(nullptr, block.data); // the tree hands a zeroed block
+            block.size = 8;
+            block.data = new uint8_t[8];
+            const int32_t values[2] = {1234, 2};
+            std::memcpy(block.data, values, 8);
+            block.format = RegisterClipboardFormat("V_DEV_CHN_DRAG");
+            return start;
+        };
+    }
+};
 
 TEST(CDGTreeCtrl, BeginDragOffersTheOwnersBlockUnderItsFormat)
 {
-    MessageRecorder owner;
+    QWidget owner;
     auto* tree = new CDGTreeCtrl(&owner);
-    tree->SetBeginDragMessage(kBeginDrag);
+    DragOwner drag;
+    tree->SetBeginDragHandler(drag.Handler());
     auto* item = new QTreeWidgetItem(tree, {"ch1"});
-    owner.handlers[kBeginDrag] = FillDragBlock(0);
 
     std::unique_ptr<QMimeData> mime(tree->PrepareDrag(item));
     ASSERT_TRUE(mime);
     EXPECT_TRUE(tree->IsDragging());
-    ASSERT_EQ(1, owner.Count(kBeginDrag));
-    EXPECT_EQ(reinterpret_cast<CtrlWParam>(item), owner.messages[0].wParam);
+    ASSERT_EQ(1u, drag.asked.size());
+    EXPECT_EQ(item, drag.asked[0]);
     const QByteArray bytes = mime->data("V_DEV_CHN_DRAG");
     ASSERT_EQ(8, bytes.size());
     int32_t values[2];
@@ -55,38 +57,39 @@ TEST(CDGTreeCtrl, BeginDragOffersTheOwnersBlockUnderItsFormat)
 
 TEST(CDGTreeCtrl, RefusedDragStartsNothingAndStillFreesTheBlock)
 {
-    MessageRecorder owner;
+    QWidget owner;
     auto* tree = new CDGTreeCtrl(&owner);
-    tree->SetBeginDragMessage(kBeginDrag);
+    DragOwner drag;
+    drag.start = false; // leak checker catches a block not freed
+    tree->SetBeginDragHandler(drag.Handler());
     auto* item = new QTreeWidgetItem(tree, {"dev"});
-    owner.handlers[kBeginDrag] = FillDragBlock(1); // leak checker catches a block not freed
     EXPECT_EQ(nullptr, tree->PrepareDrag(item));
     EXPECT_FALSE(tree->IsDragging());
 
-    // Without a begin-drag number nothing is asked.
-    tree->SetBeginDragMessage(0);
+    // Without a begin-drag handler nothing is asked.
+    tree->SetBeginDragHandler({});
     EXPECT_EQ(nullptr, tree->PrepareDrag(item));
-    EXPECT_EQ(1, owner.Count(kBeginDrag));
+    EXPECT_EQ(1u, drag.asked.size());
 }
 
 TEST(CDGTreeCtrl, RightClickSelectsTheItemAndTellsTheOwner)
 {
-    MessageRecorder owner;
+    QWidget owner;
     owner.resize(200, 200);
     auto* tree = new CDGTreeCtrl(&owner);
     tree->resize(200, 200);
-    tree->SetRClickMessage(kRClick);
+    int clicks = 0;
+    QObject::connect(tree, &CDGTreeCtrl::RightClicked, &owner, [&] { ++clicks; });
     new QTreeWidgetItem(tree, {"a"});
     auto* b = new QTreeWidgetItem(tree, {"b"});
     owner.show();
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(b).center());
     EXPECT_EQ(b, tree->currentItem());
-    EXPECT_EQ(1, owner.Count(kRClick));
+    EXPECT_EQ(1, clicks);
 
-    // Sent also when the number is 0.
-    tree->SetRClickMessage(0);
+    // Told also of a click on no item.
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, QPoint(5, 190));
-    EXPECT_EQ(1, owner.Count(0));
+    EXPECT_EQ(2, clicks);
     EXPECT_EQ(QColor(0x31, 0x6A, 0xC5), tree->palette().color(QPalette::Inactive, QPalette::Highlight));
 }
 

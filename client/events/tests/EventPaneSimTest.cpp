@@ -960,11 +960,11 @@ TEST_F(EventPaneSim, APlayingChannelShowsAsPlayingAndAFullPageAsksOncePerAction)
     };
     ASSERT_EQ(devimg::kChannelIdle, image(1002, 1));
     m_preview.playing.insert({1002, 1});
-    PostWindowMessage(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, 1002, 0);
+    PostTo(pane, DeviceVideoState{1002});
     EXPECT_TRUE(PumpUntil([&] { return image(1002, 1) == devimg::kChannelPlaying; }));
     EXPECT_EQ(devimg::kChannelIdle, image(1002, 0));
     m_preview.playing.clear();
-    PostWindowMessage(pane, CDlgPaneDev::WM_DEVICE_PREVIEW_STATE, 1002, 0);
+    PostTo(pane, DeviceVideoState{1002});
     EXPECT_TRUE(PumpUntil([&] { return image(1002, 1) == devimg::kChannelIdle; }));
 
     // All four channels of a vehicle onto a full page: one question.

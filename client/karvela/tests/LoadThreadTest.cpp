@@ -1,7 +1,7 @@
 // The loader's record handlers, fed as the library's download threads feed
 // them, and the stages they post.
 #include "client/karvela/CLoadThread.h"
-#include "platform/ui/WindowMessage.h"
+#include "client/model/CVMgrDevice.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QCoreApplication>
@@ -22,16 +22,19 @@ public:
     std::vector<int> stages;
     std::vector<size_t> lists; // devices in each list received
     void OnPosted(LoadProgress progress) { stages.push_back(progress.stage); }
-    bool event(QEvent* e) override
+    void OnPosted(std::unique_ptr<CVMgrDevice> loaded) { lists.push_back(loaded->GetDeviceCount()); }
+    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
+};
+
+// A store that posts a re-login's list as a device model, as the client's
+// does; the rest as the kept store.
+class ModelPostingStore : public CKeptLoadStore {
+public:
+    void PostDeviceList(const CDevListTarget& target, std::unique_ptr<DeviceListData> list) override
     {
-        if (DeliverPosted(e))
-            return true;
-        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-            if (m->Message() == kDevListLoadedMessage)
-                lists.push_back(reinterpret_cast<DeviceListData*>(m->WParam())->devices.size());
-            return true;
-        }
-        return QObject::event(e);
+        auto model = std::make_unique<CVMgrDevice>();
+        model->Merge(list->devices, list->groups);
+        target.Post(std::move(model));
     }
 };
 
@@ -176,7 +179,8 @@ private:
 
 TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
 {
-    SetLoadStore(nullptr);
+    ModelPostingStore store;
+    SetLoadStore(&store);
     SilentServer server;
     StageRecorder owner;
     StageRecorder pane;
@@ -206,4 +210,22 @@ TEST(CLoadThread, ReloginHandsTheListOverByAnOwnedPostedEvent)
     loader.OnDevRecord(3, nullptr);
     delete gone;
     QCoreApplication::sendPostedEvents();
+    SetLoadStore(nullptr);
+}
+
+TEST(CLoadThread, TheKeptStoreKeepsAReloginsListItMakesNoModelOf)
+{
+    SetLoadStore(nullptr);
+    SilentServer server;
+    StageRecorder pane;
+    CLoadThread loader;
+    loader.SetDevListTarget(&pane);
+    loader.StartDevDown(CLoadThread::Mode::Relogin);
+    const _tagDeviceInfo devices[] = {Device(21, "a"), Device(22, "b"), Device(23, "c")};
+    for (const _tagDeviceInfo& device : devices)
+        loader.OnDevRecord(0, &device);
+    loader.OnDevRecord(3, nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(pane.lists.empty());
+    EXPECT_EQ(GetKeptLoadStore().DeviceCount(), 3u);
 }

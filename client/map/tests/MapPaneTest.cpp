@@ -33,10 +33,19 @@ _tagMyMapInfo MakeMark(const std::string& name, int kind, const std::string& lng
     return mark;
 }
 
+// The device tree as the map's host names it: the posts it took.
+class TreeRecorder : public QObject {
+public:
+    int pointsLoaded = 0;
+    void OnPosted(MapPointsLoaded) { ++pointsLoaded; }
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+};
+
 // The windows around the pane: what it asked of them.
 class FakeMapPaneHost : public IMapPaneHost {
 public:
     IPreviewPane* preview = nullptr;
+    TreeRecorder* tree = nullptr;
     std::vector<std::string> messages;
     std::vector<std::pair<int, int>> region;
     std::vector<int> infoOpened;
@@ -53,7 +62,7 @@ public:
     void ParamConfig(CVDvsDevice*) override {}
     void Upgrade(CVDvsDevice*) override {}
     void TrackReplay(CVDvsDevice*) override {}
-    QObject* DeviceTree() override { return nullptr; }
+    CPostTarget<MapPointsLoaded> DeviceTree() override { return tree; }
     void AddDrawnMark(const _tagMyMapInfo& mark) override { drawnMarks.push_back(mark); }
     void RegionVehicle(int id, int index) override { region.push_back({id, index}); }
     bool MonitorRow(CVDvsDevice*, MarkerTexts*) override { return false; }
@@ -302,6 +311,25 @@ TEST_F(MapPaneTest, UserPointsFollowTheDisplayFilterAndArriveWhole)
     EXPECT_GT(lngs.size(), 1500u);
     pane->ShowUserPoint("Zone", 0);
     EXPECT_EQ(pane->UserPoints().at("Zone"), nullptr);
+}
+
+TEST_F(MapPaneTest, LoadedPointsTellTheDeviceTreeOnlyWhenEveryVehicleIsShown)
+{
+    TreeRecorder tree;
+    host.tree = &tree;
+    CFakeClock clock;
+    CScopedClock scoped(&clock);
+    const int kept = theUIConfig.position_all_vehicle_support;
+    for (const int all : {0, 1}) {
+        theUIConfig.position_all_vehicle_support = all;
+        pane->Timers().SetTimer(1, 500);
+        clock.Advance(600);
+        pane->PumpTimers();
+        Deliver();
+        EXPECT_EQ(tree.pointsLoaded, all) << all;
+    }
+    theUIConfig.position_all_vehicle_support = kept;
+    host.tree = nullptr;
 }
 
 TEST_F(MapPaneTest, ADeviceBlockRebuildsTheChannelMenuWhole)

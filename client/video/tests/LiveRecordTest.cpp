@@ -11,7 +11,7 @@
 #include "common/FrameTags.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "platform/livrane/LivraneMedia.h"
-#include "platform/ui/WindowMessage.h"
+#include "platform/ui/PostedEvent.h"
 #include "recording/include/Ostrana.h"
 #include "simserver/CSimServer.h"
 
@@ -24,24 +24,13 @@
 
 namespace {
 
-constexpr UINT kVideoState = 0x1405, kFailed = 0x1406, kEventLine = 0x1409;
-
 // What the device tree pane would get from a recording.
 class PaneSink : public QObject {
 public:
-    bool event(QEvent* event) override
-    {
-        CWindowMessageEvent* m = AsWindowMessage(event);
-        if (!m)
-            return QObject::event(event);
-        if (m->Message() == kFailed)
-            failures.push_back(reinterpret_cast<const _tagRecordFailure*>(m->WParam())->status);
-        else if (m->Message() == kEventLine)
-            lines.push_back(*reinterpret_cast<const _tagRecordEventLine*>(m->WParam()));
-        else if (m->Message() == kVideoState)
-            ++videoStates;
-        return true;
-    }
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+    void OnPosted(_tagRecordFailure failure) { failures.push_back(failure.status); }
+    void OnPosted(_tagRecordEventLine line) { lines.push_back(std::move(line)); }
+    void OnPosted(DeviceVideoState) { ++videoStates; }
     std::vector<int> failures;
     std::vector<_tagRecordEventLine> lines;
     int videoStates = 0;
@@ -92,11 +81,11 @@ protected:
         ASSERT_TRUE(StartLiveServer(m_server, "record-test"));
         ASSERT_TRUE(m_roots.isValid());
         ASSERT_EQ(IREC_InitializeEx(nullptr, 30, 1, 0, 0, 0, 0, m_roots.path().toUtf8().constData()), 0);
-        CPVDataRecord::SetTargets(&m_pane, kVideoState, kFailed, kEventLine);
+        CPVDataRecord::SetTargets(&m_pane);
     }
     void TearDown() override
     {
-        CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
+        CPVDataRecord::SetTargets({});
         IREC_UnInitialize();
         VideoTestBase::TearDown();
         m_server.Stop();
@@ -251,7 +240,7 @@ TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
     recording.OnRecMsg(0);
     ASSERT_TRUE(WaitFor([&] { return m_pane.lines.size() == 4; }));
     // Without a pane the lines are freed, not lost in a queue.
-    CPVDataRecord::SetTargets(nullptr, 0, 0, 0);
+    CPVDataRecord::SetTargets({});
     recording.OnRecMsg(1);
     EXPECT_FALSE(recording.IsWriteOk());
     recording.Stop();

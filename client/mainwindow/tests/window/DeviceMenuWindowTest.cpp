@@ -305,7 +305,15 @@ protected:
             menu->close();
         });
         timer.start();
-        Pane()->Menu().OnTreeRClick();
+        // A right click on the selected item (the tree's signal opens the
+        // menu); with nothing selected, the menu's own entry.
+        CDGTreeCtrl* tree = Pane()->Tree();
+        if (QTreeWidgetItem* item = tree->currentItem()) {
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(item).center());
+        } else {
+            Pane()->Menu().OnTreeRClick();
+        }
         return found;
     }
     CDlgPaneDev* Pane() const { return m_dlg->GetPaneDev(); }

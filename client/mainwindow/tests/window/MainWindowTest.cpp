@@ -1209,6 +1209,24 @@ TEST_F(MainWindowTest, AReloadStoppedSinceIsDropped)
     EXPECT_EQ(static_cast<size_t>(kDevices), CVMgrDevice::GetInstance()->GetDeviceCount());
 }
 
+TEST_F(MainWindowTest, ADeviceChangeReachesThePaneOnlyWhileItTakesPosts)
+{
+    // The library's callback starts a new download of the list.
+    CDlgPaneDev pane(nullptr, CClientModel::Process(), &m_services);
+    pane.Init();
+    const int before = pane.GetReloadGeneration();
+    CDlgPaneDev::OnDeviceChangeCB(0, &pane);
+    EXPECT_TRUE(PumpUntil([&] { return pane.GetReloadGeneration() == before + 1; }));
+
+    // A callback that comes as a pane goes posts nothing to it.
+    auto* gone = new CDlgPaneDev(nullptr, CClientModel::Process(), &m_services);
+    gone->Init();
+    void* user = gone;
+    delete gone;
+    CDlgPaneDev::OnDeviceChangeCB(0, user);
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST_F(MainWindowTest, AHandEditedMapLoadWaitIsBounded)
 {
     // A wait of a million hours in the settings file neither overflows nor
