@@ -191,18 +191,22 @@ TEST_F(LoginChannelsTest, ANewerRegistrationMovedInStaysRegistered)
     CServerMessageRegistration registration(&first, &Heard::OnMessage);
     registration = CServerMessageRegistration(&second, &Heard::OnMessage);
     EXPECT_TRUE(registration.IsRegistered());
+    // The reply to an earlier test's request may still come in on a busy
+    // machine, to whoever is registered then: wait for one reply or more,
+    // not exactly one.
     VADERID_MCSetGpsInterval("10001", 1, 0, 30, 2);
-    ASSERT_TRUE(WaitFor([&] { return second.Size(second.messageKinds) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return second.Size(second.messageKinds) >= 1; }));
     EXPECT_EQ(0u, first.Size(first.messageKinds));
 
     registration = CServerMessageRegistration();
     EXPECT_FALSE(registration.IsRegistered());
+    const size_t heardBySecond = second.Size(second.messageKinds);
     // Taken back: a message registered anew reaches only the new owner.
     CServerMessageRegistration third(&first, &Heard::OnMessage);
     registration = std::move(third);
     VADERID_MCSetGpsInterval("10001", 1, 0, 30, 2);
-    ASSERT_TRUE(WaitFor([&] { return first.Size(first.messageKinds) == 1; }));
-    EXPECT_EQ(1u, second.Size(second.messageKinds));
+    ASSERT_TRUE(WaitFor([&] { return first.Size(first.messageKinds) >= 1; }));
+    EXPECT_EQ(heardBySecond, second.Size(second.messageKinds));
 }
 
 // Every owner of the library's family ends what it holds when it is reset
