@@ -186,7 +186,8 @@ void CDlgJT808ParamMultiDevice::OnSelectDevices()
     picker.SetKind(DeviceKind::Terminal);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
-    picker.DoModal();
+    if (picker.DoModal() == IDOK && picker.GetCheckedCount() > 0)
+        AddRows();
 }
 
 bool CDlgJT808ParamMultiDevice::event(QEvent* event)
