@@ -186,9 +186,8 @@ void CDlgJT808ParamMultiDevice::OnSelectDevices()
     picker.SetKind(DeviceKind::Terminal);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
-    picker.DoModal();
     // At its OK the picker extended the list in place (each id once).
-    if (picker.GetCheckedCount() > 0)
+    if (picker.DoModal() == IDOK && picker.GetCheckedCount() > 0)
         OnDevicesSelected();
 }
 

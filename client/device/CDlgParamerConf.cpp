@@ -119,7 +119,7 @@ void CDlgParamerConf::OnInitDialog()
 
 void CDlgParamerConf::OnGetCfgMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_PARAM_DOWNLOAD_MSG);
+    PostNoticeTo<CDlgParamerConf, DownloadSession>(type, value, user);
 }
 
 void CDlgParamerConf::OnCfgDataCB(const void* data, int length, int offset, void* user)
@@ -131,35 +131,17 @@ void CDlgParamerConf::OnCfgDataCB(const void* data, int length, int offset, void
 
 void CDlgParamerConf::OnUploadMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_PARAM_UPLOAD_MSG);
+    PostNoticeTo<CDlgParamerConf, UploadSession>(type, value, user);
 }
 
 void CDlgParamerConf::OnSetCfgMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_PARAM_SET_MSG);
+    PostNoticeTo<CDlgParamerConf, SetSession>(type, value, user);
 }
 
 bool CDlgParamerConf::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    const int type = static_cast<int>(message->WParam());
-    const int value = static_cast<int>(message->LParam());
-    switch (message->Message()) {
-    case WM_PARAM_DOWNLOAD_MSG:
-        OnDownloadMsg(type, value);
-        break;
-    case WM_PARAM_UPLOAD_MSG:
-        OnUploadMsg(type, value);
-        break;
-    case WM_PARAM_SET_MSG:
-        OnSetMsg(type, value);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return DeliverPosted(event) || QDialog::event(event);
 }
 
 // ---- Sessions ------------------------------------------------------------------------------

@@ -25,10 +25,6 @@ class QPushButton;
 
 class CDlgParamerConf : public QDialog {
 public:
-    static constexpr UINT WM_PARAM_DOWNLOAD_MSG = 0x1D03;
-    static constexpr UINT WM_PARAM_UPLOAD_MSG = 0x1D04;
-    static constexpr UINT WM_PARAM_SET_MSG = 0x1D05;
-
     explicit CDlgParamerConf(const CClientModel& model, QWidget* parent = nullptr);
     ~CDlgParamerConf() override;
 
@@ -70,6 +66,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The sessions' messages, posted from the library's threads: the
+    // download's, the upload's and the set's, each its own type.
+    struct DownloadSession;
+    struct UploadSession;
+    struct SetSession;
+    friend class CPostedAccess;
+    void OnPosted(CSessionNotice<DownloadSession> notice) { OnDownloadMsg(notice.type, notice.value); }
+    void OnPosted(CSessionNotice<UploadSession> notice) { OnUploadMsg(notice.type, notice.value); }
+    void OnPosted(CSessionNotice<SetSession> notice) { OnSetMsg(notice.type, notice.value); }
     void OnDownloadMsg(int type, int value);
     void OnUploadMsg(int type, int value);
     void OnSetMsg(int type, int value);

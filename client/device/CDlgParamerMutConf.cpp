@@ -303,18 +303,11 @@ void CDlgParamerMutConf::OnSelectDevices()
     picker.SetKind(DeviceKind::Recorder);
     picker.SetCallerList(m_ids);
     picker.UseCopyOfLive();
-    if (picker.DoModal() == 1)
-        m_write.DevicesChosen();
-}
-
-bool CDlgParamerMutConf::event(QEvent* event)
-{
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QDialog::event(event);
-    if (message->Message() == WM_DEVICES_SELECTED)
+    if (picker.DoModal() != IDOK)
+        return;
+    if (picker.GetCheckedCount() > 0)
         AddRowsOfList();
-    return true;
+    m_write.DevicesChosen();
 }
 
 bool CDlgParamerMutConf::OnClose()

@@ -27,7 +27,6 @@ class QTreeWidgetItem;
 
 class CDlgParamerMutConf : public QDialog {
 public:
-    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
     enum Column { kName = 0, kModel, kProgress, kState, kResult };
 
     explicit CDlgParamerMutConf(const CClientModel& model, QWidget* parent = nullptr);
@@ -61,7 +60,6 @@ public:
     CSeveralDeviceWrite& Write() { return m_write; }
 
 protected:
-    bool event(QEvent* event) override;
     void reject() override { OnClose(); }
 
 private:

@@ -4,9 +4,6 @@
 #include "client/device/DeviceTypes.h"
 #include "client/device/KestralApi.h"
 #include "client/model/CVDvsDevice.h"
-#include "platform/ui/WindowMessage.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -66,11 +63,6 @@ void CDlgPrarmerConfDevSel::OnOK()
         for (int id : m_lstDevId) {
             if (std::find(m_callerList->begin(), m_callerList->end(), id) == m_callerList->end())
                 m_callerList->push_back(id);
-        }
-        // Sent, not posted: the list is valid only during the call.
-        if (m_checkedCount > 0 && parentWidget()) {
-            CWindowMessageEvent message(WM_DEVICES_SELECTED, reinterpret_cast<WPARAM>(m_callerList), 0, {});
-            QCoreApplication::sendEvent(parentWidget(), &message);
         }
     }
     Detach();

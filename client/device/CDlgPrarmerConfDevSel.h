@@ -1,8 +1,8 @@
 // The configuration device picker: a check-box tree of every group and
 // device (no channels). In list mode the checked devices extend the
-// caller's list of device ids in place and the parent gets
-// WM_DEVICES_SELECTED (0x1D06, WPARAM the list) when at least one device was
-// checked. In configuration mode (from a recorder's parameters) the checked
+// caller's list of device ids in place; the caller reads GetCheckedCount
+// after an IDOK from DoModal to know whether any device was checked. In
+// configuration mode (from a recorder's parameters) the checked
 // devices become the targets of the several-device dialog
 // (CDlgParamerMutConf), which RunSeveralDevices has its caller run after
 // this dialog has closed.
@@ -18,8 +18,6 @@
 
 class CDlgPrarmerConfDevSel : public CDlgDevList {
 public:
-    static constexpr unsigned WM_DEVICES_SELECTED = 0x1D06;
-
     explicit CDlgPrarmerConfDevSel(CVMgrDevice& live, QWidget* parent = nullptr);
     // Only devices of this kind are listed and can be checked (before
     // DoModal).

@@ -181,7 +181,7 @@ void CDlgTextCommand::ShowRefused(int deviceId, const QString& text, int code)
                   QString::fromStdString(GetErrorCodeText(code)));
 }
 
-void CDlgTextCommand::OnResult(_IDNMngCmdMsg* message, bool ttsResult)
+void CDlgTextCommand::OnResult(const _IDNMngCmdMsg* message, bool ttsResult)
 {
     const CommandReply reply = ReadCommandReply(message);
     CVDvsDevice* device = m_model.devices.FindDeviceByIdno(reply.idno);
@@ -197,21 +197,7 @@ void CDlgTextCommand::OnResult(_IDNMngCmdMsg* message, bool ttsResult)
 
 bool CDlgTextCommand::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return CDeviceDropDialog::event(event);
-    switch (message->Message()) {
-    case WM_COMMAND_RESULT:
-    case WM_TTS_RESULT:
-        // The event gives the message back when it is destroyed.
-        OnResult(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()), message->Message() == WM_TTS_RESULT);
-        return true;
-    case WM_DEVICES_SELECTED:
-        OnDevicesSelected();
-        return true;
-    default:
-        return CDeviceDropDialog::event(event);
-    }
+    return DeliverPosted(event) || CDeviceDropDialog::event(event);
 }
 
 void CDlgTextCommand::OnCancel()
@@ -223,12 +209,12 @@ void CDlgTextCommand::OnCancel()
 
 void CDlgTextCommand::OnTextResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_COMMAND_RESULT);
+    PostReplyTo<CDlgTextCommand, TextResult>(message, user);
 }
 
 void CDlgTextCommand::OnTTSResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_TTS_RESULT);
+    PostReplyTo<CDlgTextCommand, SpeechResult>(message, user);
 }
 
 // ---- CDlgCmdSend -------------------------------------------------------------------
@@ -404,11 +390,8 @@ void CDlgJT808SendTextInfo::OnSelectDevices()
     picker.SetKind(DeviceKind::Terminal);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
-    picker.DoModal();
-}
-
-void CDlgJT808SendTextInfo::OnDevicesSelected()
-{
+    if (picker.DoModal() != IDOK || picker.GetCheckedCount() == 0)
+        return;
     for (int id : m_devIds)
         m_rows.AddDevice(id);
 }

@@ -26,9 +26,6 @@ class QTreeWidget;
 
 class CDlgTextCommand : public CDeviceDropDialog {
 public:
-    static constexpr UINT WM_COMMAND_RESULT = 0x4FF;
-    static constexpr UINT WM_TTS_RESULT = 0x4F1;
-    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
     // A history edit holding more lines is emptied before the next entry.
     static constexpr int kMaxHistoryLines = 500;
     // Legacy bytes a text may have.
@@ -63,11 +60,10 @@ protected:
     // may be sent.
     bool CheckInput();
     // A failed reply as a history line.
-    void OnResult(_IDNMngCmdMsg* message, bool ttsResult);
+    void OnResult(const _IDNMngCmdMsg* message, bool ttsResult);
     // A send the library refused at once, shown as its failed reply.
     void ShowRefused(int deviceId, const QString& text, int code);
     void FinishSend(const QString& text);
-    virtual void OnDevicesSelected() {}
 
     CClientModel m_model;
     QTreeWidget* m_list;
@@ -82,6 +78,15 @@ protected:
     QPushButton* m_cancel;
     QWidget* m_flagsBox = nullptr;
     CLiveTargetScope m_live;
+
+private:
+    // The replies the library posts from its threads: of a text and of a
+    // speech.
+    struct TextResult;
+    struct SpeechResult;
+    friend class CPostedAccess;
+    void OnPosted(CCommandReply<TextResult> reply) { OnResult(reply.message.get(), false); }
+    void OnPosted(CCommandReply<SpeechResult> reply) { OnResult(reply.message.get(), true); }
 };
 
 class CDlgCmdSend : public CDlgTextCommand {
@@ -113,9 +118,6 @@ public:
     // The flags of the last text sent (process-wide).
     static uint8_t LastFlags();
     static void ResetLastFlags();
-
-protected:
-    void OnDevicesSelected() override;
 
 private:
     QCheckBox* m_urgent;

@@ -159,7 +159,13 @@ void CDlgUploadDevFile::OnSelectDevices()
     picker.SetKind(DeviceKind::Recorder);
     picker.SetCallerList(&m_devIds);
     picker.UseCopyOfLive();
-    picker.DoModal();
+    if (picker.DoModal() != IDOK || picker.GetCheckedCount() == 0)
+        return;
+    for (int id : m_devIds) {
+        CVDvsDevice* device = m_model.devices.FindDevice(id);
+        if (device && IsOfKind(*device, DeviceKind::Recorder) && !m_devices->Contains(id))
+            m_devices->AddDeviceRow(*device, T(39906));
+    }
 }
 
 // ---- Files -----------------------------------------------------------------------------------
@@ -348,34 +354,17 @@ int CDlgUploadDevFile::StopQuestion() const
 
 void CDlgUploadDevFile::OnUploadMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_UPLOAD_PROGRESS);
+    PostNoticeTo<CDlgUploadDevFile, UploadSession>(type, value, user);
 }
 
 void CDlgUploadDevFile::OnUpgradeMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_UPGRADE_PROGRESS);
+    PostNoticeTo<CDlgUploadDevFile, UpgradeSession>(type, value, user);
 }
 
 bool CDlgUploadDevFile::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return CDeviceDropDialog::event(event);
-    const int type = static_cast<int>(message->WParam());
-    const int value = static_cast<int>(message->LParam());
-    if (message->Message() == WM_UPLOAD_PROGRESS)
-        OnUploadMsg(type, value);
-    else if (message->Message() == WM_UPGRADE_PROGRESS)
-        OnUpgradeMsg(type, value);
-    else if (message->Message() == WM_DEVICES_SELECTED) {
-        CVMgrDevice* model = &m_model.devices;
-        for (int id : m_devIds) {
-            CVDvsDevice* device = model->FindDevice(id);
-            if (device && IsOfKind(*device, DeviceKind::Recorder) && !m_devices->Contains(id))
-                m_devices->AddDeviceRow(*device, T(39906));
-        }
-    }
-    return true;
+    return DeliverPosted(event) || CDeviceDropDialog::event(event);
 }
 
 void CDlgUploadDevFile::OnUploadMsg(int type, int value)

@@ -24,9 +24,6 @@ class QTimer;
 
 class CDlgUploadDevFile : public CDeviceDropDialog {
 public:
-    static constexpr UINT WM_UPLOAD_PROGRESS = 0x1D00;
-    static constexpr UINT WM_UPGRADE_PROGRESS = 0x1D01;
-    static constexpr UINT WM_DEVICES_SELECTED = 0x1D06;
     static constexpr UINT kGapTimer = 1001;
     static constexpr DWORD kGapMs = 5000;
     enum FileColumn { kFileName = 0, kFileProgress, kFileState, kFilePath };
@@ -69,6 +66,13 @@ protected:
     void reject() override { OnClose(); }
 
 private:
+    // The sessions' messages, posted from the library's threads: the
+    // upload's and the passing on's, each its own type.
+    struct UploadSession;
+    struct UpgradeSession;
+    friend class CPostedAccess;
+    void OnPosted(CSessionNotice<UploadSession> notice) { OnUploadMsg(notice.type, notice.value); }
+    void OnPosted(CSessionNotice<UpgradeSession> notice) { OnUpgradeMsg(notice.type, notice.value); }
     void SetFiles(std::vector<UploadFile> files);
     void ResetDevices();
     void EnableButtons(bool on);

@@ -6,7 +6,6 @@
 #include "client/device/JT808Command.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -342,7 +341,7 @@ void CSeveralDeviceWrite::RunFinished()
     emit passEnded();
 }
 
-void CSeveralDeviceWrite::OnConfigReply(_IDNMngCmdMsg* message)
+void CSeveralDeviceWrite::OnConfigReply(const _IDNMngCmdMsg* message)
 {
     const CommandReply reply = ReadCommandReply(message);
     m_request.Reset();
@@ -353,31 +352,20 @@ void CSeveralDeviceWrite::OnConfigReply(_IDNMngCmdMsg* message)
 
 void CSeveralDeviceWrite::OnUploadMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_PARAM_UPLOAD_MSG);
+    PostNoticeTo<CSeveralDeviceWrite, UploadSession>(type, value, user);
 }
 
 void CSeveralDeviceWrite::OnSetCfgMsgCB(int type, int value, void* user)
 {
-    PostSessionMessage(type, value, user, WM_PARAM_SET_MSG);
+    PostNoticeTo<CSeveralDeviceWrite, SetSession>(type, value, user);
 }
 
 void CSeveralDeviceWrite::OnConfigResultCB(_IDNMngCmdMsg* message, void* user)
 {
-    PostCommandReply(message, user, WM_JT808_CONFIG_RESULT);
+    PostReplyTo<CSeveralDeviceWrite, ConfigResult>(message, user);
 }
 
 bool CSeveralDeviceWrite::event(QEvent* event)
 {
-    CWindowMessageEvent* message = AsWindowMessage(event);
-    if (!message)
-        return QObject::event(event);
-    const int type = static_cast<int>(message->WParam());
-    const int value = static_cast<int>(message->LParam());
-    if (message->Message() == WM_PARAM_UPLOAD_MSG)
-        OnUploadMsg(type, value);
-    else if (message->Message() == WM_PARAM_SET_MSG)
-        OnSetMsg(type, value);
-    else if (message->Message() == WM_JT808_CONFIG_RESULT)
-        OnConfigReply(reinterpret_cast<_IDNMngCmdMsg*>(message->WParam()));
-    return true;
+    return DeliverPosted(event) || QObject::event(event);
 }

@@ -46,12 +46,6 @@ class CSeveralDeviceWrite : public QObject, private IDeviceRunHost {
     Q_OBJECT
 
 public:
-    // What the library posts to the write: upload and set session steps
-    // (type, value), the 0x8103 replies (the message).
-    static constexpr UINT WM_PARAM_UPLOAD_MSG = 0x1D04;
-    static constexpr UINT WM_PARAM_SET_MSG = 0x1D05;
-    static constexpr UINT WM_JT808_CONFIG_RESULT = 0x401;
-
     enum class Order { RecorderConfig, TerminalParams };
     // What became of one device.
     enum class State {
@@ -155,6 +149,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the library posts to the write: the upload's and the set's
+    // session steps (type, value) and the 0x8103 replies, each its own type.
+    struct UploadSession;
+    struct SetSession;
+    struct ConfigResult;
+    friend class CPostedAccess;
+    void OnPosted(CSessionNotice<UploadSession> notice) { OnUploadMsg(notice.type, notice.value); }
+    void OnPosted(CSessionNotice<SetSession> notice) { OnSetMsg(notice.type, notice.value); }
+    void OnPosted(CCommandReply<ConfigResult> reply) { OnConfigReply(reply.message.get()); }
     Press Proceed();
     void StartUpload();
     void StopSet() { m_hSet.Reset(); }
@@ -162,7 +165,7 @@ private:
     void PassEnded();
     void OnUploadMsg(int type, int value);
     void OnSetMsg(int type, int value);
-    void OnConfigReply(_IDNMngCmdMsg* message);
+    void OnConfigReply(const _IDNMngCmdMsg* message);
     void SetState(int index, State state, int code = 0);
     void ResetRows(bool keepDone);
     void SetRunning(bool running);

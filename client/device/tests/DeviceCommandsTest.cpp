@@ -1191,6 +1191,88 @@ TEST_F(DeviceCommandsTest, BatchListsOfferOnlyDevicesOfTheSourcesKind)
     EXPECT_EQ(multi.List()->topLevelItemCount(), 2);
 }
 
+// The devices ticked in a list dialog's picker join its list when OK is
+// pressed, each once; a cancelled picker, or one with nothing ticked, adds
+// nothing.
+TEST_F(DeviceCommandsTest, DevicesTickedInAListDialogsPickerJoinItsList)
+{
+    // Runs open; in the picker it brings up, ticks ids and presses OK (ok)
+    // or Cancel.
+    auto pick = [](const std::function<void()>& open, const std::vector<int>& ids, bool ok) {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* picker = dynamic_cast<CDlgDevList*>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            poll.stop();
+            for (int id : ids) {
+                QTreeWidgetItem* item = picker->FindDeviceItem(id);
+                ASSERT_NE(item, nullptr) << id;
+                picker->Tree()->SetStateImage(item, CMutiTreeCtrl::kChecked);
+            }
+            ok ? picker->OnOK() : picker->OnCancel();
+        });
+        poll.start();
+        open();
+    };
+    auto idsOf = [](QTreeWidget* list) {
+        std::multiset<int> ids;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            ids.insert(list->topLevelItem(row)->data(0, Qt::UserRole).toInt());
+        return ids;
+    };
+    // Each dialog lists one device, then picks: what it lists afterwards.
+    using Listed = std::function<std::multiset<int>(const std::vector<int>& ids, bool ok)>;
+    const struct Case {
+        const char* name;
+        Listed listed;
+        int first;
+        std::vector<int> ticked;
+    } cases[] = {
+        {"terminal text",
+         [&](const std::vector<int>& ids, bool ok) {
+             CDlgJT808SendTextInfo dialog(CClientModel::Process());
+             dialog.AddDevice(1);
+             pick([&] { dialog.OnSelectDevices(); }, ids, ok);
+             std::multiset<int> listed;
+             for (int row = 0; row < dialog.Rows().RowCount(); ++row)
+                 listed.insert(dialog.Rows().DeviceOfRow(row));
+             return listed;
+         },
+         1,
+         {1, 2, 5}},
+        {"recorder configuration to several",
+         [&](const std::vector<int>& ids, bool ok) {
+             std::list<int> targets{3};
+             CDlgParamerMutConf several(CClientModel::Process());
+             several.SetDeviceList(&targets);
+             several.OnInitDialog();
+             pick([&] { several.OnSelectDevices(); }, ids, ok);
+             const std::multiset<int> listed = idsOf(several.List());
+             several.OnClose();
+             return listed;
+         },
+         3,
+         {3, 4, 6}},
+        {"files",
+         [&](const std::vector<int>& ids, bool ok) {
+             CDlgUploadDevFile upload(CClientModel::Process(), 1);
+             upload.AddDevices(3, 3);
+             pick([&] { upload.OnSelectDevices(); }, ids, ok);
+             return idsOf(upload.Devices());
+         },
+         3,
+         {3, 4, 6}},
+    };
+    for (const Case& c : cases) {
+        const std::multiset<int> first{c.first};
+        EXPECT_EQ(c.listed(c.ticked, true), std::multiset<int>(c.ticked.begin(), c.ticked.end())) << c.name;
+        EXPECT_EQ(c.listed(c.ticked, false), first) << c.name << ": cancelled";
+        EXPECT_EQ(c.listed({}, true), first) << c.name << ": nothing ticked";
+    }
+}
+
 // A device of the other kind that gets into a batch anyway (its type
 // changed after it was listed) is refused, never reported as a success;
 // the summary counts it; an offline terminal's row says it is offline.
