@@ -47,11 +47,6 @@ void PostNoticeTo(int type, int value, void* user)
     PostToLiveTarget<Dialog>(user, CSessionNotice<Tag>{type, value});
 }
 
-// Posts (message handle, 0) as number to the dialog of user.
-void PostCommandReply(_IDNMngCmdMsg* message, void* user, UINT number);
-// Posts (type, value) as number to the dialog of user.
-void PostSessionMessage(int type, int value, void* user, UINT number);
-
 // Registers a dialog as live target for its lifetime (unregistered first in
 // the destructor of its owner's member).
 using CLiveTargetScope = CLiveTarget;
