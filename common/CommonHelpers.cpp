@@ -16,10 +16,6 @@
 #include <ctime>
 #include <random>
 
-#ifndef ZUQ_VERSION_TEXT
-#define ZUQ_VERSION_TEXT "1.0.0.0"
-#endif
-
 namespace {
 
 void DebugPrintV(int level, const char* format, va_list args)
@@ -54,14 +50,6 @@ int MonthLength(int month, int year)
 // ---- Debug printing -------------------------------------------------------
 
 void DebugPrintA(int level, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    DebugPrintV(level, format, args);
-    va_end(args);
-}
-
-void DebugPrintW(int level, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -185,18 +173,6 @@ int DeleteToRecycleBin(const char* path)
     return 1;
 }
 
-int GetFileVersionText(const char* path, char* out, DWORD* length)
-{
-    if (path || !out)
-        return 0;
-    int major = 0, minor = 0, patch = 0, build = 0;
-    sscanf(ZUQ_VERSION_TEXT, "%d.%d.%d.%d", &major, &minor, &patch, &build);
-    int n = snprintf(out, 24, "%d.%d.%d.%d", major, minor, patch, build);
-    if (length)
-        *length = static_cast<DWORD>(n);
-    return 1;
-}
-
 // ---- Reusable byte buffers ------------------------------------------------
 
 int EnsureBuffer(uint8_t** buffer, uint32_t* capacity, uint32_t needed)
@@ -312,13 +288,6 @@ std::string FormatTimeText(const SYSTEMTIME& time)
     return buf;
 }
 
-void FormatNowText(char* out)
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    FormatTimeText(&now, out);
-}
-
 void ParseTimeText(SYSTEMTIME* out, const char* text)
 {
     *out = SYSTEMTIME{};
@@ -365,12 +334,6 @@ bool Time64ToSystemTime(int64_t seconds, SYSTEMTIME* out)
         return false;
     SystemTimeFromTm(local, out);
     return true;
-}
-
-bool LocalTime64(const int64_t* seconds, struct tm* out)
-{
-    time_t t = static_cast<time_t>(*seconds);
-    return localtime_r(&t, out) != nullptr;
 }
 
 int64_t MakeTime64(struct tm* local)
@@ -462,15 +425,6 @@ int GetDrivesFreeSpace(const std::vector<std::string>& roots, std::vector<RootSp
 }
 
 // ---- Thin wrappers ---------------------------------------------------------
-
-const char* FindLastSeparator(const char* text)
-{
-    if (!text)
-        return nullptr;
-    const char* slash = strrchr(text, '/');
-    const char* back = strrchr(text, '\\');
-    return slash > back ? slash : back;
-}
 
 std::string FormatTextV(const char* format, va_list args)
 {

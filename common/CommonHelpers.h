@@ -25,8 +25,6 @@
 // Nothing when level < 0. Otherwise formats into 1024 bytes (longer output
 // is cut) and sends the text, then "\n", to the debugger output.
 void DebugPrintA(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The same; kept for callers that used the wide form. The text is UTF-8.
-void DebugPrintW(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // ---- Module paths ---------------------------------------------------------
 // module: an address inside a shared library (a function of it), or null
@@ -56,10 +54,6 @@ int CreateSizedFile(const char* path, int32_t size);
 // of the data folder), so it can be restored. 0 for a null or missing path
 // or when the move fails.
 int DeleteToRecycleBin(const char* path);
-// The product version as "%d.%d.%d.%d" of the program (null path). Files
-// carry no version resource here: 0 for any other path. out holds at least
-// 24 bytes.
-int GetFileVersionText(const char* path, char* out, DWORD* length);
 
 // ---- Reusable byte buffers ------------------------------------------------
 
@@ -89,12 +83,7 @@ void MakeGuidText(char out[37]);
 
 // "%4d-%02d-%02d %02d:%02d:%02d"; out holds at least 20 bytes.
 void FormatTimeText(const SYSTEMTIME* time, char* out);
-inline void SystemTimeToTextA(const SYSTEMTIME* time, char* out)
-{
-    FormatTimeText(time, out);
-}
 std::string FormatTimeText(const SYSTEMTIME& time);
-void FormatNowText(char* out);
 // Zeroes the record, then reads "%04d-%02d-%02d %02d:%02d:%02d"; missing
 // fields stay 0.
 void ParseTimeText(SYSTEMTIME* out, const char* text);
@@ -110,7 +99,6 @@ inline int64_t SystemTimeToSeconds(SYSTEMTIME time)
 // Local time of the given seconds; false (record zeroed) when the C library
 // cannot convert it.
 bool Time64ToSystemTime(int64_t seconds, SYSTEMTIME* out);
-bool LocalTime64(const int64_t* seconds, struct tm* out);
 int64_t MakeTime64(struct tm* local);
 
 // Day-second value: day number in the high 32 bits (day 0 = 1 January of
@@ -136,6 +124,5 @@ int GetDrivesFreeSpace(const std::vector<std::string>& roots, std::vector<RootSp
 
 // ---- Thin wrappers ---------------------------------------------------------
 
-const char* FindLastSeparator(const char* text);
 std::string FormatTextV(const char* format, va_list args);
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

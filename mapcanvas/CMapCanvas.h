@@ -141,7 +141,6 @@ public:
     Shape* FindShape(int handle);
     bool DeleteShape(int handle);
     void LocateShape(int handle);
-    size_t ShapeCount() const { return m_shapes.size(); }
 
     // ---- Tracks ----
     int CreateTrack();
@@ -153,7 +152,6 @@ public:
 
     // ---- Tools ----
     void SetTool(Tool tool);
-    Tool CurrentTool() const { return m_tool; }
     void ZoomIn() { SetZoom(m_zoom + 1); }
     void ZoomOut() { SetZoom(m_zoom - 1); }
 

@@ -77,7 +77,7 @@ QImage CMapTileSource::Tile(int zoom, int x, int y)
         return {};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     auto failed = m_failedAtMs.find(key);
-    if (failed != m_failedAtMs.end() && now - failed.value() < m_retryMs)
+    if (failed != m_failedAtMs.end() && now - failed.value() < kRetryMs)
         return {};
     const std::string url = mapgeo::TileUrl(m_template, zoom, x, y);
     if (url.empty())

@@ -34,7 +34,6 @@ public:
     bool HasSource() const { return !m_template.empty(); }
     // The cache folder; empty keeps tiles in memory only.
     void SetCacheFolder(const QString& folder);
-    QString CacheFolder() const { return m_cacheFolder; }
 
     // The tile when it is in memory or fresh on disk; otherwise a null
     // image, and the tile is requested unless a request is running or the
@@ -45,8 +44,6 @@ public:
     // Requests sent since the start (tests count them).
     int RequestCount() const { return m_requests; }
     int FailureCount() const { return m_failures; }
-    // Milliseconds a failed tile waits before it is asked again.
-    void SetRetryMs(int ms) { m_retryMs = ms; }
 
 signals:
     void TileArrived();
@@ -64,5 +61,6 @@ private:
     QHash<quint64, qint64> m_failedAtMs; // key -> when it last failed
     int m_requests = 0;
     int m_failures = 0;
-    int m_retryMs = 15000;
+    // Milliseconds a failed tile waits before it is asked again.
+    static constexpr int kRetryMs = 15000;
 };

@@ -165,12 +165,6 @@ int SetLargeRecvBuffer(SOCKET socket, int bytes)
     return granted();
 }
 
-void ShutdownSocket(SOCKET socket)
-{
-    if (socket >= 0)
-        shutdown(socket, SHUT_RDWR);
-}
-
 int CloseSocket(SOCKET socket)
 {
     if (socket < 0)
@@ -321,12 +315,6 @@ int RecvRaw(SOCKET socket, void* buffer, size_t size)
     if (n < 0)
         return errno == EAGAIN ? 0 : -1;
     return static_cast<int>(n);
-}
-
-int SendRaw(SOCKET socket, const void* data, size_t length)
-{
-    const ssize_t n = send(socket, data, length, MSG_NOSIGNAL);
-    return n < 0 ? -1 : static_cast<int>(n);
 }
 
 int IgnoreUdpReset(SOCKET, int lastError)

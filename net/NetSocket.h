@@ -55,9 +55,6 @@ void SetRecvBufferSize(SOCKET socket, int bytes);
 // processes). Returns the size the kernel reports afterwards (on Linux
 // twice the usable payload), 0 when it cannot be read.
 int SetLargeRecvBuffer(SOCKET socket, int bytes);
-// Shuts the socket down both ways (waking a poll on it) without freeing
-// the descriptor.
-void ShutdownSocket(SOCKET socket);
 // Shutdown both ways and close; 1 for -1, else 0.
 int CloseSocket(SOCKET socket);
 
@@ -101,7 +98,6 @@ int RecvFromWait(SOCKET socket, void* buffer, size_t size, sockaddr_in* from, DW
 int RecvWait(SOCKET socket, void* buffer, size_t size, DWORD ms, int wakeFd = -1);
 int RecvFromRaw(SOCKET socket, void* buffer, size_t size, sockaddr_in* from);
 int RecvRaw(SOCKET socket, void* buffer, size_t size);
-int SendRaw(SOCKET socket, const void* data, size_t length);
 
 // After a receive error on a UDP socket: 0 when it was the reset that an
 // ICMP port-unreachable produces (Linux reports it once and carries on,

@@ -44,10 +44,3 @@ bool IsWholeOnlineReply(size_t length, uint32_t count)
 {
     return count > 0 && length == size_t{count} * kVehicleOnlineBytes;
 }
-
-std::vector<uint8_t> BuildStatusReply(const std::vector<uint8_t>& rows, const std::vector<uint8_t>& flags)
-{
-    std::vector<uint8_t> out(rows);
-    out.insert(out.end(), flags.begin(), flags.end());
-    return out;
-}

@@ -70,6 +70,3 @@ using StatusBlock = std::vector<uint8_t, UnzeroedAllocator<uint8_t>>;
 bool WidenStatusReply(const void* body, size_t length, uint32_t count, StatusBlock* block);
 // Whether an online reply holds exactly count 68-byte records (count > 0).
 bool IsWholeOnlineReply(size_t length, uint32_t count);
-
-// The server side: rows of 84 bytes each and one flag byte per row.
-std::vector<uint8_t> BuildStatusReply(const std::vector<uint8_t>& rows, const std::vector<uint8_t>& flags);

@@ -51,7 +51,6 @@ public:
     int GetSplitTime() const override { return m_splitMinutes.load(); }
     void SetSplitTime(int minutes) { m_splitMinutes = minutes; }
     void* GetMediaContext() const override { return m_mediaContext; }
-    const std::string& GetRecordRoot() const { return m_recordRoot; }
     bool IsStarted() const { return m_thread.IsRunning(); }
 
     // Keeps the media context, initialises the disk manager with its

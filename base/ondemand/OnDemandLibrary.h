@@ -21,7 +21,6 @@ public:
     void* Symbol(const char* name);
     // Opens the library now; false when it cannot be opened.
     bool Load();
-    const char* SoName() const { return m_soname; }
 
 private:
     const char* m_soname;

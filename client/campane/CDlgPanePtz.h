@@ -28,7 +28,6 @@ public:
     // The image buttons' commands (preset keys, modes, pages, light, wiper).
     void OnCommand(int id);
 
-    int PresetMode() const { return m_presetMode; }
     int PresetPage() const { return m_presetPage; }
     CCxButton* PresetKey(int index) const { return m_presets[index]; }
     CWndSlider* Slider() const { return m_slider; }

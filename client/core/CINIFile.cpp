@@ -1,14 +1,8 @@
 #include "client/core/CINIFile.h"
 
-#include "base/AppFolders.h"
 #include "base/CPrivateProfile.h"
 #include "base/CodePage.h"
 #include "client/core/ClientHelpers.h"
-
-void CINIFile::SetModuleFile(const char* fileName, const void* module)
-{
-    m_path = GetModuleFolderOf(module) + (fileName ? fileName : "");
-}
 
 int CINIFile::ReadString(const char* section, const char* key, std::string* out, int size, const char* def) const
 {

@@ -18,9 +18,6 @@ public:
     virtual ~CINIFile() = default;
 
     void SetFile(const std::string& path) { m_path = path; }
-    // Path = folder of the module (an address inside a shared library; null:
-    // the program) + fileName.
-    void SetModuleFile(const char* fileName, const void* module = nullptr);
     const std::string& GetFile() const { return m_path; }
     bool HasFile() const { return !m_path.empty(); }
 

@@ -449,11 +449,6 @@ std::string CUIConfig::GetXieHuoName(int i) const
     return m_xieHuoNames[static_cast<size_t>(i) - 1];
 }
 
-void CUIConfig::ReadXieHuoNames()
-{
-    AppendXieHuoNames(CProfileReader(m_path), &m_xieHuoNames);
-}
-
 // Layout of the viewer option block; every byte not written stays 0.
 ViewerOptionBlock CUIConfig::BuildViewerOptions() const
 {

@@ -45,8 +45,6 @@ public:
     void ReadParseAddressConfig(std::string* mapPath, std::vector<std::string>* layerNames, int* distanceMeters) const;
     // The i-th (1-based) unloading-kind name; empty outside the list.
     std::string GetXieHuoName(int i) const;
-    // Appends the ten texts UI_StatisticControl_XieHuoName_1 ... _10.
-    void ReadXieHuoNames();
 
     // The option block the map viewer receives at start-up (312 bytes,
     // little-endian; the layout is beside its builder).

@@ -82,7 +82,6 @@ public:
     int RemoveNode(const char* xpath, int index);
 
     const std::string& GetFileName() const { return m_fileName; }
-    pugi::xml_document& Document() { return m_doc; }
 
     static constexpr size_t kMaxFileBytes = 16u << 20;
     static constexpr size_t kMaxPathChars = 259;

@@ -20,29 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int AnsiToWide(const char* ansi, char* out, int count)
-{
-    if (!ansi || !out || count < 1)
-        return 0;
-    return AnsiToWideN(ansi, out, count);
-}
-
-int WideToAnsi(const char* text, char* out, int bytes)
-{
-    if (!text || !out || bytes < 1)
-        return 0;
-    std::string encoded = Utf8ToAnsi(text, static_cast<size_t>(bytes));
-    memcpy(out, encoded.data(), encoded.size());
-    return static_cast<int>(encoded.size());
-}
-
-QString AnsiToCString(const char* ansi)
-{
-    if (!ansi)
-        return {};
-    return QString::fromStdString(AnsiToUtf8(ansi));
-}
-
 int TextToInt(std::string_view text)
 {
     std::string s(text);

@@ -1,10 +1,7 @@
-// Free helpers of the client that many dialogs share: code-page
-// conversions, number reading, date-time comparison, padding by legacy
-// code-page width, text checks and starting another program. They keep no
-// state and may be called from any thread.
-//
-// "Wide" texts are UTF-8 in memory; "ANSI" texts are legacy code-page bytes
-// (CodePage.h).
+// Free helpers of the client that many dialogs share: number reading,
+// date-time comparison, padding by legacy code-page width (CodePage.h), text
+// checks and starting another program. They keep no state and may be called
+// from any thread.
 #pragma once
 
 #include "base/WinTypes.h"
@@ -13,16 +10,6 @@
 #include <string_view>
 
 class QString;
-
-// Converts a legacy text into out as UTF-8: at most count - 1 bytes, never a
-// split character, always terminated. Returns the bytes written.
-int AnsiToWide(const char* ansi, char* out, int count);
-// Converts a UTF-8 text into at most bytes legacy bytes, never a split
-// character, writing no terminator (callers pass zero-filled buffers longer
-// than the limit). Returns the bytes written.
-int WideToAnsi(const char* text, char* out, int bytes);
-// A legacy text as a UI text (the whole text; a null text gives "").
-QString AnsiToCString(const char* ansi);
 
 // The C run time's reading of a number: blanks skipped, reading stops at the
 // first character that does not fit, 0 when nothing fits. An integer beyond

@@ -127,19 +127,6 @@ void CloseProcessDialogs(QWidget* owner)
     }
 }
 
-void CloseAllProcessDialogs()
-{
-    std::vector<QPointer<QDialog>> closing;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(top))
-            closing.push_back(dialog);
-    }
-    for (const QPointer<QDialog>& dialog : closing) {
-        if (dialog)
-            dialog->close();
-    }
-}
-
 void BringWindowToFront(QWidget* window)
 {
     if (!window)

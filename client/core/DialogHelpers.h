@@ -36,8 +36,6 @@ int CheckDigitsItem(QWidget* dialog, const QString& itemName);
 // Closes every top-level dialog whose chain of parent dialogs reaches owner
 // (owner itself included).
 void CloseProcessDialogs(QWidget* owner);
-// Closes every top-level dialog of the process.
-void CloseAllProcessDialogs();
 // Raises and activates the window without moving or sizing it; nothing for
 // null.
 void BringWindowToFront(QWidget* window);

@@ -30,8 +30,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     // The product as the main window's title names it.
     m_name = new QLabel(ProgramTitle() + " " + ProgramVersion(), this);
     m_name->setObjectName("1077");
-    m_copyright = new QLabel(TitleOr("COPYRIGHT_TITLE", QString::fromStdString(GetLangText(39683))), this);
-    m_copyright->setObjectName("1078");
+    auto* copyright = new QLabel(TitleOr("COPYRIGHT_TITLE", QString::fromStdString(GetLangText(39683))), this);
+    copyright->setObjectName("1078");
     m_ok = new QPushButton(QString::fromStdString(GetLangText(10001)), this);
     m_ok->setObjectName("IDOK");
     m_ok->setDefault(true);
@@ -40,7 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setPixmap(windowIcon().pixmap(32, 32));
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_name);
-    texts->addWidget(m_copyright);
+    texts->addWidget(copyright);
     auto* row = new QHBoxLayout;
     row->addWidget(icon);
     row->addLayout(texts, 1);
@@ -56,11 +56,6 @@ QString CAboutDlg::ProgramVersion()
 QString CAboutDlg::NameText() const
 {
     return m_name->text();
-}
-
-QString CAboutDlg::CopyrightText() const
-{
-    return m_copyright->text();
 }
 
 QString CAboutDlg::OkText() const

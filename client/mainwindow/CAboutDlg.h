@@ -14,11 +14,9 @@ public:
     // The program's version text.
     static QString ProgramVersion();
     QString NameText() const;
-    QString CopyrightText() const;
     QString OkText() const;
 
 private:
-    QLabel* m_name;      // control 1077
-    QLabel* m_copyright; // control 1078
+    QLabel* m_name; // control 1077
     QPushButton* m_ok;
 };

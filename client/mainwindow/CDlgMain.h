@@ -39,7 +39,6 @@ public:
     void TakePreview(QWidget* preview);
     // Lets the preview go and hides.
     void ReleasePreview();
-    QWidget* GetPreview() const { return m_preview; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -56,7 +56,6 @@ public:
     CDlgPaneDev* GetPaneDev() const { return m_paneDev; }
     QWidget* GetPage(int tab) const;
     QWidget* GetCameraPane() const { return m_camera.Get(); }
-    QWidget* GetBcastPane() const { return m_bcast.Get(); }
     QWidget* GetToolBar() const { return m_toolBar; }
     QAction* GetTabAction(int tab) const;
     CXTPFrame* GetKitFrame() const { return m_kitFrame; }
@@ -95,9 +94,6 @@ public:
     CDlgPaneNav* GetPaneNav() const { return m_paneNav; }
     // The voice monitor pane: nothing stores one yet, so null.
     QWidget* GetPaneMonitor() const { return m_paneMonitor; }
-    // The value other windows read (the check marks of 32780 and 32773);
-    // nothing sets it other than to 0.
-    int GetNavValue() const { return m_navValue; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,5 +102,4 @@ protected:
 private:
     CDlgPaneNav* m_paneNav;
     QWidget* m_paneMonitor = nullptr;
-    int m_navValue = 0;
 };

@@ -55,7 +55,6 @@ public:
     void Clear();
     size_t Size() const;
     size_t Capacity() const { return m_capacity; }
-    double NearMetres() const { return m_nearMetres; }
 
     // The distance in metres between two positions in degrees (short
     // distances: the earth taken as flat around them).

@@ -93,7 +93,6 @@ public:
     virtual void UpdateDevice(CVMgrDevice* manager, CVDvsDevice* device, int changeFlag, int noResort) = 0;
     virtual void Rebuild(CVMgrDevice* manager) = 0;
     void* GetControl() const { return m_control; }
-    void* GetOwner() const { return m_owner; }
 
 protected:
     bool IsActive() const { return m_control && m_owner; }

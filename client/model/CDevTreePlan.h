@@ -49,8 +49,6 @@ public:
     void Clear(bool expand);
     // Appends a text to the plan's store: its place there.
     uint32_t AddText(std::string_view text);
-    size_t TextsSize() const { return m_texts.size(); }
-    std::string_view TextAt(uint32_t at, uint32_t size) const { return std::string_view(m_texts).substr(at, size); }
     std::vector<Row>& MutableRows() { return m_rows; }
 
 private:

@@ -95,13 +95,6 @@ int _tagChannelGroup::RemoveAt(int index)
     return 1;
 }
 
-_tagGroupChannel _tagChannelGroup::GetChannelAt(int index) const
-{
-    if (index < 0 || index >= GetCount())
-        return {};
-    return entries[static_cast<size_t>(index)];
-}
-
 void _tagChannelGroup::GetOnlineChannels(std::vector<_tagGroupChannel>* list) const
 {
     CVMgrDevice* model = CVMgrDevice::GetInstance();

@@ -43,8 +43,6 @@ struct _tagChannelGroup {
     int Add(int deviceId, int channel);
     int Remove(int deviceId, int channel);
     int RemoveAt(int index);
-    // {0, 0} when index is out of range.
-    _tagGroupChannel GetChannelAt(int index) const;
     int GetCount() const { return static_cast<int>(entries.size()); }
     // Appends, in group order, every entry whose device the device model
     // knows and reports online.

@@ -262,21 +262,6 @@ int CVMgrDevice::CountOnlineInService()
     return CountIf([](const CVDvsDevice& d) { return d.GetOnline() != 0 && !d.IsInMaintenance(); });
 }
 
-int CVMgrDevice::CountOfflineDamaged()
-{
-    return CountIf([](const CVDvsDevice& d) { return d.IsOfflineDamaged() && !d.IsInMaintenance(); });
-}
-
-int CVMgrDevice::CountInMaintenance()
-{
-    return CountIf([](const CVDvsDevice& d) { return d.IsInMaintenance(); });
-}
-
-int CVMgrDevice::CountAlarming()
-{
-    return CountIf([this](const CVDvsDevice& d) { return d.HasShownAlarm(m_settings); });
-}
-
 CVMgrDevice::StateCounts CVMgrDevice::CountStates()
 {
     Lock lock(m_lock);

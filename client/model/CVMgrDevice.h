@@ -154,15 +154,6 @@ public:
         *nextId = it->first;
         return true;
     }
-    // Calls fn(group) for every group in ascending id, under the lock.
-    template <typename Fn>
-    void VisitGroups(Fn fn)
-    {
-        std::lock_guard<CMutexLock> lock(m_lock);
-        for (const auto& [id, group] : m_groups)
-            if (group->GetId() == id)
-                fn(*group);
-    }
 
     // ---- Record copies (an existing key of out keeps its record) ----------
     void GetAllDevices(DeviceInfoMap* out);
@@ -190,12 +181,9 @@ public:
 
     // ---- Counters ---------------------------------------------------------
     int CountOnlineInService();
-    int CountOfflineDamaged();
-    int CountInMaintenance();
-    int CountAlarming();
-    // The four counts above from one walk over the devices (the status
-    // bar's every 10 s: four walks over 100,000 devices held the window
-    // 70 ms).
+    // The online, damaged, maintenance and alarm counts from one walk over
+    // the devices (the status bar's every 10 s: four walks over 100,000
+    // devices held the window 70 ms).
     struct StateCounts {
         int onlineInService = 0;
         int offlineDamaged = 0;

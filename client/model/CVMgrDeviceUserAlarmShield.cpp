@@ -26,12 +26,6 @@ void CVMgrDeviceUserAlarmShield::SetShieldList(std::vector<int32_t> types)
     m_types = std::move(types);
 }
 
-void CVMgrDeviceUserAlarmShield::AddShield(int32_t type)
-{
-    std::lock_guard<CMutexLock> lock(m_lock);
-    m_types.push_back(type);
-}
-
 std::vector<int32_t> CVMgrDeviceUserAlarmShield::GetShieldList()
 {
     std::lock_guard<CMutexLock> lock(m_lock);

@@ -16,12 +16,10 @@ public:
     static void ReleaseInstance();
 
     void SetShieldList(std::vector<int32_t> types);
-    void AddShield(int32_t type);
     std::vector<int32_t> GetShieldList();
     // Whether an alarm of this 16-bit type is dropped: a listed type, or the
     // end type (51-78) of a listed type 1-28.
     bool IsShielded(uint16_t alarmType);
-    CMutexLock& GetLock() { return m_lock; }
 
 private:
     CMutexLock m_lock;

@@ -107,12 +107,6 @@ void CVideoRecord::StopRecord(int deviceId, int channel, int stream)
     Refresh(deviceId);
 }
 
-void CVideoRecord::StopRecordOf(const IVideoRecording* recording)
-{
-    if (recording)
-        StopRecord(recording->GetDeviceId(), recording->GetChannel(), recording->GetStream());
-}
-
 const IVideoRecording* CVideoRecord::Find(int deviceId, int channel, int stream) const
 {
     if (m_recordingsOf.find(deviceId) == m_recordingsOf.end())

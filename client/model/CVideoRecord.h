@@ -94,7 +94,6 @@ public:
     // recording was started.
     bool StartRecord(int deviceId, int channel, int stream, int recordType = kTypeNormal);
     void StopRecord(int deviceId, int channel, int stream);
-    void StopRecordOf(const IVideoRecording* recording);
     bool IsRecording(int deviceId, int channel, int stream) const override;
     bool IsStreamRunning(int deviceId, int channel, int stream) const override;
     bool IsWriteOk(int deviceId, int channel, int stream) const override;

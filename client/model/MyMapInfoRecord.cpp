@@ -165,22 +165,6 @@ int TypeTextId(int type)
     }
 }
 
-bool TypeFitsKind(int kind, int type)
-{
-    switch (kind) {
-    case 1:
-        return type == 1 || type == 2 || type == 3 || type == 7;
-    case 2:
-    case 3:
-    case 11:
-        return type == 4 || type == 5;
-    case 6:
-        return type == 6;
-    default:
-        return false;
-    }
-}
-
 bool KindShownAtStart(int kind, unsigned displayMask)
 {
     if (kind < 1 || kind > 32)

@@ -67,8 +67,6 @@ bool ParseColour(const std::string& text, int* red, int* green, int* blue);
 
 // The display text id of a mark type (0: none).
 int TypeTextId(int type);
-// Whether a mark of the drawing kind may have the type.
-bool TypeFitsKind(int kind, int type);
 // Whether a mark of the kind is drawn at start under the display mask.
 bool KindShownAtStart(int kind, unsigned displayMask);
 // The first number of a comma-separated coordinate list (0 when none).

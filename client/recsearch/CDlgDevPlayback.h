@@ -70,8 +70,6 @@ public:
     // or a stop).
     HMAP Map() const { return m_map; }
     HMAPTRACK Track() const { return m_track; }
-    QWidget* MapHost() const { return m_mapHost; }
-    QWidget* VideoArea() const { return m_video; }
     QString PlayTimeText() const;
     int SliderPosition() const;
     bool IsPlaying() const { return m_engine.IsPlaying(); }

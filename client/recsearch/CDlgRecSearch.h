@@ -85,7 +85,6 @@ public:
     void SetDay(int year, int month, int day);
     void SetTimes(int beginSecond, int endSecond);
     int Location() const { return m_location; }
-    int FileType() const { return m_fileType; }
 
     // Commands.
     void OnSearch(); // 1127: start, or stop after asking
@@ -115,7 +114,6 @@ public:
     QPushButton* ExportButton() const { return m_exportButton; }
     QPushButton* DeleteButton() const { return m_deleteButton; }
     QPushButton* PlayButton() const { return m_playButton; }
-    QLineEdit* VehicleText() const { return m_vehicleText; }
     QRadioButton* LocationButton(int location) const;
     // The menu a right click on a list would show (command ids); empty
     // when none.

@@ -64,7 +64,6 @@ public:
     virtual void Stop() = 0;
     virtual bool HasHandle() const = 0;
     int Location() const { return m_location; }
-    int FileType() const { return m_fileType; }
 
     // The library's file callback (entry, this).
     static void FileCallback(const _IDNRecFileInfo* entry, void* user);

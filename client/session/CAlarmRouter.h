@@ -74,7 +74,6 @@ public:
     // The folder of the alarm sounds (ends in '/'); a stored sound name is
     // one file in it.
     void SetSoundFolder(const std::string& folder) { m_soundFolder = folder; }
-    const std::string& SoundFolder() const { return m_soundFolder; }
 
     // One alarm record of a logged-in session; takes it over (the event
     // pane may keep it). A record of a device the model does not know is

@@ -132,7 +132,6 @@ public:
     // The devices the poll asks about and the alarm channel subscribes to.
     void SetSubscribedDevices(const char* idnos, int count);
     bool IsLoggedIn() const { return m_loggedIn; }
-    bool IsInRelogin() const { return m_inRelogin; }
     // The alarm records held through a re-login, not yet handed on.
     size_t HeldAlarmCount() const { return m_heldAlarms.Waiting(); }
     // One line of the event pane's system events; the session's own lines.

@@ -30,7 +30,6 @@ public:
     void Tick(int firstInView, int lastInView);
     // An answer of the address manager (request id: the device id).
     void OnParsed(const _tagParsedAddress& parsed);
-    int Cursor() const { return m_cursor; }
 
 private:
     // The row's address from the shared cache or, with mayAsk, from the

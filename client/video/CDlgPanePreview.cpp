@@ -98,13 +98,6 @@ int CDlgPanePreview::SetSelectedCellColor(int brightness, int contrast, int hue,
     return page ? page->SetSelectedCellColorValue(brightness, contrast, hue, saturation) : 0;
 }
 
-int CDlgPanePreview::IsSelectedCellBusy() const
-{
-    CDlgPaneView* page = GetCurrentViewPage();
-    CPVFrameWnd* cell = page ? page->GetSelectedCellWnd() : nullptr;
-    return cell && cell->IsBusy() ? 1 : 0;
-}
-
 bool CDlgPanePreview::FindCell(int deviceId, int channel, bool mainStream, int* number)
 {
     CDlgPaneView* page = GetCurrentViewPage();
@@ -183,13 +176,6 @@ void CDlgPanePreview::UpdateSplitButtonsAll()
     for (CDlgPaneView* page : m_pages)
         if (page)
             page->UpdateSplitButtons();
-}
-
-void CDlgPanePreview::UpdateToolbarAll()
-{
-    for (CDlgPaneView* page : m_pages)
-        if (page)
-            page->UpdateToolbar();
 }
 
 void CDlgPanePreview::SoundOffAll()

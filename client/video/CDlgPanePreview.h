@@ -37,7 +37,6 @@ public:
     // ---- Operations on the current page ----------------------------------------
     void SendPtzCommand(int action, int value, int speed);
     int SetSelectedCellColor(int brightness, int contrast, int hue, int saturation);
-    int IsSelectedCellBusy() const;
     // The cell (0-based) of the current page that plays the stream.
     bool FindCell(int deviceId, int channel, bool mainStream, int* number) override;
     void PlayInSelectedCell(int deviceId, int channel, bool mainStream) override;
@@ -56,7 +55,6 @@ public:
     void OnGroupChannelAdded(int deviceId, int channel, const std::string& name) override;
     void OnGroupChannelRemoved(int index, const std::string& name) override;
     void StopEmptyGroupPolling() override;
-    void UpdateToolbarAll();
 
     // IPreviewPane
     QWidget* Window() override { return this; }

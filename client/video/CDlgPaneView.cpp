@@ -839,20 +839,6 @@ void CDlgPaneView::ResetIdleTimers()
             cell->LivePlayer().ResetStartTick();
 }
 
-void CDlgPaneView::StartPollingAll()
-{
-    for (CPVFrameWnd* cell : m_cells)
-        if (cell && !cell->IsBusy())
-            cell->StartPolling();
-}
-
-void CDlgPaneView::StopPollingAll()
-{
-    for (CPVFrameWnd* cell : m_cells)
-        if (cell && cell->GetMode() == CPVFrameWnd::kPolling)
-            cell->StopPolling();
-}
-
 // ---- Tree polling and timers ------------------------------------------------------------------------
 
 void CDlgPaneView::StartTreePolling(int groupId)

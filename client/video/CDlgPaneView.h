@@ -107,7 +107,6 @@ public:
     void StopChannel(int deviceId, int channel) override;
     int PlayRecordInSelectedCell(const void* record);
     void CloseTimedOutCells(int limitSeconds) override;
-    int64_t GetStartTime(int index) const { return m_startTimes[index]; }
     int GetRoundRobinCell() const { return m_roundRobin; }
 
     // ---- Titles and marks ---------------------------------------------------------
@@ -145,8 +144,6 @@ public:
     void ApplyDelayAll() override;
     void CloseAllCells() override;
     void ResetIdleTimers();
-    void StartPollingAll();
-    void StopPollingAll();
     void StartTreePolling(int groupId) override;
     void StopTreePolling() override;
     bool IsTreePolling() override { return m_treePolling != 0; }

@@ -28,7 +28,6 @@ public:
     // Starts the channel; the result of CPVLivrane::Start.
     int Play(int deviceId, int channel, bool mainStream);
     CPVLivrane& Player() { return m_player; }
-    QLabel* TitleLabel() const { return m_title; }
     CLiveVideoWnd* VideoWnd() const { return m_video; }
     // Runs a menu command of the player's items (ids as the menu has them).
     void RunCommand(int id);

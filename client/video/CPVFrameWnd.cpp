@@ -104,10 +104,6 @@ QWidget* CPVFrameWnd::StartListenButton() const
 {
     return m_startListen;
 }
-QWidget* CPVFrameWnd::StopListenButton() const
-{
-    return m_stopListen;
-}
 
 void CPVFrameWnd::Layout()
 {

@@ -51,14 +51,12 @@ public:
     int GetMode() const { return m_mode; }
     CPVLivrane& LivePlayer() { return m_live; }
     CPVPolling& PollingPlayer() { return m_polling; }
-    CPVPlay* CurrentPlayer() const { return m_current; }
     CPVTitleWnd* TitleWnd() const { return m_titleWnd; }
     CPVViewWnd* ViewWnd() const { return m_view; }
     CPVVideoWnd* VideoWnd() const { return m_view->GetVideoWnd(); }
     const std::string& GetGroupName() const { return m_groupName; }
     QWidget* CloseButton() const;
     QWidget* StartListenButton() const;
-    QWidget* StopListenButton() const;
 
     void SetNumberText(const std::string& text);
     void SetIdleMode();
@@ -94,7 +92,6 @@ public:
     int HasRememberedDevice() { return m_live.HasDevice(); }
     void Forget() { m_live.Forget(); }
     void ForgetIfChannel(int deviceId, int channel) { m_live.ForgetIfChannel(deviceId, channel); }
-    void SaveState() { m_live.SaveCellState(); }
     int IsSoundOn() const;
     void SoundOn();
     void SoundOff();

@@ -79,7 +79,6 @@ public:
     int Interval(uint64_t next);
     void SetPrevious(uint64_t time) { m_previous = time; }
     int Presented() const { return m_presented; }
-    bool Playing() const { return m_thread.IsRunning(); }
     // One forward step (under the play lock); the ms the worker then waits.
     int ForwardStep();
     int Rate() const { return m_rate; }

@@ -1,16 +1,13 @@
 #include "decoder/src/QuillanUtil.h"
 
-#include "base/AppFolders.h"
 #include "base/TickClock.h"
 #include "common/CAutoLock.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstring>
-#include <thread>
 
 // ---- CFrameQueue
 
@@ -126,16 +123,6 @@ void CFrameQueue::DropToTime(uint64_t t)
 
 // ---- helpers
 
-int GetProgramFolderA(char* buffer, int* size)
-{
-    static const std::string folder = GetProgramFolder();
-    if (!buffer || !size || int(folder.size()) >= *size)
-        return 0;
-    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    *size = int(folder.size());
-    return 1;
-}
-
 int CreatePath(const char* path)
 {
     if (!path)
@@ -162,9 +149,4 @@ bool TickElapsed(DWORD* start, DWORD ms)
         return false;
     }
     return now - *start >= ms;
-}
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -60,9 +60,6 @@ private:
     uint64_t m_newest = 0;
 };
 
-// The program's folder ("/" at the end) when it fits size; 1 and *size set
-// to its length, else 0.
-int GetProgramFolderA(char* buffer, int* size);
 // Creates the folder and those above it. 0, or -1 for a path without "/".
 int CreatePath(const char* path);
 // True when the tick count advanced by ms since *start; a tick count below
@@ -91,4 +88,3 @@ inline uint64_t ContainerMsToUs(uint64_t ms)
     const uint64_t p = ms * 1000u;
     return p <= 10000000u ? 0 : p - 10000616u;
 }
-void SleepMs(int ms);

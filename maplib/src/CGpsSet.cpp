@@ -71,12 +71,6 @@ void CGpsSetPool::GiveBack(CGpsSet* marker)
     m_free.push_back(marker);
 }
 
-size_t CGpsSetPool::MadeCount()
-{
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return m_all.size();
-}
-
 size_t CGpsSetPool::FreeCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);

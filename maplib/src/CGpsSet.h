@@ -52,7 +52,6 @@ public:
 
     CGpsSet* Take();
     void GiveBack(CGpsSet* marker);
-    size_t MadeCount();
     size_t FreeCount();
 
 private:

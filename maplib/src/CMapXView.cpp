@@ -257,12 +257,6 @@ void CMapXDlg::InitCenter(const char* longitude, const char* latitude, int zoom)
     m_canvas->SetCenter(WideToDouble(longitude), WideToDouble(latitude));
 }
 
-CGpsSet* CMapXDlg::FindCar(int id) const
-{
-    auto found = m_cars.find(id);
-    return found == m_cars.end() ? nullptr : found->second;
-}
-
 QImage CMapXDlg::Picture(int stateIndex, int picture)
 {
     const QString name = CGpsSet::BitmapName(stateIndex, picture);

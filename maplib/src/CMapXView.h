@@ -49,11 +49,8 @@ public:
     void RemoveLayers();
 
     CMapCanvas* Canvas() const { return m_canvas; }
-    bool HasTrackLayer() const { return m_trackLayer; }
-    int CurrentCommand() const { return m_command; }
     int Followed() const { return m_followed; }
     QToolBar* ToolBar() const { return m_bar; }
-    CGpsSet* FindCar(int id) const;
 
 private:
     void LoadMapSettings();

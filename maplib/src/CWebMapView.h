@@ -37,7 +37,6 @@ public:
     static QString CallText(const QString& function, const QStringList& arguments);
     // Calls the page function; true when it ran without an error.
     bool CallScript(const QString& function, const QStringList& arguments);
-    QWebEngineView* Browser() const { return m_browser; }
 
 private:
     bool WaitForPage();

@@ -105,7 +105,6 @@ void CAbonixSubscription::RunConnection(SOCKET socket)
 {
     if (!Subscribe(socket))
         return;
-    ++m_accepted;
     m_parse.Reset();
     const std::string sessionId = ABX_GetLoginState().sessionId;
     DWORD lastReceive = GetTickCount();

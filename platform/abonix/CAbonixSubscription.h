@@ -19,7 +19,6 @@
 #include "platform/abonix/AbonixDataFunction.h"
 #include "protocol/CAVParse.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,9 +49,6 @@ public:
     // 0 when a worker was stopped; 1 when none ran.
     int Stop();
 
-    // For tests: subscriptions the server accepted since the start.
-    int AcceptedCount() const { return m_accepted; }
-
 private:
     uint32_t Work();
     // Runs one connection until it fails or a stop is asked.
@@ -71,7 +67,6 @@ private:
     void* m_object = nullptr;
     AbonixDataFunction m_function = nullptr;
 
-    std::atomic<int> m_accepted{0};
     CAVParse m_parse{102400};
     CWakeableThread m_worker;
 };

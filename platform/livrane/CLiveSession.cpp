@@ -209,10 +209,9 @@ bool CLiveSession::HandlePackets(int* status)
                 continue;
             const uint32_t offset = GetU32(packet.body, 0);
             const uint32_t length = GetU32(packet.body, 4);
-            if (length > packet.bodyLength - 8 || offset > static_cast<uint32_t>(INT32_MAX)) {
-                m_dropped = m_dropped + 1; // a piece that does not fit its packet is not handed on
+            // A piece that does not fit its packet is not handed on.
+            if (length > packet.bodyLength - 8 || offset > static_cast<uint32_t>(INT32_MAX))
                 continue;
-            }
             std::lock_guard lock(m_callbackLock);
             if (m_pieceCallback)
                 m_pieceCallback(reinterpret_cast<const char*>(packet.body + 8), static_cast<int>(length),
@@ -230,6 +229,5 @@ bool CLiveSession::HandlePackets(int* status)
             m_dataCallback(reinterpret_cast<const char*>(packet.frame), static_cast<int>(packet.frameLength),
                            packet.tag, packet.timeLow, packet.timeHigh, m_dataUser);
     }
-    m_dropped = m_parser.Dropped();
     return true;
 }

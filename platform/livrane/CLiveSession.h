@@ -49,8 +49,6 @@ public:
     int Stop();
     void EnableAudio();
     int BitRateKbps() const { return m_kbps.load(); }
-    // Frames dropped by the parser (impossible or short packets).
-    uint64_t DroppedPackets() const { return m_dropped.load(); }
 
     static constexpr DWORD kConnectMs = 10000;
     static constexpr DWORD kAnswerMs = 15000;
@@ -80,7 +78,6 @@ private:
 
     std::atomic<bool> m_audioWanted{false};
     std::atomic<int> m_kbps{0};
-    std::atomic<uint64_t> m_dropped{0};
 
     // Worker only.
     bool m_audioSent = false;

@@ -73,7 +73,6 @@ public:
     CFrameBuf& VideoQueue() { return m_VideoBuf; }
     CFrameBuf& AudioQueue() { return m_AudioBuf; }
     CWaveOut& AudioOut() { return m_waveOut; }
-    uint64_t LastFrameTime() const { return m_lastFrameTime; }
     bool SoundOn() const { return m_sound; }
 
 protected:

@@ -42,7 +42,6 @@ public:
     void Reset();
 
     uint32_t Used() const { return m_used; }
-    uint32_t Consumed() const { return m_consumed; }
     const uint8_t* Buffer() const { return m_buffer.data(); }
     uint32_t Capacity() const { return static_cast<uint32_t>(m_buffer.size()); }
 

@@ -33,7 +33,6 @@ public:
 
     // For tests.
     CMediaParse* Parser() { return m_parser.get(); }
-    bool WaitingForKeyFrame() const { return m_keyWait; }
     int Mode() const { return m_mode; }
 
 private:

@@ -111,7 +111,6 @@ public:
     // Container milliseconds to the players' microseconds.
     static uint64_t ContainerTimeToUs(uint64_t ms);
     const RecContainer::RecHeadData& Head() const { return m_head; }
-    bool HasKey() const { return m_hasKey; }
     // The container time the last seek asked for (for tests).
     uint64_t LastSeekTimeMs() const { return m_lastSeekMs; }
 

@@ -28,8 +28,6 @@ public:
     // Selects the item equal to the running split minutes; without one,
     // "30", which is stored at once.
     void SelectSplitTime();
-    QComboBox* SplitList() const { return m_split; }
-    int DiskView() const { return m_view; }
     void accept() override;
 
 protected:

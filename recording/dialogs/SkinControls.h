@@ -52,7 +52,6 @@ public:
     // plain face).
     bool SetSkin(const QString& file, int stretch, bool edge, int focusInset, bool mask);
     int ImageWidth() const { return m_imageWidth; }
-    int ImageHeight() const { return m_imageHeight; }
     // The image the button shows now: 0 normal, 1 hover, 2 pressed or
     // checked, 3 disabled.
     int CurrentImage() const;

@@ -72,7 +72,6 @@ private:
     enum class LoopEnd { Done, Retry, Reported };
 
     uint32_t ThreadMain();
-    int Addressing();
     int Open();
     LoopEnd ReceiveLoop(int* code);
     LoopEnd HandleFrames(int* code);

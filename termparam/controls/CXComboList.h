@@ -28,7 +28,6 @@ public:
 
     QListWidget* ListBox() const { return m_listBox; }
     QScrollBar* ScrollBar() const { return m_scrollBar; }
-    int ItemHeight() const { return m_itemHeight; }
     int FocusLosses() const { return m_focusLosses; }
 
     void AddItem(const QString& text);

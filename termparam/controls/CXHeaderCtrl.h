@@ -21,8 +21,6 @@ public:
     // The header's image list; index 0 is never drawn. The default list
     // holds the unchecked (1) and checked (2) check boxes.
     void SetImageList(std::vector<QPixmap> images);
-    const std::vector<QPixmap>& ImageList() const { return m_images; }
-    void SetDoubleBuffer(bool on) { m_doubleBuffer = on; }
 
     int GetImage(int logicalIndex) const;
     void SetImage(int logicalIndex, int image);
@@ -38,7 +36,6 @@ private:
     void ReadColours();
     void DrawItem(QPainter& painter, int logicalIndex, const QRect& rect) const;
 
-    bool m_doubleBuffer = true;
     int m_imageWidth = 0;
     int m_imageHeight = 0;
     QColor m_highlight;

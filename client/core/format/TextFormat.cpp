@@ -192,19 +192,6 @@ std::string MakeVideoKey(int deviceId, int channel, int stream)
 
 // ---- Small code texts -------------------------------------------------------------------
 
-std::string GetFlagBitsText(uint8_t flags)
-{
-    std::string text;
-    for (int bit = 0; bit < 3; ++bit) {
-        if (!(flags & (1u << bit)))
-            continue;
-        if (!text.empty())
-            text += ",";
-        text += GetLangText(31104 + bit);
-    }
-    return text;
-}
-
 std::string GetCtrlCmdText(int command)
 {
     static constexpr int kIds[] = {16070, 16071, 16072, 16073, 16074, 16075, 80186, 80187, 80329, 80330};

@@ -68,7 +68,6 @@ std::string GetChannelNamesText(const IFormatLookup& lookup, int deviceId, uint3
 std::string MakeVideoKey(int deviceId, int channel, int stream);
 
 // ---- Small code texts ---------------------------------------------------------------
-std::string GetFlagBitsText(uint8_t flags);
 std::string GetCtrlCmdText(int command);
 std::string GetFileKindText(int kind);
 

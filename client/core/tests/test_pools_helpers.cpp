@@ -166,14 +166,6 @@ TEST(HelpersTest, NumbersAndTexts)
     EXPECT_TRUE(IsResolvableAddress("localhost"));
     EXPECT_FALSE(IsResolvableAddress(""));
     EXPECT_FALSE(IsResolvableAddress("0.0.0.0"));
-
-    char wide[8];
-    EXPECT_EQ(AnsiToWide("\xD6\xD0\xCE\xC4", wide, sizeof(wide)), 6);
-    EXPECT_STREQ(wide, "中文");
-    char ansi[8] = {};
-    EXPECT_EQ(WideToAnsi("中文字", ansi, 5), 4); // never half a character
-    EXPECT_EQ(std::string(ansi), "\xD6\xD0\xCE\xC4");
-    EXPECT_EQ(AnsiToCString("\xD6\xD0"), QString::fromUtf8("中"));
 }
 
 // Positions are formatted without printf: the text is printf's "%f" to the

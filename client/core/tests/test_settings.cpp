@@ -370,12 +370,4 @@ TEST(CINIFileTest, ConvertsTextsAndHonoursSizesAndDefaults)
     EXPECT_EQ(ini.ReadInt("A", "n", 0), -42);
 }
 
-TEST(CINIFileTest, ModuleFileIsBesideTheProgram)
-{
-    CINIFile ini;
-    ini.SetModuleFile("Debug.ini");
-    EXPECT_EQ(fs::path(ini.GetFile()).filename(), "Debug.ini");
-    EXPECT_TRUE(fs::exists(fs::path(ini.GetFile()).parent_path() / "core_tests"));
-}
-
 } // namespace

@@ -183,9 +183,6 @@ TEST(DialogHelpersTest, ClosesTheDialogsOfAnOwner)
     EXPECT_FALSE(grandChild->isVisible());
     EXPECT_TRUE(foreign->isVisible());
     EXPECT_TRUE(orphan->isVisible());
-    CloseAllProcessDialogs();
-    EXPECT_FALSE(foreign->isVisible());
-    EXPECT_FALSE(orphan->isVisible());
     delete orphan;
     BringWindowToFront(nullptr);
     BringWindowToFront(&owner);

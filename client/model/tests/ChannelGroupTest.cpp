@@ -222,7 +222,6 @@ TEST_F(ChannelGroupTest, OnlineChannelsInGroupOrder)
     std::vector<_tagGroupChannel> online;
     m_mgr.FindGroup("g")->GetOnlineChannels(&online);
     EXPECT_EQ(online, (std::vector<_tagGroupChannel>{{1, 3}, {3, 0}}));
-    EXPECT_EQ(m_mgr.FindGroup("g")->GetChannelAt(9), (_tagGroupChannel{0, 0}));
 }
 
 } // namespace

@@ -513,14 +513,12 @@ TEST_F(DeviceModelTest, CountersAndCopies)
     m_model->FindDevice(3)->SetMaintenance(true);
 
     EXPECT_EQ(m_model->CountOnlineInService(), 2); // 1 and 4 (flag 2 counts as online)
-    EXPECT_EQ(m_model->CountOfflineDamaged(), 1);
-    EXPECT_EQ(m_model->CountInMaintenance(), 1);
     // The one walk the status bar takes counts the same.
     const CVMgrDevice::StateCounts counts = m_model->CountStates();
     EXPECT_EQ(counts.onlineInService, m_model->CountOnlineInService());
-    EXPECT_EQ(counts.offlineDamaged, m_model->CountOfflineDamaged());
-    EXPECT_EQ(counts.inMaintenance, m_model->CountInMaintenance());
-    EXPECT_EQ(counts.alarming, m_model->CountAlarming());
+    EXPECT_EQ(counts.offlineDamaged, 1);
+    EXPECT_EQ(counts.inMaintenance, 1);
+    EXPECT_EQ(counts.alarming, 0);
     EXPECT_EQ(m_model->CountGroupDevices(10), 2) << "only the group itself, not its subgroups";
     EXPECT_EQ(m_model->CountGroupDevices(-1), 4);
     EXPECT_EQ(m_model->CountGroupOnline(-1), 2) << "online flag exactly 1";

@@ -94,7 +94,6 @@ public:
     void OnOK();
     // Shows page 0 general, 1 video, 2 map.
     void ShowPage(int index);
-    QListWidget* PageList() const { return m_list; }
 
 private:
     ISystemSetHost* m_host;

@@ -58,7 +58,6 @@ public:
 
     CXListCtrl* List() const { return m_list; }
     const StatPageButtons& Buttons() const { return m_buttons; }
-    CAddressWorker& AddressWorker() { return m_address; }
     // The record of a row (by its row data); null when none.
     const _IDNAlarmInfo* RowRecord(int row) const;
 

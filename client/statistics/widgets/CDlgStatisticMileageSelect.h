@@ -65,7 +65,6 @@ protected:
     // Stops and closes a running query without any result; a derived page
     // calls it in its destructor, before its own members go.
     void CloseQuietly();
-    int DeviceId() const { return m_deviceId; }
     CClientModel m_model;
     IStatisticServices& m_services;
     int m_listTop = 80;

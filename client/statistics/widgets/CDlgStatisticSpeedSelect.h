@@ -31,7 +31,6 @@ public:
     ~CDlgStatisticSpeedSelect() override;
     QLineEdit* FromBox() const { return m_fromBox; }
     QLineEdit* ToBox() const { return m_toBox; }
-    CAddressWorker& AddressWorker() { return m_address; }
     const _IDNTrackPoint* RowPoint(int row) const;
     void OnRowDblClk();
     size_t PendingPoints();

@@ -86,16 +86,8 @@ TEST(MapMarkRecord, AChineseNameIsCutOnACharacter)
     EXPECT_EQ(static_cast<uint8_t>(0xD5), mark.raw[4]) << "GBK bytes in the record";
 }
 
-TEST(MapMarkRecord, KindsTypesAndTexts)
+TEST(MapMarkRecord, KindsAndTexts)
 {
-    struct Case {
-        int kind, type;
-        bool fits;
-    };
-    const Case cases[] = {{1, 1, true},  {1, 7, true},   {1, 4, false}, {2, 4, true},  {3, 5, true},
-                          {11, 4, true}, {11, 1, false}, {6, 6, true},  {6, 4, false}, {5, 1, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(c.fits, mapmark::TypeFitsKind(c.kind, c.type)) << c.kind << "/" << c.type;
     EXPECT_EQ(80022, mapmark::TypeTextId(1));
     EXPECT_EQ(80027, mapmark::TypeTextId(6));
     EXPECT_EQ(80446, mapmark::TypeTextId(7));

@@ -170,18 +170,6 @@ size_t CDlgPaneTrackNew::PendingAddressLookups()
     return m_rows->PendingLookups();
 }
 
-void CDlgPaneTrackNew::SetMapView(ITrackMapView* map)
-{
-    if (m_mapWindow)
-        m_mapWindow->setParent(nullptr);
-    m_map = map;
-    m_texts.SetMap(m_map);
-    m_mapWindow = m_map ? m_map->Window() : nullptr;
-    if (m_mapWindow)
-        m_mapWindow->setParent(m_mapHolder);
-    LayoutPane();
-}
-
 void CDlgPaneTrackNew::OnInitDialog()
 {
     const bool mileage = theUIConfig.UI_StatisticControl_LiChengStatistic != 0;

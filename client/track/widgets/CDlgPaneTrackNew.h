@@ -69,7 +69,6 @@ public:
     void OnDeviceSelected(CVDvsDevice* device, int channel) override;
 
     void OnInitDialog();
-    void SetMapView(ITrackMapView* map);
     void SetDevice(int deviceId, int channel);
     void ShowDeviceName();
     // Address lookups asked and not yet answered or dropped (tests); an
@@ -124,7 +123,6 @@ public:
     int PointCount() const { return m_count; }
     int AlarmMode() const { return m_texts.AlarmMode(); }
     void SetAlarmMode(int mode);
-    int DeviceId() const { return m_deviceId; }
     ITrackMapView::Track TrackOfType(int type, int slot = 0) const;
     QString ProgressText() const;
     QString MileageText() const;

@@ -124,9 +124,6 @@ TEST_F(FormatTest, ChannelNamesAndKeys)
 
 TEST_F(FormatTest, SmallCodes)
 {
-    EXPECT_EQ(GetFlagBitsText(0), "");
-    EXPECT_EQ(GetFlagBitsText(5), "T31104,T31106");
-    EXPECT_EQ(GetFlagBitsText(0xF8), "");
     EXPECT_EQ(GetCtrlCmdText(0), "");
     EXPECT_EQ(GetCtrlCmdText(11), "");
     EXPECT_EQ(GetCtrlCmdText(1), "T16070");
