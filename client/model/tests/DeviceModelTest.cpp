@@ -838,7 +838,6 @@ TEST_F(DeviceTreeTest, TheModelFollowsTheSettingsItIsHanded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_model->SetSettings(c.settings);
-        EXPECT_EQ(m_model->CountAlarming(), c.alarming);
         EXPECT_EQ(m_model->CountStates().alarming, c.alarming);
         EXPECT_EQ(m_model->CountGroupAlarming(-1), c.alarming);
         m_model->BuildTree(&m_tree, "All", false);
