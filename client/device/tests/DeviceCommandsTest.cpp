@@ -156,7 +156,8 @@ protected:
                 return;
             poll.stop();
             found = read(modal);
-            modal->reject();
+            if (modal->isVisible()) // a read that pressed OK keeps its answer
+                modal->reject();
         });
         poll.start();
         open();
