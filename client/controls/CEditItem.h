@@ -15,7 +15,6 @@ public:
 
     int Row() const { return m_row; }
     int Column() const { return m_column; }
-    bool IsEscaped() const { return m_escape; }
     // The list is going away: the edit ends without telling it.
     void Detach()
     {

@@ -18,7 +18,6 @@ public:
     CCxImg& Logo() { return m_logo; }
     // Sets the background colour (COLORREF) and repaints.
     void SetBkColor(COLORREF color);
-    COLORREF GetBkColor() const { return m_bkColor; }
     // Once per control, when an image is loaded: the drawn height becomes
     // 50 and the width 50 / image height * image width (truncated), at
     // most 160. Also called by each paint.

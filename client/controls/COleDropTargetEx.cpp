@@ -17,11 +17,6 @@ QByteArray COleDropInfo::GetData(const QString& format) const
     return m_pDataObject ? m_pDataObject->data(format) : QByteArray();
 }
 
-bool COleDropInfo::IsDataAvailable(const QString& format) const
-{
-    return m_pDataObject && m_pDataObject->hasFormat(format);
-}
-
 COleDropTargetEx::COleDropTargetEx(QObject* parent) : QObject(parent) {}
 
 bool COleDropTargetEx::Register(QWidget* window, COleDropHandlers handlers)

@@ -46,7 +46,6 @@ public:
 
     // The bytes offered under a clipboard format name; empty when absent.
     QByteArray GetData(const QString& format) const;
-    bool IsDataAvailable(const QString& format) const;
 
     const QMimeData* m_pDataObject = nullptr; // the dragged data
     uint32_t m_dwKeyState = 0;                // drag enter and drag over; 0 otherwise

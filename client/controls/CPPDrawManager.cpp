@@ -65,11 +65,6 @@ void CCeXDib::Free()
     m_bits.clear();
 }
 
-size_t CCeXDib::GetSize() const
-{
-    return m_bits.empty() ? 0 : 40 + m_palette.size() * 4 + m_bits.size();
-}
-
 void CCeXDib::Clear(uint8_t value)
 {
     std::fill(m_bits.begin(), m_bits.end(), value);
@@ -79,11 +74,6 @@ void CCeXDib::SetPaletteIndex(int index, uint8_t red, uint8_t green, uint8_t blu
 {
     if (index >= 0 && index < static_cast<int>(m_palette.size()))
         m_palette[index] = qRgb(red, green, blue);
-}
-
-QRgb CCeXDib::PaletteEntry(int index) const
-{
-    return index >= 0 && index < static_cast<int>(m_palette.size()) ? m_palette[index] : 0;
 }
 
 void CCeXDib::SetPixelIndex(int x, int y, uint8_t index)

@@ -32,13 +32,9 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     int RowBytes() const { return m_rowBytes; }
-    // Header (40 bytes) + palette + image bytes.
-    size_t GetSize() const;
     uint8_t* GetBits() { return m_bits.empty() ? nullptr : m_bits.data(); }
     void Clear(uint8_t value);
     void SetPaletteIndex(int index, uint8_t red, uint8_t green, uint8_t blue);
-    QRgb PaletteEntry(int index) const;
-    int PaletteCount() const { return static_cast<int>(m_palette.size()); }
     // y counted from the top; outside the bitmap nothing happens.
     void SetPixelIndex(int x, int y, uint8_t index);
     uint8_t GetPixelIndex(int x, int y) const;

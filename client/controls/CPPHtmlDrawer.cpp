@@ -29,18 +29,6 @@ void CPPHtmlDrawer::SetHoverNotify(QObject* window, UINT message, CtrlLParam val
     m_hoverValue = window ? value : 0;
 }
 
-void CPPHtmlDrawer::SetImageShadow(int offsetX, int offsetY, int darkness, bool gradient, int depthX, int depthY)
-{
-    m_shadowX = std::clamp(offsetX, -kMaxPixels, kMaxPixels);
-    m_shadowY = std::clamp(offsetY, -kMaxPixels, kMaxPixels);
-    m_shadowDarkness = std::clamp(darkness, 0, 100);
-    m_shadowGradient = gradient;
-    m_shadowDepthX = std::clamp(depthX, 0, 255);
-    m_shadowDepthY = std::clamp(depthY, 0, 255);
-    const int grey = htmlmarkup::MulDiv(255, 100 - m_shadowDarkness, 100);
-    m_shadowColor = htmlmarkup::RefFromRgb(grey, grey, grey);
-}
-
 // ---- Passes ----------------------------------------------------------------------------
 
 QSize CPPHtmlDrawer::PrepareOutput(const QString& text)

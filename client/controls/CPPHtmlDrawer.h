@@ -69,9 +69,7 @@ public:
     // The window told (SendCtrlMessage) when the link under the cursor
     // changes: message, the link index (-2 none) as WPARAM, value as LPARAM.
     void SetHoverNotify(QObject* window, UINT message, CtrlLParam value);
-    void SetImageShadow(int offsetX, int offsetY, int darkness, bool gradient, int depthX, int depthY);
     void SetMaxWidth(int width) { m_maxWidth = std::clamp(width, 0, kMaxPixels); }
-    int GetMaxWidth() const { return m_maxWidth; }
 
     // Measures text; (0, 0) for an empty text, else width and height + 1.
     QSize PrepareOutput(const QString& text);
@@ -170,9 +168,8 @@ private:
     CPPDrawManager m_drawManager;
     QString m_prepared;
     int m_maxWidth = 0;
-    // Picture shadow.
-    int m_shadowX = 4, m_shadowY = 4, m_shadowDarkness = 50, m_shadowDepthX = 7, m_shadowDepthY = 7;
-    bool m_shadowGradient = true;
+    // Picture shadow: offset, blur depth and a mid-grey colour (half dark).
+    int m_shadowX = 4, m_shadowY = 4, m_shadowDepthX = 7, m_shadowDepthY = 7;
     COLORREF m_shadowColor = 0x808080;
     int m_hoverIndex = -2;
     QPointer<QObject> m_hoverWindow;

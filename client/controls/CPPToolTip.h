@@ -101,7 +101,6 @@ public:
     const ToolTipPlacement& Placement() const { return m_placement; }
     QRect BodyRect() const { return m_bodyRect; }
     QRect TextRect() const { return m_textRect; }
-    CPPHtmlDrawer& Drawer() { return m_drawer; }
     CClockTimers& Timers() { return m_timers; }
     int PumpTimers() { return m_timers.Poll(); }
     // The composed picture of the shown tooltip (what paint shows).

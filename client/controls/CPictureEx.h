@@ -44,7 +44,6 @@ public:
     bool IsAnimating() const { return m_timer.isActive(); }
     int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
     int GetCurrentFrame() const { return m_currentFrame; }
-    QSize GetSize() const { return m_size; }
     void SetBkColor(COLORREF color) { m_bkColor = color; }
     // The off-screen picture the control shows.
     const QImage& GetOffscreen() const { return m_offscreen; }

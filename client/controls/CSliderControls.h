@@ -51,7 +51,6 @@ public:
         m_max = maximum < 0 ? 0 : maximum;
         update();
     }
-    int GetMax() const { return m_max; }
     void SetMargins(int left, int right);
     void SetTimeLabel(bool on)
     {

@@ -20,7 +20,6 @@ public:
     explicit CStPictureEx(QWidget* parent = nullptr);
 
     void SetGridFlag(bool on);
-    bool GetGridFlag() const { return m_grid; }
     void SetAreaRecord(const uint32_t (&values)[kMotionAreaValues]);
     // Turns drawing of the selection on and repaints at once.
     void ShowSelection();

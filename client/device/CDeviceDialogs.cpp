@@ -174,16 +174,6 @@ void CDeviceDialogs::SendText(CVDvsDevice* device, const std::string& data)
     ShowCentred(window, m_parent);
 }
 
-void CDeviceDialogs::SendSpeech(CVDvsDevice* device, const std::string& data)
-{
-    CDlgCmdSend* window = CmdSend(1);
-    if (device)
-        window->AddDevice(device->GetId());
-    if (!data.empty())
-        window->TextEdit()->setText(QString::fromStdString(data));
-    ShowCentred(window, m_parent);
-}
-
 void CDeviceDialogs::RunJT808SendText(int kind, int id)
 {
     CDlgJT808SendTextInfo dialog(m_model, m_parent);

@@ -53,7 +53,6 @@ public:
     void AddToEquipmentPromote(int kind, int id) override;
     bool ShowEquipmentPromote() override;
     void SendText(CVDvsDevice* device, const std::string& data) override;
-    void SendSpeech(CVDvsDevice* device, const std::string& data) override;
     void RunDevInfo808(const std::string& idno) override;
     void ShowDevInfo(CVDvsDevice* device) override;
     bool ShowDevSendMessage() override;

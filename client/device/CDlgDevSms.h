@@ -115,7 +115,6 @@ public:
     QLineEdit* NumberEdit() const { return m_number; }
     QLineEdit* PhoneEdit() const { return m_phone; }
     QCheckBox* ReplyBox() const { return m_reply; }
-    QComboBox* StateBox() const { return m_state; }
 
 private:
     CClientModel m_model;

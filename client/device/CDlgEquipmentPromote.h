@@ -37,10 +37,8 @@ public:
     CDeviceBatchList* List() const { return m_list; }
     QLabel* Info() const { return m_infoLine; }
     QLabel* Status() const { return m_statusLine; }
-    QPushButton* UpgradeButton() const { return m_upgrade; }
     int ModelType() const { return m_modelType; }
     bool IsRunning() const { return m_hUpload || m_hUpgrade; }
-    const _IDNUpgradeFileInfo& ImageInfo() const { return m_info; }
 
     static void OnUploadMsgCB(int type, int value, void* user);
     static void OnUpgradeMsgCB(int type, int value, void* user);

@@ -35,7 +35,6 @@ public:
 
     QWidget* PageWindow() const { return m_pageWnd; }
     QLabel* Status() const { return m_status; }
-    QGroupBox* PageFrame() const { return m_frame; }
     // The multi-device dialog it opens (a test runs it), or null.
     void SetMultiDeviceRunner(std::function<void(class CDlgJT808ParamMultiDevice&)> runner)
     {

@@ -112,17 +112,12 @@ void CZoneRunDialog::OnSelectDevices()
 {
     if (m_running)
         return;
-    std::vector<int> ids;
-    if (m_picker) {
-        ids = m_picker();
-    } else {
-        CDlgDevList picker(m_model.devices, this);
-        picker.UseCopyOfLive();
-        picker.SetDeviceFilter([](const CVDvsDevice& device) { return IsOfKind(device, DeviceKind::Terminal); });
-        if (picker.DoModal() != 1)
-            return;
-        ids.assign(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
-    }
+    CDlgDevList picker(m_model.devices, this);
+    picker.UseCopyOfLive();
+    picker.SetDeviceFilter([](const CVDvsDevice& device) { return IsOfKind(device, DeviceKind::Terminal); });
+    if (picker.DoModal() != 1)
+        return;
+    const std::vector<int> ids(picker.GetCheckedDevices().begin(), picker.GetCheckedDevices().end());
     m_rows->Clear();
     m_devIds.clear();
     for (int id : ids) {

@@ -44,8 +44,6 @@ public:
     void OnSelectDevices();
     void OnDeleteSelected();
     void OnDeleteAll();
-    // The picker of Select vehicles (a test answers it): the chosen ids.
-    void SetDevicePicker(std::function<std::vector<int>()> picker) { m_picker = std::move(picker); }
 
     static void OnConfigResultCB(_IDNMngCmdMsg* message, void* user);
 
@@ -83,7 +81,6 @@ private:
     int m_step = 0;
     bool m_running = false;
     CCommandRequestHandle m_handle;
-    std::function<std::vector<int>()> m_picker;
     CLiveTargetScope m_live;
 };
 
@@ -102,11 +99,8 @@ public:
     QTreeWidget* Chosen() const { return m_chosen; }
     QComboBox* AttributeBox() const { return m_attribute; }
     QLineEdit* Edit(int control) const;
-    QDateEdit* StartDate() const { return m_startDate; }
-    QTimeEdit* StartTime() const { return m_startTime; }
     QDateEdit* EndDate() const { return m_endDate; }
     QTimeEdit* EndTime() const { return m_endTime; }
-    const std::vector<zone::Area>& ChosenAreas() const { return m_areas; }
     // Checks the property of this flag.
     void CheckProperty(uint16_t flag, bool on);
 

@@ -202,9 +202,6 @@ void CDlgModifyVehiInfo::OnPosted(CCommandReply<CDlgModifyVehiInfo> posted)
             record.deviceId = static_cast<int32_t>(ids[i]);
             record.online = known->GetInfo().online;
             model->AddDevice(record);
-            CVDvsDevice* device = model->FindDevice(static_cast<int>(ids[i]));
-            model->UpdateViews(device, 0, 0);
-            if (m_changed)
-                m_changed(device->GetId());
+            model->UpdateViews(model->FindDevice(static_cast<int>(ids[i])), 0, 0);
         }
 }

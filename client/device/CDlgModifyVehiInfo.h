@@ -28,8 +28,6 @@ public:
     bool IsPending() const { return static_cast<bool>(m_handle); }
     QLineEdit* Edit(int control) const;
     QLabel* Status() const { return m_status; }
-    // Called for every device whose record changed (the tree's text).
-    void SetChangedHook(std::function<void(int deviceId)> hook) { m_changed = std::move(hook); }
 
     static void OnSetInfoCB(_IDNMngCmdMsg* message, void* user);
 
@@ -49,6 +47,5 @@ private:
     QLabel* m_status;
     QPushButton* m_send;
     bool m_refused = false; // the status line says why nothing was sent
-    std::function<void(int)> m_changed;
     CLiveTargetScope m_live;
 };

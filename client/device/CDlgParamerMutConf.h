@@ -55,7 +55,6 @@ public:
     bool IsUploading() const { return m_write.IsUploading(); }
     bool IsSetting() const { return m_write.IsSetting(); }
     int UploadCount() const { return m_write.UploadCount(); }
-    const std::string& AllPath() const { return m_allPath; }
     // The write whose devices the rows show.
     CSeveralDeviceWrite& Write() { return m_write; }
 

@@ -32,7 +32,6 @@ public:
     // devices were checked and the pages wrote the whole configuration.
     using SeveralRunner = std::function<void(std::list<int>* devices, const std::string& outgoing)>;
     void RunSeveralDevices(const SeveralRunner& runSeveral);
-    const std::list<int>& ChosenDevices() const { return m_ownList; }
     ~CDlgPrarmerConfDevSel() override;
     // The devices checked at the last OK, listed before or not.
     int GetCheckedCount() const { return m_checkedCount; }

@@ -96,7 +96,6 @@ public:
     void OnInitDialog();
     void OnOK() override;
     void OnCancel() override;
-    int IsSpeech() const { return m_speech; }
 
 private:
     int m_speech;

@@ -121,7 +121,6 @@ public:
     // button reads "Stop").
     bool IsRunning() const;
     bool IsUploaded() const { return m_uploaded; }
-    bool IsUploadPaused() const { return m_uploadPaused; }
     bool IsSetPaused() const { return m_setPaused; }
     int UploadCount() const { return m_uploads; }
 

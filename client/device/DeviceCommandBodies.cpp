@@ -76,10 +76,6 @@ uint32_t DeleteMessageOf(int shape)
 {
     return SetMessageOf(shape) ? SetMessageOf(shape) + 1 : 0;
 }
-bool IsShape(int shape)
-{
-    return SetMessageOf(shape) != 0;
-}
 
 bool ParseMillionths(std::string_view text, int32_t* out)
 {

@@ -38,7 +38,6 @@ constexpr uint16_t kPointSpeed = 0x8000;
 // The set and delete message ids of a shape; 0 for another value.
 uint32_t SetMessageOf(int shape);
 uint32_t DeleteMessageOf(int shape);
-bool IsShape(int shape);
 
 // A decimal degree text read exactly to millionths (digits past the sixth
 // decimal are dropped, never rounded): "114.123456" is 114123456. False for

@@ -124,11 +124,4 @@ inline void FillRecordFields(QWidget* dialog, const _tagDeviceInfo& info)
             edit->setText(Q(VehicleFieldText(info, f.offset)));
 }
 
-inline void ClearRecordFields(QWidget* dialog)
-{
-    for (const RecordField& f : kRecordFields)
-        if (auto* edit = dialog->findChild<QLineEdit*>(QString::number(f.control)))
-            edit->clear();
-}
-
 } // namespace devkit

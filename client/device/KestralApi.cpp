@@ -9,16 +9,10 @@ const KestralApi kPages = {
     MDVR_BtnExport,        MDVR_GetIsImport,         MDVR_GetImExportFilePath, MDVR_SaveImportAll,
     MDVR_SaveLocalCfgFile, MDVR_SaveLocalCfgFileOld, MDVR_ReleaseConfig,
 };
-const KestralApi* g_api = &kPages;
 
 } // namespace
 
 const KestralApi& Kestral()
 {
-    return *g_api;
-}
-
-void SetKestralApi(const KestralApi* api)
-{
-    g_api = api ? api : &kPages;
+    return kPages;
 }

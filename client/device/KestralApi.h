@@ -1,5 +1,5 @@
-// The recorder configuration pages' calls the dialogs make, in one
-// replaceable table so tests can record them. User-interface thread only.
+// The recorder configuration pages' calls the dialogs make, in one table.
+// User-interface thread only.
 #pragma once
 
 struct KestralApi {
@@ -16,7 +16,5 @@ struct KestralApi {
     void (*ReleaseConfig)();
 };
 
-// The table in use (the pages of platform/kestral unless replaced).
+// The table of the pages of platform/kestral.
 const KestralApi& Kestral();
-// Replaces the table; null restores the pages.
-void SetKestralApi(const KestralApi* api);

@@ -42,7 +42,6 @@ public:
         m_images = std::move(images);
         m_shared.reset(); // items shown from now on take the new strip
     }
-    QTreeWidget* GetTree() const { return m_tree; }
     static QTreeWidgetItem* Item(DevTreeItem item) { return static_cast<QTreeWidgetItem*>(item); }
     // Frees the items with every item below them, out of any widget,
     // bottom up: a loop, whatever the depth.

@@ -127,8 +127,6 @@ public:
     // vehicles taken off for a lower limit), also shown in the main
     // window's status bar; empty until there is one.
     QString MapLimitNotice() const { return QString::fromStdString(m_monitors.MapNotice()); }
-    // Rewrites the device's vehicle cell; false when it has no row.
-    bool UpdateMonitorStatusText(CVDvsDevice* device) { return m_monitors.UpdateStatusText(device); }
     // What the map shows of a listed vehicle when it draws the labels
     // itself: the row's marker and the summary texts of the device's last
     // status, or of the row's last valid one when that has no position.
@@ -160,8 +158,7 @@ public:
     // The tick box of a monitoring row as the operator sets it.
     void SetMonitorRowChecked(int row, bool checked) { m_monitors.TickAsOperator(row, checked); }
     bool IsMonitorRowChecked(int row) const { return m_monitors.IsChecked(row); }
-    // A click on a monitoring row, a double click on an alarm row.
-    void OnMonitorRowClicked(int row) { m_monitors.OnRowClicked(row); }
+    // A double click on an alarm row.
     void OnAlarmRowDoubleClicked(int row)
     {
         if (m_alarms)

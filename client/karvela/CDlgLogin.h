@@ -38,12 +38,9 @@ public:
     ~CDlgLogin() override;
 
     void SetReloginMode(bool on) { m_relogin = on; }
-    bool IsReloginMode() const { return m_relogin; }
     // The per-login folder made after the login (ends in "/").
     std::string GetUserFolder() const { return m_userFolder; }
     bool IsLoggingIn() const { return m_loggingIn; }
-    bool IsLoading() const { return m_loading; }
-    uint16_t GetPort() const { return m_port; }
     CLoadThread& Loader() { return m_loader; }
 
     // The login button, picture button 1339 and the auto-login timer.

@@ -75,7 +75,6 @@ void CSingleInstance::OnConnection()
     while (QLocalSocket* peer = m_server->nextPendingConnection()) {
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
             if (peer->readAll().contains("front")) {
-                ++m_requests;
                 RaiseMarkedWindow(m_name);
                 emit FrontRequested();
             }

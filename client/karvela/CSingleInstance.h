@@ -43,8 +43,6 @@ public:
     // Raises the first visible top-level widget whose property `name` is
     // set; false when there is none.
     static bool RaiseMarkedWindow(const QString& name);
-    // Number of front requests received (for tests).
-    int RequestsReceived() const { return m_requests; }
 
 signals:
     // Another start asked this instance to come to the front.
@@ -57,5 +55,4 @@ private:
     QString m_socketName;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
-    int m_requests = 0;
 };

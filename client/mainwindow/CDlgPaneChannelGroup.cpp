@@ -164,12 +164,6 @@ void CDlgPaneChannelGroup::RefreshGroupTree()
     FillChannelGroupTree(m_tree, m_model);
 }
 
-void CDlgPaneChannelGroup::GetGroupNames(std::vector<std::string>* names) const
-{
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        names->push_back(S(m_tree->topLevelItem(i)->text(0)));
-}
-
 _tagGroupChannel CDlgPaneChannelGroup::GetItemChannel(QTreeWidgetItem* groupItem, QTreeWidgetItem* channelItem)
 {
     if (!groupItem || !IsChannelEntryItem(channelItem) || channelItem->parent() != groupItem)

@@ -50,7 +50,6 @@ public:
     void Init();
 
     void RefreshGroupTree();
-    void GetGroupNames(std::vector<std::string>* names) const;
     // The entry a channel item shows (its item data); {0, 0} for another item.
     static _tagGroupChannel GetItemChannel(QTreeWidgetItem* groupItem, QTreeWidgetItem* channelItem);
 

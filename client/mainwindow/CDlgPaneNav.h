@@ -92,8 +92,6 @@ public:
     ~CDlgControl() override;
 
     CDlgPaneNav* GetPaneNav() const { return m_paneNav; }
-    // The voice monitor pane: nothing stores one yet, so null.
-    QWidget* GetPaneMonitor() const { return m_paneMonitor; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -101,5 +99,4 @@ protected:
 
 private:
     CDlgPaneNav* m_paneNav;
-    QWidget* m_paneMonitor = nullptr;
 };

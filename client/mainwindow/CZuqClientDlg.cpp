@@ -435,18 +435,6 @@ void CZuqClientDlg::CloseClient()
 
 // ---- Event lines and notices -----------------------------------------------------------------
 
-void CZuqClientDlg::AddDeviceEventLine(CVDvsDevice* device, int channel)
-{
-    if (!device)
-        return;
-    std::string subject = device->GetName();
-    if (channel != -1) {
-        subject += ',';
-        subject += device->GetChannelName(channel);
-    }
-    AddEventLine(105, FormatLangText(31058, "%s", subject.c_str()), false);
-}
-
 void CZuqClientDlg::SetSubscribedDevices(const char* idnos, int count)
 {
     m_session.SetSubscribedDevices(idnos, count);
@@ -618,13 +606,6 @@ CDlgControl* CZuqClientDlg::GetDlgControl() const
 CDlgPaneNav* CZuqClientDlg::GetPaneNav() const
 {
     return m_dlgMain ? m_dlgMain->GetPaneNav() : nullptr;
-}
-
-QWidget* CZuqClientDlg::GetPaneMonitor() const
-{
-    if (QWidget* pane = m_services.voice->MonitorPane())
-        return pane;
-    return GetDlgControl() ? GetDlgControl()->GetPaneMonitor() : nullptr;
 }
 
 bool CZuqClientDlg::IsCameraPaneExpanded() const

@@ -107,7 +107,6 @@ public:
     }
     void ShowPopupMessage(const std::string& text, const std::string& title) override;
     bool IsPreviewVisible() const override;
-    void AddDeviceEventLine(CVDvsDevice* device, int channel);
     void AddSessionEventLine(bool online) { m_session.AddSessionEventLine(online); }
     void SetSubscribedDevices(const char* idnos, int count) override;
     int SendJT809Reply(int command, const void* data, int length)
@@ -125,29 +124,17 @@ public:
     const CClientModel& Model() const { return m_model; }
     // The alarm list whose pending alarms the acknowledgement shows.
     IAlarmListModel* GetAlarmList() const { return m_services.alarmList; }
-    std::string GetCommonThemePath() const { return m_commonThemePath; }
     std::string GetAlarmWavPath() const { return m_alarmWavPath; }
-    // Drag-and-drop formats (MIME types of the dragged bytes).
-    static QString GetDevChnDragFormat() { return "V_DEV_CHN_DRAG"; }
-    static QString GetDevNodeDragFormat() { return "V_DEV_NODE_DRAG"; }
-    static QString GetVideoDragFormat() { return "V_VIDEO_DRAG"; }
-    static QString GetFileDragFormat() { return "V_FILE_DRAG"; }
-    static QString GetChnGroupDragFormat() { return "V_CHN_GROUP_DRAG"; }
 
     // ---- Work area, panels and commands ---------------------------------------
     CDlgMain* GetDlgMain() const { return m_dlgMain; }
     CDlgControl* GetDlgControl() const;
     CDlgPaneNav* GetPaneNav() const;
     // Null while the link is missing (the subsystem has no window yet).
-    QWidget* GetPaneEvent() const { return m_services.eventPane->Window(); }
     QWidget* GetPaneMap() const { return m_services.map->Window(); }
     QWidget* GetPanePreview() const { return m_services.preview->Window(); }
-    QWidget* GetPaneAlarm() const { return m_services.alarmPane->Window(); }
     QWidget* GetPaneBcast() const { return m_services.broadcastPane ? m_services.broadcastPane->Window() : nullptr; }
     QWidget* GetPaneTrack() const { return m_trackPanel.IsEmptyFrame() ? nullptr : m_trackPanel.Get(); }
-    QWidget* GetDlgStatistic() const { return m_statisticsPanel.IsEmptyFrame() ? nullptr : m_statisticsPanel.Get(); }
-    // The voice window's monitoring pane (null without a voice window).
-    QWidget* GetPaneMonitor() const;
     void ShowPanel(Panel panel) override;
     Panel GetCurrentPanel() const { return m_panel; }
     // Runs a command of the menus, toolbars or status bar.

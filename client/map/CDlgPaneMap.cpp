@@ -216,11 +216,6 @@ void CDlgPaneMap::OnInitDialog()
     resizeEvent(nullptr);
 }
 
-bool CDlgPaneMap::IsLoading() const
-{
-    return m_mapHost->isHidden();
-}
-
 // ---- Timers ----------------------------------------------------------------------------
 
 void CDlgPaneMap::OnTimer(UINT id)

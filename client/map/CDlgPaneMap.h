@@ -81,7 +81,6 @@ public:
 
     HMAP GetMap() const { return m_map; }
     int GetMode() const { return m_mode; }
-    bool IsLoading() const;
     CVDvsDevice* GetSelectedDevice() const { return m_selected; }
     // The user point table: name -> viewer point (null when not drawn).
     const std::map<std::string, HMAPPOINT>& UserPoints() const { return m_points; }

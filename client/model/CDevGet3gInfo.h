@@ -46,8 +46,6 @@ public:
     void SetAnswered(std::function<void()> answered) { m_answered = std::move(answered); }
     // Gives the request handle back.
     void Release();
-    CVDvsDevice* GetDevice() const { return m_device; }
-    void* GetHandle() const { return m_handle.Get(); }
     // The handle, now the caller's: given back when the caller's owner goes
     // (empty when none is held).
     CCommandRequestHandle TakeHandle() { return std::move(m_handle); }

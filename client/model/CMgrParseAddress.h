@@ -92,7 +92,6 @@ public:
     int StartWorker();
     // 1 when a running worker was stopped; else 0.
     int StopWorker();
-    bool IsWorkerRunning() const { return m_thread.IsRunning(); }
     // 1 when accepted, 0 when refused: another request is outstanding, the
     // worker does not run (sources 1, 3), there is no address map (source
     // 2), or the source looks up nothing.

@@ -370,12 +370,6 @@ void CDlgRecSearch::SetFileType(int fileType)
     OnFileType(fileType);
 }
 
-void CDlgRecSearch::SetRecordType(int recordType)
-{
-    (recordType == 0 ? m_normalButton : recordType == 1 ? m_alarmButton : m_allButton)->setChecked(true);
-    m_recordType = recordType;
-}
-
 void CDlgRecSearch::SetDay(int year, int month, int day)
 {
     m_day->setDate(QDate(year, month, day));

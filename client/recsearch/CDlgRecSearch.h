@@ -81,7 +81,6 @@ public:
     void SetDevice(int deviceId, int channel);
     void SetLocation(int location);
     void SetFileType(int fileType);
-    void SetRecordType(int recordType);
     void SetDay(int year, int month, int day);
     void SetTimes(int beginSecond, int endSecond);
     int Location() const { return m_location; }

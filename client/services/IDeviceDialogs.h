@@ -36,9 +36,8 @@ public:
     // shown.
     virtual void AddToEquipmentPromote(int kind, int id) { (void)kind, (void)id; }
     virtual bool ShowEquipmentPromote() { return true; }
-    // Text and speech command windows: (device, data), shown centred.
+    // The text command window: (device, data), shown centred.
     virtual void SendText(CVDvsDevice* device, const std::string& data) { (void)device, (void)data; }
-    virtual void SendSpeech(CVDvsDevice* device, const std::string& data) { (void)device, (void)data; }
     // The device message window; false when it had to be shown.
     virtual bool ShowDevSendMessage() { return true; }
 

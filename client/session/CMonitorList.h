@@ -147,8 +147,6 @@ public:
     // A double click on an alarm row of the device: its row chosen, the
     // map centred on its position.
     void ShowAlarmVehicle(int deviceId);
-    // Rewrites the device's vehicle cell; false when it has no row.
-    bool UpdateStatusText(CVDvsDevice* device) { return m_rows.UpdateStatusText(device); }
     // The device information block: the marker's name and channel menu.
     void UpdateDeviceBlock(const _IDNAlarmExtInfo* block, CVDvsDevice* device)
     {

@@ -214,7 +214,6 @@ private:
     bool IsGroupItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsGroupItem(m_view.get(), item); }
     bool IsDeviceItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsDeviceItem(m_view.get(), item); }
     bool IsChannelItem(QTreeWidgetItem* item) const { return item && CVMgrDevice::IsChannelItem(m_view.get(), item); }
-    int ItemImage(QTreeWidgetItem* item) const { return item ? m_view->GetItemImage(item) : -1; }
     int ItemData(QTreeWidgetItem* item) const { return item ? static_cast<int>(m_view->GetItemData(item)) : 0; }
     // Tells the event log what the last build left out of the group table.
     void TellGroupTable();

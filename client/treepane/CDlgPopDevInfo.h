@@ -82,8 +82,6 @@ private:
 class CDlgPopGroupStasticInfo : public QDialog {
 public:
     CDlgPopGroupStasticInfo(CVMgrDevice& model, int groupId, const std::string& name, QWidget* parent = nullptr);
-    QLabel* CountsLabel() const { return m_counts; }
-    QLabel* AlarmLabel() const { return m_alarm; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

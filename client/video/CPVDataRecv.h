@@ -46,7 +46,6 @@ public:
 
     bool IsEmpty();
     bool IsOpen() const { return m_session != nullptr; }
-    int LastStatus() const { return m_lastStatus; }
 
     // The live-media library's callbacks; user is the CPVDataRecv.
     static void StatusCallback(int status, void* user);

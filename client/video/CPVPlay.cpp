@@ -99,12 +99,6 @@ bool CPVPlay::HasDecoder()
     return m_decoder != nullptr;
 }
 
-bool CPVPlay::IsWaitingForKeyFrame()
-{
-    CAutoLock lock(&m_decoderLock);
-    return m_waitKeyFrame != 0;
-}
-
 // ---- Decoder and stream ---------------------------------------------------------
 
 int CPVPlay::Open(int deviceId, int channel, int stream)

@@ -103,7 +103,6 @@ public:
     }
     bool IsSoundOn() const { return m_soundOn != 0; }
     bool IsPictureDrawn() const { return m_pictureDrawn != 0; }
-    bool IsWaitingForKeyFrame();
     int GetDeviceId() const { return m_deviceId; }
     int GetChannelNo() const { return m_channel; }
     int IsMainStream() const { return m_mainStream; }

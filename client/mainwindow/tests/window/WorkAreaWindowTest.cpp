@@ -342,7 +342,6 @@ TEST_F(WorkAreaWindow, MissingPanesKeepTheirPlaceAndTheirCommandsAreOff)
     EXPECT_EQ(Main()->Geometry().centre.rect, Main()->GetMapWindow()->geometry());
     EXPECT_EQ(nullptr, m_dlg->GetPaneMap());
     EXPECT_EQ(nullptr, m_dlg->GetPaneTrack());
-    EXPECT_EQ(nullptr, m_dlg->GetPaneMonitor());
     EXPECT_FALSE(m_dlg->GetCommandAction(cmd::kPanelStatistics)->isEnabled());
     m_dlg->OnCommand(cmd::kPanelStatistics);
     EXPECT_EQ(Panel::WorkArea, m_dlg->GetCurrentPanel());
