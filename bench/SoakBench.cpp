@@ -49,7 +49,6 @@
 #include "client/video/CPVFrameWnd.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "platform/ui/PostedEvent.h"
-#include "platform/ui/WindowMessage.h"
 #include "serverclient/include/VaderId.h"
 #include "simserver/SimDemoFleet.h"
 
@@ -414,8 +413,6 @@ public:
         static int depth = 0;
         const double start = BenchNowMs();
         const int type = event->type();
-        const CWindowMessageEvent* posted = AsWindowMessage(event);
-        const unsigned message = posted ? posted->Message() : 0;
         std::string name = receiver->metaObject()->className();
         if (event->type() == CPostedEvent::EventType())
             name += std::string(" (") + static_cast<const CPostedEvent*>(event)->PayloadType().name() + ")";
@@ -426,8 +423,7 @@ public:
         --depth;
         const double ms = BenchNowMs() - start;
         if (ms > 50)
-            fprintf(stderr, "soak: event %d (message 0x%x) took %.0f ms in %s (depth %d)\n", type, message, ms,
-                    name.c_str(), depth);
+            fprintf(stderr, "soak: event %d took %.0f ms in %s (depth %d)\n", type, ms, name.c_str(), depth);
         return result;
     }
 

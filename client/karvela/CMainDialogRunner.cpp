@@ -75,7 +75,6 @@
 #include "client/voice/widgets/CVoiceService.h"
 #include "common/CScopedRegistration.h"
 #include "platform/miravel/Miravel.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/PostClose.h"
 #include "recording/include/Ostrana.h"
 #include "serverclient/include/VaderId.h"

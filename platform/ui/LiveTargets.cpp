@@ -22,39 +22,15 @@ std::map<const void*, Target>& Targets()
     return targets;
 }
 
-struct RequestTarget {
-    QObject* target;
-    UINT message;
-    const void* classKey;
-};
-
-std::map<uintptr_t, RequestTarget>& Requests()
+std::map<uintptr_t, Target>& Requests()
 {
-    static std::map<uintptr_t, RequestTarget> requests;
+    static std::map<uintptr_t, Target> requests;
     return requests;
 }
 
 uintptr_t g_lastRequest = 0; // under Lock()
 
 } // namespace
-
-void SetLiveTarget(const void* user, QObject* target, const void* classKey)
-{
-    std::lock_guard guard(Lock());
-    if (target)
-        Targets()[user] = {target, classKey};
-    else
-        Targets().erase(user);
-}
-
-bool PostToLiveTarget(const void* user, UINT message, WPARAM wParam, LPARAM lParam, std::function<void()> release)
-{
-    std::lock_guard guard(Lock());
-    auto it = Targets().find(user);
-    if (it == Targets().end())
-        return false;
-    return PostWindowMessage(it->second.target, message, wParam, lParam, std::move(release));
-}
 
 CLiveRequest& CLiveRequest::operator=(CLiveRequest&& other) noexcept
 {
@@ -66,17 +42,12 @@ CLiveRequest& CLiveRequest::operator=(CLiveRequest&& other) noexcept
     return *this;
 }
 
-CLiveRequest CLiveRequest::Register(QObject* target, UINT message)
-{
-    return Register(target, message, nullptr);
-}
-
-CLiveRequest CLiveRequest::Register(QObject* target, UINT message, const void* classKey)
+CLiveRequest CLiveRequest::Register(QObject* target, const void* classKey)
 {
     CLiveRequest request;
     std::lock_guard guard(Lock());
     request.m_number = ++g_lastRequest;
-    Requests()[request.m_number] = {target, message, classKey};
+    Requests()[request.m_number] = {target, classKey};
     return request;
 }
 
@@ -90,6 +61,15 @@ void CLiveRequest::Reset()
 }
 
 namespace livetargets {
+
+void SetTarget(const void* user, QObject* target, const void* classKey)
+{
+    std::lock_guard guard(Lock());
+    if (target)
+        Targets()[user] = {target, classKey};
+    else
+        Targets().erase(user);
+}
 
 bool WithTarget(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context)
 {
@@ -112,12 +92,3 @@ bool WithRequest(const void* user, const void* classKey, void (*post)(QObject*, 
 }
 
 } // namespace livetargets
-
-bool PostToLiveRequest(const void* user, WPARAM wParam, LPARAM lParam, std::function<void()> release)
-{
-    std::lock_guard guard(Lock());
-    auto it = Requests().find(reinterpret_cast<uintptr_t>(user));
-    if (it == Requests().end())
-        return false;
-    return PostWindowMessage(it->second.target, it->second.message, wParam, lParam, std::move(release));
-}

@@ -2,24 +2,25 @@
 //
 // A callback gets its window as an untyped user pointer and may run on a
 // library thread while the window is being destroyed. A window registers
-// itself (user pointer and object) while it can take posts and takes
-// itself out first when it goes; PostToLiveTarget looks the user pointer up
-// and posts under one lock, so a post either reaches a registered window or
-// does not happen. When nothing was posted the caller still owns the
-// payload and releases it.
+// itself (user pointer and object, as its class) while it can take posts
+// and takes itself out first when it goes; PostToLiveTarget looks the user
+// pointer up and posts under one lock, so a post either reaches a
+// registered window or does not happen. When nothing was posted the caller
+// still owns the payload and frees it.
 //
-// A typed post (PostedEvent.h) names the receiver's class: it reaches the
-// registered object only when that object was registered as that class, so
-// a user pointer of one class never hands a payload to another.
+// Every post is typed (PostedEvent.h) and names the receiver's class: it
+// reaches the registered object only when that object was registered as
+// that class, so a user pointer of one class never hands a payload to
+// another.
 //
 // Any thread.
 #pragma once
 
 #include "platform/ui/PostedEvent.h"
-#include "platform/ui/WindowMessage.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <utility>
 
 class QObject;
@@ -34,6 +35,10 @@ const void* ClassKey()
     return &key;
 }
 
+// Registers (target not null) or unregisters (null) the object of a user
+// pointer as the class classKey names.
+void SetTarget(const void* user, QObject* target, const void* classKey);
+
 // Runs post(target) under the registry's lock when a target of the class
 // is registered for user (or for the request number user); false when none.
 bool WithTarget(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context);
@@ -41,20 +46,19 @@ bool WithRequest(const void* user, const void* classKey, void (*post)(QObject*, 
 
 } // namespace livetargets
 
-// Registers (target not null) or unregisters (null) the window of a user
-// pointer; classKey names the class typed posts reach it as.
-void SetLiveTarget(const void* user, QObject* target, const void* classKey = nullptr);
-// Registers target as a Receiver, for typed posts and message posts alike.
+// Registers target for user as a Receiver: typed posts to a Receiver reach
+// it, posts naming another class do not.
 template <class Receiver>
 requires std::is_base_of_v<QObject, Receiver>
 void SetLiveTarget(const void* user, Receiver* target)
 {
-    SetLiveTarget(user, static_cast<QObject*>(target), livetargets::ClassKey<Receiver>());
+    livetargets::SetTarget(user, target, livetargets::ClassKey<Receiver>());
 }
-// Posts to the window registered for user; false (release not run, the
-// caller frees the payload) when none is registered.
-bool PostToLiveTarget(const void* user, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
-                      std::function<void()> release = {});
+// Takes the window of user out: posts to user no longer happen.
+inline void SetLiveTarget(const void* user, std::nullptr_t)
+{
+    livetargets::SetTarget(user, nullptr, nullptr);
+}
 
 // Posts payload to the Receiver registered for user, under the registry's
 // lock: true when posted (the payload moved into the event); false when no
@@ -97,7 +101,7 @@ private:
 // and ask again hands the library a number (as its user pointer) rather
 // than the window. Each registration takes a new number, never used again,
 // so a late reply of a dropped request finds no window; the number names
-// the window and the message its replies are posted with.
+// the window and the class its replies are posted to it as.
 //
 // CLiveRequest owns one number: registered when it is made (Register),
 // taken out when it goes or at Reset. Move-only.
@@ -110,14 +114,12 @@ public:
     CLiveRequest(const CLiveRequest&) = delete;
     CLiveRequest& operator=(const CLiveRequest&) = delete;
 
-    // A new number whose replies go to target as message.
-    static CLiveRequest Register(QObject* target, UINT message);
     // A new number whose replies are posted, typed, to target as a Receiver.
     template <class Receiver>
     requires std::is_base_of_v<QObject, Receiver>
     static CLiveRequest Register(Receiver* target)
     {
-        return Register(static_cast<QObject*>(target), 0, livetargets::ClassKey<Receiver>());
+        return Register(static_cast<QObject*>(target), livetargets::ClassKey<Receiver>());
     }
     // The number (0: none), the library's user pointer as
     // reinterpret_cast<void*>(Number()).
@@ -128,15 +130,10 @@ public:
     void Reset();
 
 private:
-    static CLiveRequest Register(QObject* target, UINT message, const void* classKey);
+    static CLiveRequest Register(QObject* target, const void* classKey);
 
     uintptr_t m_number = 0;
 };
-
-// Posts (wParam, lParam) to the window and message registered for the
-// request's number (a callback's user pointer); false (release not run,
-// the caller frees the payload) when it is no longer registered.
-bool PostToLiveRequest(const void* user, WPARAM wParam = 0, LPARAM lParam = 0, std::function<void()> release = {});
 
 // Posts payload to the Receiver registered for the request's number (a
 // callback's user pointer), under the registry's lock: true when posted;

@@ -9,7 +9,6 @@
 #include "client/core/SettingsCombos.h"
 #include "client/core/SkinStyleSheet.h"
 #include "client/core/tests/TestSupport.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "testsupport/RecordingMessageBoxes.h"
 

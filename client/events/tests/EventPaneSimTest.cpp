@@ -35,7 +35,6 @@
 #include "mapcanvas/MapLayers.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/web/CWebGeocoder.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "platform/ui/widgets/PostClose.h"
 #include "serverclient/include/VaderId.h"

@@ -12,7 +12,6 @@
 #include "client/karvela/LoginMessages.h"
 #include "platform/livrane/LivraneMedia.h"
 #include "platform/miravel/MiravelViewer.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "recording/include/Ostrana.h"
 #include "serverclient/include/VaderId.h"

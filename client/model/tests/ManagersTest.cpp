@@ -13,7 +13,6 @@
 #include "client/model/tests/TestRecords.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/ui/PostedEvent.h"
-#include "platform/ui/WindowMessage.h"
 #include "testsupport/FakeBrevant.h"
 
 #include <QCoreApplication>
@@ -28,37 +27,6 @@
 #include <fstream>
 
 namespace {
-
-// A window that keeps what is posted to it, taking the payloads.
-class Receiver : public QObject {
-public:
-    struct Msg {
-        UINT message;
-        WPARAM wparam;
-        LPARAM lparam;
-    };
-    std::vector<Msg> got;
-    bool event(QEvent* e) override
-    {
-        if (CWindowMessageEvent* m = AsWindowMessage(e)) {
-            m->Detach();
-            got.push_back({m->Message(), m->WParam(), m->LParam()});
-            return true;
-        }
-        return QObject::event(e);
-    }
-    // Processes events until n messages arrived or 5 s passed.
-    bool WaitFor(size_t n)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < n && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return got.size() >= n;
-    }
-};
 
 // A window that keeps the data-flow replies posted to it, taking them.
 class NetFlowReceiver : public QObject {

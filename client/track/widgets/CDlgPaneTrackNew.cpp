@@ -20,7 +20,6 @@
 #include "common/CommonHelpers.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/MiravelViewer.h"
-#include "platform/ui/WindowMessage.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QButtonGroup>

@@ -10,7 +10,6 @@
 #include "client/core/format/TextFormat.h"
 #include "client/services/IAddressMap.h"
 #include "client/track/widgets/CTrackPointTexts.h"
-#include "platform/ui/WindowMessage.h"
 
 #include <QTreeWidgetItem>
 

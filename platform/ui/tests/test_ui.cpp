@@ -3,7 +3,6 @@
 #include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/PostedEvent.h"
-#include "platform/ui/WindowMessage.h"
 #include "testsupport/EventLoopWait.h"
 
 #include <QCoreApplication>
@@ -17,101 +16,6 @@
 #include <vector>
 
 namespace {
-
-class CReceiver : public QObject {
-public:
-    std::vector<UINT> messages;
-    bool keep = false;
-
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (CWindowMessageEvent* m = AsWindowMessage(event)) {
-            messages.push_back(m->Message());
-            if (keep)
-                m->Detach();
-        }
-    }
-};
-
-TEST(WindowMessageTest, ReleaseRunsExactlyOnceWhateverHappensToTheEvent)
-{
-    int released = 0;
-    auto release = [&released] { ++released; };
-    {
-        CReceiver receiver;
-        ASSERT_TRUE(PostWindowMessage(&receiver, WM_USER + 1, 5, -7, release));
-        QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 1});
-        EXPECT_EQ(released, 1); // delivered, then released
-
-        receiver.keep = true;
-        ASSERT_TRUE(PostWindowMessage(&receiver, WM_USER + 2, 0, 0, release));
-        QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(released, 1); // the handler took the payload over
-    }
-    auto* gone = new CReceiver;
-    ASSERT_TRUE(PostWindowMessage(gone, WM_USER + 3, 0, 0, release));
-    delete gone; // destroyed before delivery: the pending event is dropped
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(released, 2);
-
-    EXPECT_FALSE(PostWindowMessage(nullptr, WM_USER, 0, 0, release));
-    EXPECT_EQ(released, 2); // not posted: the caller keeps its payload
-}
-
-// A window registered for its lifetime takes posts; once it is taken out a
-// post does not happen and the caller keeps (and frees) the payload.
-TEST(LiveTargetsTest, AWindowTakesPostsOnlyWhileRegistered)
-{
-    CReceiver receiver;
-    int released = 0;
-    auto release = [&released] { ++released; };
-    const int user = 0;
-    {
-        CLiveTarget live(&user, &receiver);
-        EXPECT_TRUE(PostToLiveTarget(&user, WM_USER + 1, 0, 0, release));
-        QCoreApplication::sendPostedEvents();
-        live.Release();
-        EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 2, 0, 0, release));
-    }
-    EXPECT_FALSE(PostToLiveTarget(&user, WM_USER + 3, 0, 0, release));
-    EXPECT_EQ(receiver.messages, std::vector<UINT>{WM_USER + 1});
-    EXPECT_EQ(released, 1);
-}
-
-// A request's replies reach its window as its message while the request is
-// registered. A request dropped and asked again takes a new number: a late
-// reply of the old one finds no window, and neither does a number never
-// handed out. A moved request keeps its number; the source none.
-TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
-{
-    CReceiver receiver;
-    int released = 0;
-    auto release = [&released] { ++released; };
-    CLiveRequest first = CLiveRequest::Register(&receiver, WM_USER + 7);
-    ASSERT_TRUE(first);
-    void* firstUser = first.User();
-    EXPECT_TRUE(PostToLiveRequest(firstUser, 1, 2, release));
-    first.Reset();
-    EXPECT_FALSE(first);
-    EXPECT_FALSE(PostToLiveRequest(firstUser, 1, 2, release));
-    CLiveRequest second = CLiveRequest::Register(&receiver, WM_USER + 8);
-    EXPECT_NE(second.User(), firstUser);
-    EXPECT_FALSE(PostToLiveRequest(firstUser, 3, 4, release));
-    EXPECT_FALSE(PostToLiveRequest(nullptr, 3, 4, release));
-    CLiveRequest moved = std::move(second);
-    EXPECT_FALSE(second); // NOLINT(bugprone-use-after-move): a moved request holds no number
-    EXPECT_TRUE(PostToLiveRequest(moved.User(), 5, 6, release));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(receiver.messages, (std::vector<UINT>{WM_USER + 7, WM_USER + 8}));
-    EXPECT_EQ(released, 2); // the delivered ones; the refused ones stay the caller's
-    {
-        CLiveRequest scoped = CLiveRequest::Register(&receiver, WM_USER + 9);
-        firstUser = scoped.User();
-    }
-    EXPECT_FALSE(PostToLiveRequest(firstUser, 0, 0, release)); // gone with its owner
-}
 
 struct Record {
     int value = 0;
@@ -197,7 +101,79 @@ static_assert(!kPostsLvalue<CTypedReceiver, std::unique_ptr<Record>>); // an own
 static_assert(!kPostsMoved<CTypedReceiver, long> && !kPostsMoved<COtherReceiver, std::unique_ptr<Record>>);
 static_assert(kPostsLive<COtherReceiver, ReleasedRecord> && !kPostsLive<COtherReceiver, std::unique_ptr<Record>>);
 static_assert(kPostsToRequest<CTypedReceiver, int> && !kPostsToRequest<CTypedReceiver, double>);
-static_assert(kBatchPostsTo<CTypedReceiver> && !kBatchPostsTo<CReceiver> && !kBatchPostsTo<COtherReceiver>);
+static_assert(kBatchPostsTo<CTypedReceiver> && !kBatchPostsTo<QObject> && !kBatchPostsTo<COtherReceiver>);
+
+// A window registered for its lifetime takes posts; once it is taken out a
+// post does not happen and the caller keeps the payload, freed once when
+// it goes. One delivered is freed once with its event.
+TEST(LiveTargetsTest, AWindowTakesPostsOnlyWhileRegistered)
+{
+    g_released = 0;
+    COtherReceiver receiver;
+    const int user = 0;
+    {
+        CLiveTarget live(&user, &receiver);
+        EXPECT_TRUE(PostToLiveTarget<COtherReceiver>(&user, ReleasedRecord(new Record{1})));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(g_released, 1);
+        live.Release();
+        ReleasedRecord refused(new Record{2});
+        EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(&user, std::move(refused)));
+        ASSERT_TRUE(refused); // not posted: still the caller's
+        EXPECT_EQ(g_released, 1);
+    }
+    EXPECT_EQ(g_released, 2); // the refused one freed by its owner, once
+    ReleasedRecord late(new Record{4});
+    EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(&user, std::move(late)));
+    EXPECT_TRUE(late);
+    late.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.delivered, 1);
+    EXPECT_EQ(g_released, 3);
+}
+
+// A request's replies reach its window while the request is registered. A
+// request dropped and asked again takes a new number: a late reply of the
+// old one finds no window, and neither does a number never handed out. A
+// moved request keeps its number; the source none. A refused reply stays
+// the caller's.
+TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
+{
+    g_released = 0;
+    COtherReceiver receiver;
+    auto post = [](const void* user, int value) {
+        ReleasedRecord record(new Record{value});
+        const bool posted = PostToLiveRequest<COtherReceiver>(user, std::move(record));
+        EXPECT_EQ(posted, !record); // posted: moved into the event; refused: still here
+        return posted;
+    };
+    CLiveRequest first = CLiveRequest::Register(&receiver);
+    ASSERT_TRUE(first);
+    void* firstUser = first.User();
+    EXPECT_TRUE(post(firstUser, 1));
+    first.Reset();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(post(firstUser, 10));
+    CLiveRequest second = CLiveRequest::Register(&receiver);
+    EXPECT_NE(second.User(), firstUser);
+    EXPECT_FALSE(post(firstUser, 10));
+    EXPECT_FALSE(post(nullptr, 10));
+    CLiveRequest moved = std::move(second);
+    EXPECT_FALSE(second); // NOLINT(bugprone-use-after-move): a moved request holds no number
+    EXPECT_TRUE(post(moved.User(), 100));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.delivered, 101); // only the posted ones
+    EXPECT_EQ(g_released, 5);           // every record freed once, delivered or refused
+    {
+        CLiveRequest scoped = CLiveRequest::Register(&receiver);
+        firstUser = scoped.User();
+        EXPECT_TRUE(post(firstUser, 1000));
+    }
+    EXPECT_FALSE(post(firstUser, 10)); // gone with its owner
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(receiver.delivered, 1101);
+    EXPECT_EQ(g_released, 7);
+}
 
 // A payload reaches its handler once, in the order posted; one the handler
 // does not keep goes with the event, one it keeps stays; an event never
