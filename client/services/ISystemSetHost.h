@@ -19,7 +19,7 @@ public:
     virtual void SetMileageUnit(int unit) = 0;
     // Play mode, picture aspect and buffer delays to every video cell.
     virtual void ReapplyCells() = 0;
-    // Posts WM_CLOSE to the main window (the restart).
+    // Closes the main window on a later turn of the loop, for the restart (PostClose).
     virtual void CloseMainWindow() = 0;
     // The settings were saved (the map's limit also before FitMapToLimit):
     // the login session follows them from now on.
