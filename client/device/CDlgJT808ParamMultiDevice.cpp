@@ -5,6 +5,7 @@
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
 #include "client/model/CVMgrDevice.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

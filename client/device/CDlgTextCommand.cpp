@@ -10,6 +10,7 @@
 #include "client/device/JT808Command.h"
 #include "client/devtree/DeviceTreeIcons.h"
 #include "client/model/CVMgrDevice.h"
+#include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAction>
 #include <QCheckBox>
