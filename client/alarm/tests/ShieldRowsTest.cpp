@@ -4,6 +4,7 @@
 #include "client/core/LangTexts.h"
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/FormatLookup.h"
+#include "client/core/tests/TestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(ShieldRowsTest, EachRowNamesTheAlarmItShieldsAsItsTitleDoes)
 {
     const auto& rows = AlarmShieldRows();
     for (const char* language : {"english", "chinese"}) {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        const CTestLanguage texts(GetProgramFolder() + "Language/" + language);
         for (int type = 1; type <= 18; ++type) {
             if (type == 11 || type == 16 || type == 17)
                 continue;
@@ -77,5 +78,4 @@ TEST(ShieldRowsTest, EachRowNamesTheAlarmItShieldsAsItsTitleDoes)
         }
         EXPECT_EQ(GetLangText(62035), GetLangText(rows[1].textId)) << language << ": the emergency button";
     }
-    theApp.ReleaseLanguage();
 }

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/tests/TestLanguage.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/DevInfoRows.h"
 #include "client/model/DeviceMenuCommands.h"
@@ -246,9 +247,14 @@ protected:
                        80107, 80108, 80109, 80137})
             out << id << "=T" << id << "\n";
         out.close();
-        theApp.LoadLanguage(folder);
+        s_texts = new CTestLanguage(folder);
     }
-    static void TearDownTestSuite() { theApp.ReleaseLanguage(); }
+    static void TearDownTestSuite()
+    {
+        delete s_texts;
+        s_texts = nullptr;
+    }
+    static inline CTestLanguage* s_texts = nullptr;
     void SetUp() override
     {
         m_model = CVMgrDevice::GetInstance();

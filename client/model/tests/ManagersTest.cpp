@@ -85,12 +85,7 @@ public:
 
 class ManagersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FakeBrevant::Get().Reset();
-        theUIConfig = CUIConfig();
-    }
-    void TearDown() override { theUIConfig = CUIConfig(); }
+    void SetUp() override { FakeBrevant::Get().Reset(); }
 };
 
 TEST_F(ManagersTest, RunningSubscription)

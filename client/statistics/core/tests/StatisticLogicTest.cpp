@@ -5,6 +5,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/core/format/TextFormat.h"
+#include "client/core/tests/TestLanguage.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/statistics/core/ConditionRows.h"
@@ -141,7 +142,7 @@ TEST(StatisticTree, EachAlarmKindListsTheAlarmsItsItemNamesInBothLanguages)
     };
     const auto tree = BuildStatisticTree(DefaultConfig());
     for (const bool english : {true, false}) {
-        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + (english ? "english" : "chinese"));
+        const CTestLanguage texts(GetProgramFolder() + "Language/" + (english ? "english" : "chinese"));
         for (const Case& c : cases) {
             const std::string name = english ? c.english : c.chinese;
             const auto item = std::find_if(tree.begin(), tree.end(),
@@ -162,7 +163,6 @@ TEST(StatisticTree, EachAlarmKindListsTheAlarmsItsItemNamesInBothLanguages)
             }
         }
     }
-    theApp.ReleaseLanguage();
 }
 
 TEST(StatisticTree, PageButtonsAfterAStop)
