@@ -28,12 +28,14 @@
 
 namespace {
 
-// A window that keeps the data-flow replies posted to it, taking them.
-class NetFlowReceiver : public QObject {
+// A window that keeps the payloads of type T posted to it, taking them.
+template <class T>
+class PostReceiver : public QObject {
 public:
-    std::vector<NetFlowReply> got;
+    std::vector<T> got;
     bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
-    void OnPosted(NetFlowReply reply) { got.push_back(std::move(reply)); }
+    void OnPosted(T payload) { got.push_back(std::move(payload)); }
+    // Processes events until n payloads arrived or 5 s passed.
     bool WaitFor(size_t n)
     {
         QElapsedTimer timer;
@@ -45,43 +47,9 @@ public:
         return got.size() >= n;
     }
 };
-
-// A window that keeps the addresses posted to it.
-class AddressReceiver : public QObject {
-public:
-    std::vector<std::unique_ptr<_tagParsedAddress>> got;
-    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
-    void OnPosted(std::unique_ptr<_tagParsedAddress> parsed) { got.push_back(std::move(parsed)); }
-    // Processes events until n answers arrived or 5 s passed.
-    bool WaitFor(size_t n)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < n && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return got.size() >= n;
-    }
-};
-
-// A window that keeps the running records posted to it.
-class RunningReceiver : public QObject {
-public:
-    std::vector<CPooledRunning> got;
-    bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
-    void OnPosted(CPooledRunning record) { got.push_back(std::move(record)); }
-    bool WaitFor(size_t n)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (got.size() < n && timer.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return got.size() >= n;
-    }
-};
+using NetFlowReceiver = PostReceiver<NetFlowReply>;
+using AddressReceiver = PostReceiver<std::unique_ptr<_tagParsedAddress>>;
+using RunningReceiver = PostReceiver<CPooledRunning>;
 
 class ManagersTest : public ::testing::Test {
 protected:
