@@ -218,16 +218,21 @@ def check_tests(root):
     return 0
 
 
-def self_test_tests():
+def _in_tree(files, prefix, find):
+    """What find says of a small tree made of files (name -> text)."""
     import tempfile
 
+    with tempfile.TemporaryDirectory(prefix=prefix) as root:
+        for name, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+            with open(os.path.join(root, name), "w", encoding="utf-8") as handle:
+                handle.write(text)
+        return find(root)
+
+
+def self_test_tests():
     def run(files):
-        with tempfile.TemporaryDirectory(prefix="settings-tests-") as root:
-            for name, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
-                with open(os.path.join(root, name), "w", encoding="utf-8") as handle:
-                    handle.write(text)
-            return test_problems(root)
+        return _in_tree(files, "settings-tests-", test_problems)
 
     clean = {
         "client/model/tests/CMakeLists.txt": "zuq_add_test(model_tests QT_MAIN\n  SOURCES ModelTest.cpp\n"
@@ -272,15 +277,8 @@ def check(root):
 
 
 def self_test():
-    import tempfile
-
     def run(files):
-        with tempfile.TemporaryDirectory(prefix="settings-reads-") as root:
-            for name, text in files.items():
-                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
-                with open(os.path.join(root, name), "w", encoding="utf-8") as handle:
-                    handle.write(text)
-            return problems(root)
+        return _in_tree(files, "settings-reads-", problems)
 
     clean = {
         "client/model/CMakeLists.txt": "add_library(zuq_model STATIC CModel.h CModel.cpp)\n"
