@@ -8,6 +8,7 @@
 #include "client/model/CVMgrDevice.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -57,8 +58,18 @@ void CDeviceBatchList::AddDeviceRow(const CVDvsDevice& device, const QString& st
     row->setIcon(kName, DeviceTreeIcons().value(device.GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
     row->setData(kName, Qt::UserRole, device.GetId());
     addTopLevelItem(row);
-    // The vehicle's name shows whole.
-    setColumnWidth(kName, std::max(columnWidth(kName), sizeHintForColumn(kName)));
+    WidenNameColumnFor(this, kName, row->text(kName));
+}
+
+void WidenNameColumnFor(QTreeWidget* list, int column, const QString& text)
+{
+    QStyle* style = list->style();
+    const int icon = style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+    // The cell's margins on both sides of the icon and of the text.
+    const int margins = 4 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;
+    const int wanted = list->fontMetrics().horizontalAdvance(text) + icon + margins;
+    if (list->columnWidth(column) < wanted)
+        list->setColumnWidth(column, wanted);
 }
 
 int CDeviceBatchList::DeviceOfRow(int row) const

@@ -45,3 +45,8 @@ public:
 
     static QString ModelText(int deviceType);
 };
+
+// Widens a device list's name column, never narrows it, so that text shows
+// whole beside the row's small icon: a plate such as "粤B·00027" is wider
+// than the column's starting width in some languages.
+void WidenNameColumnFor(QTreeWidget* list, int column, const QString& text);

@@ -1,6 +1,7 @@
 #include "client/device/CDlgJT808ParamMultiDevice.h"
 
 #include "client/core/LangTexts.h"
+#include "client/device/CDeviceBatchList.h"
 #include "client/device/CDlgPrarmerConfDevSel.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/device/JT808Command.h"
@@ -150,6 +151,7 @@ void CDlgJT808ParamMultiDevice::AddRows()
         auto* item = new QTreeWidgetItem({QString::fromStdString(device->GetName()), QString()});
         item->setData(0, Qt::UserRole, id);
         m_list->addTopLevelItem(item);
+        WidenNameColumnFor(m_list, 0, item->text(0));
     }
 }
 

@@ -165,6 +165,7 @@ void CDlgParamerMutConf::AddRowsOfList()
                      DeviceTreeIcons().value(device->GetOnline() ? devimg::kDeviceOnline : devimg::kDeviceOffline));
         row->setData(kName, Qt::UserRole, id);
         m_list->addTopLevelItem(row);
+        WidenNameColumnFor(m_list, kName, row->text(kName));
         ShowRow(m_write.Count() - 1);
     }
 }

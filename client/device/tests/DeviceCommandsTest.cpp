@@ -85,7 +85,7 @@ SimCompany Fleet()
     add(5, "term E", "9005", 0x6201);
     add(6, "rec F", "9006", 0x6001);
     add(7, "rec G", "9007", 0x6101);
-    add(8, "rec H", "9008", 0x6001);
+    add(8, "粤B·00008 rec H", "9008", 0x6001);
     return company;
 }
 
@@ -874,6 +874,14 @@ TEST_F(DeviceCommandsTest, AConfigurationGoesToFiveRecordersAndAFailureIsRetried
     several.SetConfigFiles(single.OutgoingPath());
     several.OnInitDialog();
     ASSERT_EQ(several.List()->topLevelItemCount(), 5);
+    // Every vehicle's name shows whole beside its icon, a Chinese plate too.
+    for (int row = 0; row < 5; ++row) {
+        const QString name = several.List()->topLevelItem(row)->text(CDlgParamerMutConf::kName);
+        EXPECT_GT(several.List()->columnWidth(CDlgParamerMutConf::kName),
+                  several.List()->fontMetrics().horizontalAdvance(name) +
+                      several.List()->style()->pixelMetric(QStyle::PM_SmallIconSize))
+            << name.toStdString();
+    }
     EXPECT_EQ(several.Mode(), -1); // changes exist: the operator chooses
     several.OnConfigure();
     ASSERT_EQ(m_boxes.texts.size(), 1u);
@@ -1960,6 +1968,8 @@ TEST_F(DeviceCommandsTest, RecorderAndUpgradeWindowsInBothLanguages)
 // line that says why, and a text no device took stays in its edit.
 TEST_F(DeviceCommandsTest, TheTerminalTextListsOnlyTerminalsAndSaysWhyARecorderGetsNothing)
 {
+    // The dialog starts from the flags of the last send; this test chooses its own.
+    CDlgJT808SendTextInfo::ResetLastFlags();
     CDlgJT808SendTextInfo dialog(CClientModel::Process());
     dialog.m_nInitKind = 3;
     dialog.m_nInitId = 3; // a recorder alone
