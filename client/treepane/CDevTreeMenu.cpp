@@ -4,6 +4,7 @@
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"
+#include "client/model/CVDevGroup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVehicleRunning.h"
 #include "client/model/CVideoRecord.h"
