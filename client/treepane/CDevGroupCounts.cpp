@@ -3,7 +3,7 @@
 #include "client/core/LangTexts.h"
 #include "client/devtree/CQtDevTreeView.h"
 #include "client/model/CVDevGroup.h"
-#include "client/treepane/CDevTreeMenu.h"
+#include "client/treepane/IDevTreeSelection.h"
 
 #include <QString>
 #include <QTreeWidget>
