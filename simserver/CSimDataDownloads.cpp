@@ -7,6 +7,7 @@
 #include "simserver/SimDataConnection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,12 +56,24 @@ void CSimDataDownloads::ServeFile(SOCKET client, int wakeFd, const DownloadBlock
         return;
     }
     const int64_t cutAfter = m_faults.TakeCutAfterBytes();
+    // A file on disk is read through the one descriptor it is opened with,
+    // and its size taken from it: a file gone since the search is not
+    // found, and one made again in between is sent as it now is.
     const int fd = file.diskPath.empty() ? -1 : open(file.diskPath.c_str(), O_RDONLY | O_CLOEXEC);
-    const uint64_t size = CSimDataFiles::SizeOf(file);
+    struct stat opened {};
+    if (!file.diskPath.empty() && (fd < 0 || fstat(fd, &opened) != 0)) {
+        if (fd >= 0)
+            close(fd);
+        SimSend(client, wakeFd, BuildU32Frame(kFrameError, 3));
+        SimDrainUntilClosed(client, wakeFd);
+        return;
+    }
+    const uint64_t size = fd >= 0 ? static_cast<uint64_t>(opened.st_size) : CSimDataFiles::SizeOf(file);
     uint64_t offset = std::min<uint64_t>(fields.resumeOffset, size);
     int64_t sent = 0;
     CSimFrameReader reader(client, wakeFd);
     bool stopped = false;
+    bool readFailed = false;
     std::vector<uint8_t> batch;
     std::vector<uint8_t> piece(kPieceBytes);
     while (offset < size && !stopped) {
@@ -69,8 +82,13 @@ void CSimDataDownloads::ServeFile(SOCKET client, int wakeFd, const DownloadBlock
             const size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceBytes, size - offset));
             const uint8_t* data = file.bytes.data() + (fd < 0 ? offset : 0);
             if (fd >= 0) {
-                if (pread(fd, piece.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n))
+                if (pread(fd, piece.data(), n, static_cast<off_t>(offset)) != static_cast<ssize_t>(n)) {
+                    // The file shrank under the transfer: what was read is
+                    // sent, then the link drops without an end, as a
+                    // recorder's does when its disk fails.
+                    readFailed = true;
                     break;
+                }
                 data = piece.data();
             }
             const size_t at = batch.size();
@@ -86,9 +104,13 @@ void CSimDataDownloads::ServeFile(SOCKET client, int wakeFd, const DownloadBlock
                 close(fd);
             return;
         }
-        if (!SimSend(client, wakeFd, batch))
+        if (!batch.empty() && !SimSend(client, wakeFd, batch))
             break;
         sent += static_cast<int64_t>(batch.size());
+        if (readFailed) {
+            close(fd);
+            return;
+        }
         // A Stop frame or a closed connection ends the transfer.
         stopped = !reader.Poll(0, [](const CAVParse::Frame& f) { return f.type != kFrameStop; });
     }
