@@ -396,9 +396,9 @@ void CMapCanvas::paintEvent(QPaintEvent* event)
             m_shownGeneration = m_orderGeneration;
         }
         ++m_windowPaints;
-        DrawMarkers(p, m_shown.markers, only ? &*only : nullptr);
+        mapcanvas::DrawMarkers(p, m_shown.markers, only ? &*only : nullptr, m_style, m_symbols);
     } else {
-        DrawMarkers(p, LayOutMarkers().markers, only ? &*only : nullptr);
+        mapcanvas::DrawMarkers(p, LayOutMarkers().markers, only ? &*only : nullptr, m_style, m_symbols);
     }
     m_tools.Paint(p);
     p.setPen(QColor(60, 60, 60));
@@ -509,8 +509,8 @@ void CMapCanvas::contextMenuEvent(QContextMenuEvent* event)
 }
 
 // ---- Vehicle markers: where each one shows (symbol, label, the selected
-// vehicle's line), the frame that repaints only the markers whose look
-// changed, and their drawing.
+// vehicle's line) and the frame that repaints only the markers whose look
+// changed; their drawing is mapcanvas::DrawMarkers (ShownMarkers.h).
 
 // The markers in drawing order, looked up once per change of the order (a
 // map's elements keep their places while others come and go), not once per
@@ -625,45 +625,6 @@ void CMapCanvas::PaintTravelLines(QPainter& p)
             line << ToScreen(v.lng, v.lat);
         p.setPen(m_style.travelPen);
         p.drawPolyline(line);
-    }
-}
-
-// The markers laid out; with a mask, only those under its cells (the
-// painter's clip keeps everything inside the repainted area).
-void CMapCanvas::DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only)
-{
-    p.setFont(m_style.labelFont);
-    const double radius = m_style.markerRadius;
-    const double half = static_cast<double>(SymbolExtent());
-    const double ratio = p.device()->devicePixelRatioF();
-    for (const ShownMarker& marker : markers) {
-        if (only && !only->Touches(marker.bounds))
-            continue;
-        const QPointF at = marker.at;
-        if (!marker.picture.isNull()) {
-            const QSizeF size = marker.picture.size();
-            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
-            if (!marker.fullLabel.isEmpty()) {
-                p.setPen(m_style.labelColour);
-                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
-                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
-            }
-            continue;
-        }
-        const QImage& symbol =
-            MarkerSymbol(QColor::fromRgba(marker.colour), marker.sector, marker.selected, marker.hollow, ratio);
-        p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
-        if (!marker.label.isEmpty()) {
-            p.setPen(m_style.labelColour);
-            if (marker.shapedLabel.IsEmpty())
-                p.drawText(marker.labelAt, marker.label);
-            else
-                mapcanvas::DrawShapedLabel(p, marker.labelAt, marker.shapedLabel);
-        }
-        if (!marker.detail.isEmpty()) {
-            p.setPen(QColor(20, 20, 120));
-            p.drawText(at + QPointF(radius + 2, 12), marker.detail);
-        }
     }
 }
 

@@ -224,13 +224,8 @@ private:
     const std::vector<Marker*>& OrderedMarkers();
     void PaintTravelLines(QPainter& p);
     MarkerLayout LayOutMarkers();
-    void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only);
     void RunMarkerFrame();
     int SymbolExtent() const { return mapcanvas::CMarkerSymbols::Extent(m_style.markerRadius); }
-    const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
-    {
-        return m_symbols.Get(colour, sector, selected, hollow, ratio, m_style.markerRadius);
-    }
     void KeepFollowedInView(const Marker& marker);
 
     Style m_style;
