@@ -2,6 +2,7 @@
 
 #include "mapcanvas/CMapBackground.h"
 #include "mapcanvas/CMapTileSource.h"
+#include "mapcanvas/CMarkerFrameTimers.h"
 #include "mapcanvas/MapGeo.h"
 #include "mapcanvas/MarkerParts.h"
 
@@ -15,64 +16,37 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextDocument>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 
 namespace {
 
-constexpr double kClickSlop = 4.0;
-// A frame of marker updates: at most five pictures a second from positions
-// (each vehicle reports about once a second; a thousand of them moving are
-// a thousand symbols and labels a picture).
-constexpr int kMarkerFrameMs = 200;
-
-// Milliseconds to the next whole multiple of periodMs on the monotonic
-// clock that Qt's timers run on (1 to periodMs): the beat the window's
-// other periodic timers keep (platform/ui's beat timer), so a frame or a
-// flash wakes the thread together with them. Qt's coarse timers put an
-// expiry near a beat exactly on it.
-int MsToBeat(int periodMs)
-{
-    periodMs = std::max(1, periodMs);
-    const auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    return periodMs - static_cast<int>(now % periodMs);
-}
 // Labels show from this zoom on (and the selected vehicle's always).
 constexpr int kLabelZoom = 13;
 
 } // namespace
 
 CMapCanvas::CMapCanvas(QWidget* parent)
-    : QWidget(parent), m_tiles(new CMapTileSource(this)), m_flash(new QTimer(this)),
+    : QWidget(parent), m_tiles(new CMapTileSource(this)),
+      m_frames(this, {[this] { RunMarkerFrame(); },
+                      [this] {
+                          return std::any_of(m_markers.begin(), m_markers.end(),
+                                             [](const auto& marker) { return marker.second.alarm; });
+                      },
+                      [this] {
+                          if (m_shown.alarmShown)
+                              RunMarkerFrame();
+                      }}),
       m_background(std::make_unique<CMapBackground>())
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(m_tiles, &CMapTileSource::TileArrived, this, [this] { update(); });
-    // A flash repaints the markers in alarm only; with none it stops until
-    // a marker's alarm starts it again.
-    m_flash->setSingleShot(true);
-    connect(m_flash, &QTimer::timeout, this, [this] {
-        const bool anyAlarm =
-            std::any_of(m_markers.begin(), m_markers.end(), [](const auto& marker) { return marker.second.alarm; });
-        m_flashOn = anyAlarm ? !m_flashOn : true;
-        if (m_shown.alarmShown)
-            RunMarkerFrame();
-        if (anyAlarm)
-            m_flash->start(MsToBeat(m_flashMs));
-    });
-    m_markerFrame = new QTimer(this);
-    m_markerFrame->setSingleShot(true);
-    connect(m_markerFrame, &QTimer::timeout, this, [this] { RunMarkerFrame(); });
     m_style.labelFont.setPointSize(8);
     m_style.pointLabelFont.setPointSize(8);
     m_style.trackLabelFont.setPointSize(8);
@@ -200,7 +174,7 @@ bool CMapCanvas::UpdateMarker(intptr_t id, double lng, double lat, int sector, i
         KeepFollowedInView(*marker);
     const bool shown = wasShown || marker->travelLine || view.contains(ToScreen(lng, lat));
     if (shown)
-        StartMarkerFrame();
+        m_frames.RequestFrame();
     return true;
 }
 
@@ -211,12 +185,12 @@ int CMapCanvas::BackgroundPaintCount() const
 
 bool CMapCanvas::MarkerFramePending() const
 {
-    return m_markerFrame->isActive();
+    return m_frames.FramePending();
 }
 
 bool CMapCanvas::FlashRunning() const
 {
-    return m_flash->isActive();
+    return m_frames.FlashRunning();
 }
 
 void CMapCanvas::KeepFollowedInView(const Marker& marker)
@@ -232,9 +206,9 @@ void CMapCanvas::SetMarkerAlarm(intptr_t id, bool on)
     Marker* marker = FindMarker(id);
     if (marker && marker->alarm != on) {
         marker->alarm = on;
-        StartMarkerFrame();
+        m_frames.RequestFrame();
         if (on)
-            StartFlash();
+            m_frames.StartFlash();
     }
 }
 
@@ -268,19 +242,7 @@ void CMapCanvas::CenterMarker(intptr_t id)
 
 void CMapCanvas::SetFlashIntervalMs(int ms)
 {
-    m_flashMs = std::max(0, ms);
-    if (ms > 0) {
-        if (m_flash->isActive())
-            m_flash->start(MsToBeat(m_flashMs));
-        else
-            StartFlash();
-    } else {
-        m_flash->stop();
-        // A marker in alarm left hollow shows full again.
-        if (!m_flashOn)
-            StartMarkerFrame();
-        m_flashOn = true;
-    }
+    m_frames.SetFlashIntervalMs(ms);
 }
 
 QString CMapCanvas::MarkerLabel(const Marker& marker) const
@@ -378,41 +340,25 @@ void CMapCanvas::LocateShape(int handle)
 
 int CMapCanvas::CreateTrack()
 {
-    const int handle = m_nextTrack++;
-    m_tracks[handle];
-    return handle;
+    return m_tracks.Create();
 }
 
 CMapCanvas::Track* CMapCanvas::FindTrack(int handle)
 {
-    auto it = m_tracks.find(handle);
-    return it == m_tracks.end() ? nullptr : &it->second;
+    return m_tracks.Find(handle);
 }
 
 bool CMapCanvas::FreeTrack(int handle)
 {
-    const bool erased = m_tracks.erase(handle) > 0;
+    const bool erased = m_tracks.Free(handle);
     update();
     return erased;
 }
 
 void CMapCanvas::AddTrackMarker(int handle, int slot, const TrackMarker& marker)
 {
-    Track* track = FindTrack(handle);
-    if (!track)
-        return;
-    auto old = track->markers.find(slot);
-    if (old != track->markers.end() && !old->second.keep)
-        track->unkept.erase(std::remove(track->unkept.begin(), track->unkept.end(), slot), track->unkept.end());
-    track->markers[slot] = marker;
-    if (!marker.keep) {
-        track->unkept.push_back(slot);
-        while (track->maxMarkers >= 0 && static_cast<int>(track->unkept.size()) > track->maxMarkers) {
-            track->markers.erase(track->unkept.front());
-            track->unkept.pop_front();
-        }
-    }
-    update();
+    if (m_tracks.AddMarker(handle, slot, marker))
+        update();
 }
 
 // ---- Painting ---------------------------------------------------------------------------
@@ -432,7 +378,7 @@ void CMapCanvas::paintEvent(QPaintEvent* event)
                                                    whole ? nullptr : &region);
     if (newBackground && !whole && toWindow)
         update(); // the rest of the window shows the old picture
-    PaintTracks(p);
+    m_tracks.Paint(p, View(), m_style);
     PaintTravelLines(p);
     std::optional<mapcanvas::CellMask> only;
     if (!whole)
@@ -450,284 +396,69 @@ void CMapCanvas::paintEvent(QPaintEvent* event)
             m_shownGeneration = m_orderGeneration;
         }
         ++m_windowPaints;
-        DrawMarkers(p, m_shown.markers, only ? &*only : nullptr);
+        mapcanvas::DrawMarkers(p, m_shown.markers, only ? &*only : nullptr, m_style, m_symbols);
     } else {
-        DrawMarkers(p, LayOutMarkers().markers, only ? &*only : nullptr);
+        mapcanvas::DrawMarkers(p, LayOutMarkers().markers, only ? &*only : nullptr, m_style, m_symbols);
     }
-    PaintDrawing(p);
+    m_tools.Paint(p);
     p.setPen(QColor(60, 60, 60));
     p.drawText(rect().adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Z %1").arg(m_zoom));
 }
 
-void CMapCanvas::PaintTracks(QPainter& p)
-{
-    m_trackLabels.clear();
-    for (const auto& [handle, track] : m_tracks) {
-        if (track.drawnCount >= 2) {
-            QPolygonF line;
-            for (size_t i = 0; i < track.drawnCount && i < track.points.size(); ++i)
-                line << ToScreen(track.points[i].lng, track.points[i].lat);
-            p.setPen(track.pen.style() == Qt::NoPen ? m_style.trackPen : track.pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawPolyline(line);
-        }
-        const double r = m_style.trackMarkerRadius;
-        for (const auto& [slot, marker] : track.markers) {
-            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
-            const bool selected = slot == track.selected;
-            p.setPen(selected ? QPen(Qt::yellow, 2) : QPen(Qt::black, 1));
-            p.setBrush(marker.alarmText.isEmpty() ? QColor(20, 80, 220) : QColor(220, 30, 30));
-            p.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
-        }
-        // Labels after every symbol, each only where no label stands yet:
-        // markers close together (a bus waiting with its alarms) give one
-        // readable label instead of a knot; the others show on hover. The
-        // selected marker's label comes first.
-        p.setPen(m_style.trackLabelColour);
-        p.setFont(m_style.trackLabelFont);
-        const QFontMetricsF metrics(m_style.trackLabelFont);
-        auto place = [&](const TrackMarker& marker) {
-            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
-            auto tryText = [&](const QString& text, QPointF baseline) {
-                if (text.isEmpty())
-                    return;
-                const QRectF box = metrics.boundingRect(text).translated(baseline).adjusted(-1, -1, 1, 1);
-                for (const QRectF& taken : m_trackLabels)
-                    if (taken.intersects(box))
-                        return;
-                m_trackLabels.push_back(box);
-                p.drawText(baseline, text);
-            };
-            tryText(marker.label, at + QPointF(r + 2, -4));
-            if (track.showInfo)
-                tryText(marker.info, at + QPointF(r + 2, 10));
-        };
-        auto selected = track.markers.find(track.selected);
-        if (selected != track.markers.end())
-            place(selected->second);
-        for (const auto& [slot, marker] : track.markers)
-            if (slot != track.selected)
-                place(marker);
-    }
-}
-
 QString CMapCanvas::TrackMarkerTip(QPointF point) const
 {
-    // The nearest track marker under the point: its label, alarm text and
-    // information (HTML or plain lines).
-    const TrackMarker* best = nullptr;
-    double bestDistance = m_style.trackMarkerRadius + 3;
-    for (const auto& [handle, track] : m_tracks)
-        for (const auto& [slot, marker] : track.markers) {
-            const QPointF at = ToScreen(marker.pos.lng, marker.pos.lat);
-            const double distance = std::hypot(at.x() - point.x(), at.y() - point.y());
-            if (distance <= bestDistance) {
-                best = &marker;
-                bestDistance = distance;
-            }
-        }
-    if (!best)
-        return QString();
-    const bool html = Qt::mightBeRichText(best->info);
-    QStringList lines;
-    for (const QString& text : {best->label, best->alarmText})
-        if (!text.isEmpty())
-            lines << (html ? text.toHtmlEscaped() : text);
-    if (!best->info.isEmpty())
-        lines << best->info;
-    return lines.join(html ? "<br/>" : "\n");
-}
-
-void CMapCanvas::PaintDrawing(QPainter& p)
-{
-    if (m_drawing.empty() && !(m_dragging && (m_tool == Tool::Region || m_tool == Tool::Rectangle)))
-        return;
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(255, 80, 0), 2, Qt::DashLine));
-    p.setBrush(QColor(255, 80, 0, 40));
-    if (m_dragging && (m_tool == Tool::Region || m_tool == Tool::Rectangle)) {
-        p.drawRect(QRectF(m_pressAt, m_rubber).normalized());
-        return;
-    }
-    QPolygonF polygon;
-    for (const MapLonLat& v : m_drawing)
-        polygon << ToScreen(v.lng, v.lat);
-    polygon << m_rubber;
-    if (m_tool == Tool::Circle) {
-        const double r = std::hypot(m_rubber.x() - polygon[0].x(), m_rubber.y() - polygon[0].y());
-        p.drawEllipse(polygon[0], r, r);
-    } else if (m_tool == Tool::Polygon)
-        p.drawPolygon(polygon);
-    else
-        p.drawPolyline(polygon);
+    return m_tracks.MarkerTip(point, View(), m_style);
 }
 
 // ---- Input ---------------------------------------------------------------------------------
 
 void CMapCanvas::SetTool(Tool tool)
 {
-    m_tool = tool;
-    m_drawing.clear();
-    m_dragging = false;
+    m_tools.Select(tool);
     setCursor(tool == Tool::Pan ? Qt::OpenHandCursor : Qt::CrossCursor);
     update();
 }
 
-std::string CMapCanvas::FormatList(const std::vector<double>& values)
-{
-    std::string text;
-    char one[64];
-    for (double v : values) {
-        snprintf(one, sizeof one, "%.6f,", v);
-        text += one;
-    }
-    return text;
-}
-
-void CMapCanvas::EmitDrawn(int kind, const std::vector<MapLonLat>& points)
-{
-    if (!onDrawn)
-        return;
-    if (kind == kDrawRuler) {
-        double metres = 0;
-        for (size_t i = 1; i < points.size(); ++i)
-            metres += mapgeo::DistanceMetres(points[i - 1].lng, points[i - 1].lat, points[i].lng, points[i].lat);
-        char text[64];
-        snprintf(text, sizeof text, "%.2f", metres);
-        onDrawn(kind, text, std::string());
-        return;
-    }
-    std::vector<double> lngs, lats;
-    for (const MapLonLat& v : points) {
-        lngs.push_back(v.lng);
-        lats.push_back(v.lat);
-    }
-    onDrawn(kind, FormatList(lngs), FormatList(lats));
-}
-
 void CMapCanvas::mousePressEvent(QMouseEvent* event)
 {
-    const QPointF at = event->position();
-    m_lastMouse = m_rubber = at;
-    if (event->button() != Qt::LeftButton)
-        return;
-    switch (m_tool) {
-    case Tool::Polygon:
-    case Tool::Line:
-    case Tool::Ruler:
-        m_drawing.push_back(FromScreen(at));
-        update();
-        return;
-    case Tool::Circle:
-        m_drawing.assign(1, FromScreen(at));
-        m_dragging = true;
-        m_pressAt = at;
-        return;
-    default:
-        m_dragging = true;
-        m_pressAt = at;
-        m_pressCenter = m_center;
-        return;
-    }
+    m_tools.Press(event);
 }
 
 void CMapCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    const QPointF at = event->position();
-    m_rubber = at;
-    if (m_dragging && m_tool == Tool::Pan) {
-        const double cx = mapgeo::LonToWorldX(m_pressCenter.lng, m_zoom) - (at.x() - m_pressAt.x());
-        const double cy = mapgeo::LatToWorldY(m_pressCenter.lat, m_zoom) - (at.y() - m_pressAt.y());
-        SetCenter(mapgeo::WorldXToLon(cx, m_zoom), mapgeo::WorldYToLat(cy, m_zoom));
-    }
-    if (m_dragging || !m_drawing.empty())
-        update();
+    m_tools.Move(event);
 }
 
 void CMapCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return;
-    m_dragging = false;
-    const QPointF at = event->position();
-    const bool click = std::hypot(at.x() - m_pressAt.x(), at.y() - m_pressAt.y()) <= kClickSlop;
-    switch (m_tool) {
-    case Tool::Pan:
-        if (click) {
-            const intptr_t id = MarkerAt(at);
-            if (id && onMarkerClick)
-                onMarkerClick(id);
-            else if (!id && onEmptyClick)
-                onEmptyClick();
-        }
-        break;
-    case Tool::ZoomIn:
-    case Tool::ZoomOut: {
-        const MapLonLat target = FromScreen(at);
-        SetCenter(target.lng, target.lat);
-        SetZoom(m_zoom + (m_tool == Tool::ZoomIn ? 1 : -1));
-        break;
-    }
-    case Tool::Point:
-        EmitDrawn(kDrawPoint, {FromScreen(at)});
-        break;
-    case Tool::Rectangle: {
-        if (click)
-            break;
-        const MapLonLat a = FromScreen(m_pressAt), b = FromScreen(at);
-        // Top-left, then bottom-right.
-        EmitDrawn(kDrawRectangle,
-                  {{std::min(a.lng, b.lng), std::max(a.lat, b.lat)}, {std::max(a.lng, b.lng), std::min(a.lat, b.lat)}});
-        break;
-    }
-    case Tool::Circle: {
-        const std::vector<MapLonLat> points = {m_drawing.front(), FromScreen(at)};
-        m_drawing.clear();
-        if (!click)
-            EmitDrawn(kDrawCircle, points);
-        break;
-    }
-    case Tool::Region: {
-        const QRectF area = QRectF(m_pressAt, at).normalized();
-        std::vector<intptr_t> inside;
-        for (intptr_t id : m_markerOrder) {
-            const Marker& marker = m_markers.at(id);
-            if (marker.placed && area.contains(ToScreen(marker.pos.lng, marker.pos.lat)))
-                inside.push_back(id);
-        }
-        if (onRegion && !click)
-            onRegion(inside);
-        break;
-    }
-    default:
-        break;
-    }
-    update();
+    m_tools.Release(event);
 }
 
 void CMapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (m_tool != Tool::Polygon && m_tool != Tool::Line && m_tool != Tool::Ruler) {
-        mousePressEvent(event);
-        return;
-    }
-    const QPointF at = event->position();
-    if (m_drawing.empty() || std::hypot(ToScreen(m_drawing.back().lng, m_drawing.back().lat).x() - at.x(),
-                                        ToScreen(m_drawing.back().lng, m_drawing.back().lat).y() - at.y()) > kClickSlop)
-        m_drawing.push_back(FromScreen(at));
-    FinishDrawing();
+    m_tools.DoubleClick(event);
 }
 
-void CMapCanvas::FinishDrawing()
+void CMapCanvas::ToolsHost::Clicked(QPointF at)
 {
-    const std::vector<MapLonLat> points = std::move(m_drawing);
-    m_drawing.clear();
-    const size_t needed = m_tool == Tool::Polygon ? 3 : 2;
-    if (points.size() >= needed) {
-        const int kind = m_tool == Tool::Polygon ? kDrawPolygon : m_tool == Tool::Line ? kDrawLine : kDrawRuler;
-        EmitDrawn(kind, points);
+    const intptr_t id = m_canvas.MarkerAt(at);
+    if (id && m_canvas.onMarkerClick)
+        m_canvas.onMarkerClick(id);
+    else if (!id && m_canvas.onEmptyClick)
+        m_canvas.onEmptyClick();
+}
+
+void CMapCanvas::ToolsHost::RegionDragged(const QRectF& area)
+{
+    // The placed markers inside, in drawing order.
+    std::vector<intptr_t> inside;
+    for (intptr_t id : m_canvas.m_markerOrder) {
+        const Marker& marker = m_canvas.m_markers.at(id);
+        if (marker.placed && area.contains(m_canvas.ToScreen(marker.pos.lng, marker.pos.lat)))
+            inside.push_back(id);
     }
-    update();
+    if (m_canvas.onRegion)
+        m_canvas.onRegion(inside);
 }
 
 void CMapCanvas::wheelEvent(QWheelEvent* event)
@@ -745,8 +476,8 @@ void CMapCanvas::wheelEvent(QWheelEvent* event)
 
 void CMapCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_drawing.empty()) {
-        FinishDrawing();
+    if (m_tools.Drawing()) {
+        m_tools.FinishDrawing();
         return;
     }
     const intptr_t id = MarkerAt(event->pos());
@@ -778,8 +509,8 @@ void CMapCanvas::contextMenuEvent(QContextMenuEvent* event)
 }
 
 // ---- Vehicle markers: where each one shows (symbol, label, the selected
-// vehicle's line), the frame that repaints only the markers whose look
-// changed, and their drawing.
+// vehicle's line) and the frame that repaints only the markers whose look
+// changed; their drawing is mapcanvas::DrawMarkers (ShownMarkers.h).
 
 // The markers in drawing order, looked up once per change of the order (a
 // map's elements keep their places while others come and go), not once per
@@ -849,7 +580,7 @@ CMapCanvas::MarkerLayout CMapCanvas::LayOutMarkers()
         shown.colour = mapcanvas::MarkerStateColour(marker.state).rgba();
         shown.sector = marker.sector & 7;
         shown.selected = id == m_selected;
-        shown.hollow = marker.alarm && !m_flashOn;
+        shown.hollow = marker.alarm && !m_frames.FlashOn();
         const QPointF corner(std::round(at.x()) - extent, std::round(at.y()) - extent);
         QRectF box(corner, QSizeF(2 * extent + 1, 2 * extent + 1));
         // Labels from street level on (a city of labels is unreadable), and
@@ -897,69 +628,12 @@ void CMapCanvas::PaintTravelLines(QPainter& p)
     }
 }
 
-// The markers laid out; with a mask, only those under its cells (the
-// painter's clip keeps everything inside the repainted area).
-void CMapCanvas::DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only)
-{
-    p.setFont(m_style.labelFont);
-    const double radius = m_style.markerRadius;
-    const double half = static_cast<double>(SymbolExtent());
-    const double ratio = p.device()->devicePixelRatioF();
-    for (const ShownMarker& marker : markers) {
-        if (only && !only->Touches(marker.bounds))
-            continue;
-        const QPointF at = marker.at;
-        if (!marker.picture.isNull()) {
-            const QSizeF size = marker.picture.size();
-            p.drawImage(QRectF(at - QPointF(size.width() / 2, size.height() / 2), size), marker.picture);
-            if (!marker.fullLabel.isEmpty()) {
-                p.setPen(m_style.labelColour);
-                p.drawText(QRectF(at.x() + size.width() / 2 + 2, at.y() - size.height() / 2, 200, 60),
-                           Qt::AlignLeft | Qt::AlignTop, marker.fullLabel);
-            }
-            continue;
-        }
-        const QImage& symbol =
-            MarkerSymbol(QColor::fromRgba(marker.colour), marker.sector, marker.selected, marker.hollow, ratio);
-        p.drawImage(QPointF(std::round(at.x()) - half, std::round(at.y()) - half), symbol);
-        if (!marker.label.isEmpty()) {
-            p.setPen(m_style.labelColour);
-            if (marker.shapedLabel.IsEmpty())
-                p.drawText(marker.labelAt, marker.label);
-            else
-                mapcanvas::DrawShapedLabel(p, marker.labelAt, marker.shapedLabel);
-        }
-        if (!marker.detail.isEmpty()) {
-            p.setPen(QColor(20, 20, 120));
-            p.drawText(at + QPointF(radius + 2, 12), marker.detail);
-        }
-    }
-}
-
-void CMapCanvas::StartMarkerFrame()
-{
-    // On the frame beat at least half a frame away: with the other timers
-    // of the window on the same beats the thread wakes once for them all.
-    if (!m_markerFrame->isActive()) {
-        int ms = MsToBeat(kMarkerFrameMs);
-        if (ms < kMarkerFrameMs / 2)
-            ms += kMarkerFrameMs;
-        m_markerFrame->start(ms);
-    }
-}
-
-void CMapCanvas::StartFlash()
-{
-    if (m_flashMs > 0 && !m_flash->isActive())
-        m_flash->start(MsToBeat(m_flashMs));
-}
-
 // A frame: the markers as they are now against what the window shows; the
 // cells under every marker whose look changed (where it was and where it
 // is) are repainted, once, however often it moved in the frame.
 void CMapCanvas::RunMarkerFrame()
 {
-    m_markerFrame->stop();
+    m_frames.CancelFrame();
     ++m_markerFrames;
     MarkerLayout next = LayOutMarkers();
     // Travel lines cross the whole view; a new drawing order moves markers

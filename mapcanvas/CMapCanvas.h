@@ -10,6 +10,9 @@
 // integers 1 ... 18. User-interface thread only.
 #pragma once
 
+#include "mapcanvas/CMapTools.h"
+#include "mapcanvas/CMapTracks.h"
+#include "mapcanvas/CMarkerFrameTimers.h"
 #include "mapcanvas/MapCanvasTypes.h"
 #include "mapcanvas/MapCellMask.h"
 #include "mapcanvas/MapLayers.h"
@@ -27,7 +30,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,11 +39,11 @@
 
 class CMapBackground;
 class CMapTileSource;
-class QTimer;
 
 class CMapCanvas : public QWidget {
 public:
-    enum class Tool { Pan, ZoomIn, ZoomOut, Point, Rectangle, Polygon, Circle, Line, Ruler, Region };
+    // What the mouse does (mapcanvas/CMapTools.h).
+    using Tool = CMapTools::Tool;
     // Kinds of the drawing callback (the map mark's drawing kinds).
     using DrawKind = mapcanvas::DrawKind;
     using enum mapcanvas::DrawKind;
@@ -80,24 +82,9 @@ public:
     };
     // A shape the client placed (a map mark).
     using Shape = mapcanvas::Shape;
-    struct TrackMarker {
-        MapLonLat pos;
-        QString label, alarmText, info;
-        int sector = 0;
-        int icon = 0;
-        bool keep = false;
-    };
-    struct Track {
-        std::vector<MapLonLat> points;
-        size_t drawnCount = 0; // points the drawn line covers
-        std::map<int, TrackMarker> markers;
-        std::deque<int> unkept; // slots of markers without the keep flag, oldest first
-        std::map<int, std::pair<QString, QString>> texts;
-        int maxMarkers = 1000;
-        int selected = -1;
-        bool showInfo = false;
-        QPen pen = QPen(Qt::NoPen); // the line's pen; the style's when none
-    };
+    // A track and its point markers (mapcanvas/CMapTracks.h).
+    using TrackMarker = CMapTracks::TrackMarker;
+    using Track = CMapTracks::Track;
 
     // Sizes, colours and fonts of what the canvas draws.
     using Style = mapcanvas::Style;
@@ -168,7 +155,7 @@ public:
 
     // Coordinates of a drawing as the callbacks give them: every value
     // "%.6f," in one text per axis.
-    static std::string FormatList(const std::vector<double>& values);
+    static std::string FormatList(const std::vector<double>& values) { return CMapTools::FormatList(values); }
     // The marker whose symbol lies under the point, 0 when none.
     intptr_t MarkerAt(QPointF point) const;
     // What a marker shows beside its symbol: the client's short summary
@@ -183,7 +170,7 @@ public:
     QString TrackMarkerTip(QPointF point) const;
     // Where the last paint wrote the track markers' labels (never two on
     // top of each other).
-    const std::vector<QRectF>& TrackLabelRects() const { return m_trackLabels; }
+    const std::vector<QRectF>& TrackLabelRects() const { return m_tracks.LabelRects(); }
     // How often the picture under the markers was painted, and whether a
     // marker frame waits to repaint (for tests of what repaints when).
     int BackgroundPaintCount() const;
@@ -208,39 +195,46 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The canvas as its tools see it: the view, the markers under the
+    // mouse and the callbacks.
+    class ToolsHost final : public CMapTools::Host {
+    public:
+        explicit ToolsHost(CMapCanvas& canvas) : m_canvas(canvas) {}
+        mapcanvas::Viewport View() const override { return m_canvas.View(); }
+        void SetCenter(double lng, double lat) override { m_canvas.SetCenter(lng, lat); }
+        void SetZoom(int zoom) override { m_canvas.SetZoom(zoom); }
+        void Repaint() override { m_canvas.update(); }
+        void Clicked(QPointF at) override;
+        void RegionDragged(const QRectF& area) override;
+        bool TakesDrawings() const override { return static_cast<bool>(m_canvas.onDrawn); }
+        void Drawn(int kind, const std::string& text1, const std::string& text2) override
+        {
+            m_canvas.onDrawn(kind, text1, text2);
+        }
+
+    private:
+        CMapCanvas& m_canvas;
+    };
+
     // What a picture shows of the markers in view (mapcanvas/ShownMarkers.h).
     // A frame of moves compares it with what the window shows and repaints
     // only the markers whose look changed.
     using ShownMarker = mapcanvas::ShownMarker;
     using MarkerLayout = mapcanvas::MarkerLayout;
     const std::vector<Marker*>& OrderedMarkers();
-    void PaintTracks(QPainter& p);
     void PaintTravelLines(QPainter& p);
     MarkerLayout LayOutMarkers();
-    void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const mapcanvas::CellMask* only);
-    void StartMarkerFrame();
-    // Starts the alarm flash (an interval set, not running).
-    void StartFlash();
     void RunMarkerFrame();
     int SymbolExtent() const { return mapcanvas::CMarkerSymbols::Extent(m_style.markerRadius); }
-    const QImage& MarkerSymbol(const QColor& colour, int sector, bool selected, bool hollow, double ratio)
-    {
-        return m_symbols.Get(colour, sector, selected, hollow, ratio, m_style.markerRadius);
-    }
-    void PaintDrawing(QPainter& p);
-    void FinishDrawing();
-    void EmitDrawn(int kind, const std::vector<MapLonLat>& points);
     void KeepFollowedInView(const Marker& marker);
 
     Style m_style;
     CMapTileSource* m_tiles = nullptr;
-    QTimer* m_flash = nullptr; // runs while a marker is in alarm
-    int m_flashMs = 500;
-    bool m_flashOn = true;
     // Marker updates repaint once per frame, however many arrive in it (a
     // fleet's positions come in bursts of hundreds), and only where a
-    // marker's look changed.
-    QTimer* m_markerFrame = nullptr;
+    // marker's look changed; the alarm flash runs while a marker is in
+    // alarm.
+    CMarkerFrameTimers m_frames;
     // The markers as the window shows them (drawn by its last paint or to
     // be drawn by the repaint a frame asked for), valid after the first
     // paint of the window; their order's generation (a marker deleted or
@@ -271,15 +265,8 @@ private:
     intptr_t m_followed = 0;
     std::map<int, Shape> m_shapes;
     int m_nextShape = 1;
-    std::map<int, Track> m_tracks;
-    std::vector<QRectF> m_trackLabels; // labels written by the last paint
-    int m_nextTrack = 1;
-    Tool m_tool = Tool::Pan;
-    // Input in progress.
-    bool m_dragging = false;
-    QPointF m_pressAt;
-    QPointF m_lastMouse;
-    MapLonLat m_pressCenter;
-    std::vector<MapLonLat> m_drawing; // vertices of the shape being drawn
-    QPointF m_rubber;                 // the mouse while drawing
+    CMapTracks m_tracks;
+    // The tool in use and the input in progress.
+    ToolsHost m_toolsHost{*this};
+    CMapTools m_tools{m_toolsHost};
 };

@@ -2,11 +2,13 @@
 // frame of moves repaints: the canvas lays its markers out (CMapCanvas::
 // LayOutMarkers) into a MarkerLayout, keeps the one the window shows, and
 // at each marker frame marks the cells under every marker whose look
-// changed (where it was and where it is) for a repaint.
+// changed (where it was and where it is) for a repaint; and the drawing of
+// a layout's markers.
 //
 // User-interface thread, as the canvas.
 #pragma once
 
+#include "mapcanvas/MapCanvasTypes.h"
 #include "mapcanvas/MapCellMask.h"
 #include "mapcanvas/MapLayers.h"
 #include "mapcanvas/MarkerParts.h"
@@ -21,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class QPainter;
 
 namespace mapcanvas {
 
@@ -59,5 +63,11 @@ struct MarkerLayout {
 // Marks in dirty the cells under every marker of was and now (both in
 // drawing order) that came into view, left it or changed its look.
 void MarkChangedMarkers(const std::vector<ShownMarker>& was, const std::vector<ShownMarker>& now, CellMask* dirty);
+
+// Draws the markers laid out, in their order; with a mask, only those under
+// its cells (the painter's clip keeps everything inside the repainted
+// area). The symbols come from the cache, drawn for the style's radius.
+void DrawMarkers(QPainter& p, const std::vector<ShownMarker>& markers, const CellMask* only, const Style& style,
+                 CMarkerSymbols& symbols);
 
 } // namespace mapcanvas
