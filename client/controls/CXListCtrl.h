@@ -26,13 +26,31 @@
 #pragma once
 
 #include "base/WinTypes.h"
-#include "client/controls/CListSortKeys.h"
-#include "client/controls/CSortHeaderCtrl.h"
 
+#include <QCollator>
+#include <QHeaderView>
+#include <QLocale>
 #include <QTreeWidget>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
+
+class CAsciiCollation;
+class CCollatorKeys;
+
+class CSortHeaderCtrl : public QHeaderView {
+public:
+    explicit CSortHeaderCtrl(QWidget* parent = nullptr);
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = true;
+    // The item count followed by each item's width.
+    std::vector<int> SaveWidths() const;
+    // Sets the widths when the stored count equals the current count;
+    // false (and nothing changed) otherwise.
+    bool LoadWidths(const std::vector<int>& stored);
+};
 
 class CXListCtrl : public QTreeWidget {
 public:
@@ -42,7 +60,7 @@ public:
     static constexpr int LVCFMT_CENTER = 2;
 
     // What a text is for the sort: the rank of its kind comes first.
-    using SortKind = CListSortKeys::Kind;
+    enum class SortKind { Number = 0, DateTime = 1, Text = 2 };
     static SortKind ClassifyText(const QString& text);
 
     explicit CXListCtrl(QWidget* parent = nullptr);
@@ -127,6 +145,80 @@ private:
     // place i); ownRows when every row is one the list made.
     void PlaceInOrder(const std::vector<int>& rows, bool ownRows);
 
+    // The sort key of one row: the rank of its kind, then its value (a
+    // number or a date) or, for another text, where its key is; the row's
+    // place before the sort orders equal keys, so the sort keeps their order.
+    struct SortKey {
+        int rank;
+        int row;
+        union {
+            double value;
+            // A text's first four units or first eight bytes of its key
+            // (see SortKeys).
+            quint64 head;
+        };
+        quint64 head2;  // the next four units or eight bytes
+        quint32 textAt; // texts only: the first character or the collation key
+        quint32 textSize;
+    };
+    // The keys of the column sorted last, in the rows' present order. Kept
+    // while no cell's text, no row and no column changes and the locale the
+    // texts collate in stays: the same column sorted again (the other way)
+    // reads no cell. Dropped keys leave their memory to the next keys read
+    // (memory the list had before costs no page faults).
+    struct SortKeys {
+        int column = -1; // -1: no keys
+        QLocale locale;
+        // In the C locale texts compare by their code points (the order of
+        // their UTF-8 bytes, as that locale's collator compares them): the
+        // first eight units of each in its key as two numbers that compare
+        // as the units do, the rest from copies of the texts kept one after
+        // another. In a locale the ASCII table serves, a column of ASCII
+        // texts the same way by the table's keys (CAsciiCollation). A column
+        // with any other text, and any other locale, by the collator's keys
+        // (CCollatorKeys): their first sixteen bytes in the key, the rest
+        // kept one after another; by Qt's own collation keys where those
+        // keys are not to be had.
+        enum class Order { CodePoint, Table, Keys, Collator };
+        Order order = Order::CodePoint;
+        const CAsciiCollation* table = nullptr;
+        const CCollatorKeys* collatorKeys = nullptr;
+        // A text the table has no key for was met: the column's keys are
+        // read again by the collator.
+        bool needCollator = false;
+        bool ownRows = true;
+        std::vector<SortKey> rows;
+        std::vector<char16_t> chars;
+        std::vector<uint8_t> bytes; // the collator's keys
+        std::vector<QCollatorSortKey> texts;
+        std::optional<QCollator> collator; // made for the first text
+        // Text keys and characters of rows read again, no longer used.
+        size_t leftKeys = 0;
+        size_t leftChars = 0;
+        bool Have() const { return column >= 0; }
+        // Starts keys of a column in the present locale, or no keys (-1);
+        // collatorOnly: texts by the collator's keys whatever the locale
+        // (but C).
+        void Start(int sortColumn, bool collatorOnly = false);
+        // The key of a text, for the row at place row.
+        SortKey KeyOf(const QString& text, int row);
+        // Ends the key of a text whose units were appended to chars at at.
+        void FinishCharsKey(SortKey& key, size_t at) const;
+        // Ends the key of a text whose collator's key was appended to bytes
+        // at at.
+        void FinishBytesKey(SortKey& key, size_t at) const;
+        // The key of a row's cell, for the row at place row.
+        SortKey KeyOf(const QTreeWidgetItem* item, int row);
+        // -1, 0 or 1 as text key a is before, equal to or after b.
+        int CompareTexts(const SortKey& a, const SortKey& b) const;
+        // Row row's key again (its cell changed).
+        void ReadAgain(const QTreeWidgetItem* item, int row);
+        // Too much is left behind by rows read again.
+        bool Worn() const;
+    };
+    // The keys of the column read from the cells.
+    void ReadSortKeys(int column);
+    void ReadSortKeys(int column, bool collatorOnly);
     // Keeps the keys true to the cells: a change of a few rows' texts reads
     // their keys again; a change of more rows, of a row's place or of a
     // column drops the keys (the list's own moves of its rows during a
@@ -145,7 +237,7 @@ private:
     std::vector<int> m_order;
     // The rows' items in their order before a sort, during the sort.
     std::vector<QTreeWidgetItem*> m_items;
-    CListSortKeys m_sortKeys;
+    SortKeys m_sortKeys;
     bool m_placing = false;
     bool m_sortable = false;
     std::vector<int> m_unsortedColumns;

@@ -2,9 +2,6 @@
 # pane frame.
 set(ZUQ_CONTROLS_LAYOUT_SOURCES
   CXListCtrl.h CXListCtrl.cpp
-  CXListItem.h CXListItem.cpp
-  CSortHeaderCtrl.h CSortHeaderCtrl.cpp
-  CListSortKeys.h CListSortKeys.cpp
   CAsciiCollation.h CAsciiCollation.cpp
   CCollatorKeys.h CCollatorKeys.cpp
   CTextFit.h CTextFit.cpp
