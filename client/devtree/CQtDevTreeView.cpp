@@ -226,13 +226,20 @@ CQtDevTreeView::~CQtDevTreeView()
 
 void CQtDevTreeView::DeleteItemTrees(const QList<QTreeWidgetItem*>& items)
 {
-    // Each item's children are taken from it before it is freed, so that no
-    // item is freed with children (Qt frees them with a call per level).
+    // Qt frees an item's children with a call per level, so an item with
+    // grandchildren first gives its children up and they are freed in turn
+    // from here: however deep the groups nest, no free goes deeper than one
+    // level. An item whose children are all leaves (a group of devices, a
+    // device with its channels) is freed whole, which costs far less than
+    // taking its children from it one by one.
     std::vector<QTreeWidgetItem*> stack(items.begin(), items.end());
     while (!stack.empty()) {
         QTreeWidgetItem* item = stack.back();
         stack.pop_back();
-        if (item->childCount() > 0) {
+        bool leavesOnly = true;
+        for (int i = 0, n = item->childCount(); i < n && leavesOnly; ++i)
+            leavesOnly = item->child(i)->childCount() == 0;
+        if (!leavesOnly) {
             const QList<QTreeWidgetItem*> children = item->takeChildren();
             stack.insert(stack.end(), children.begin(), children.end());
         }
