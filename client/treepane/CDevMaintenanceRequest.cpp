@@ -60,11 +60,13 @@ void CDevMaintenanceRequest::OnPosted(MaintenanceReply reply)
     if (!message || !m_maintenance || reply.request != m_maintenanceRequest.Number())
         return; // a dropped request
     Release();
+    // A reply tells the operator without waiting: nothing below waits on
+    // a box while other replies and statuses come.
     if (message->errorCode != 0) {
-        ShowMessage(QString::fromStdString(GetErrorCodeText(message->errorCode)), m_window);
+        UiMessageBoxAsync(m_window, QString::fromStdString(GetErrorCodeText(message->errorCode)), MessageButtons::Ok,
+                          nullptr);
         return;
     }
-    ShowLangMessage(80130, m_window);
     const auto* ids = reinterpret_cast<const uint32_t*>(message->result[0]);
     // The reply names at most the ids this request sent.
     const size_t count = std::min<size_t>(message->result[1], m_maintenanceIds.size());
@@ -76,4 +78,6 @@ void CDevMaintenanceRequest::OnPosted(MaintenanceReply reply)
         device->SetMaintenance(suspend);
         m_tree.UpdateDeviceImage(device, nullptr);
     }
+    // The devices show their new state before the operator is told.
+    ShowLangNotice(80130, m_window);
 }

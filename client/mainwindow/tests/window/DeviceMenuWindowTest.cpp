@@ -670,6 +670,8 @@ TEST_F(DeviceMenuWindowTest, SuspendAndResumeOperation)
     EXPECT_TRUE(Device(1006)->IsInMaintenance());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0], "T80130");
+    // The reply's notice waits for nobody.
+    EXPECT_EQ(m_boxes.notWaited, std::vector<QString>{"T80130"});
     EXPECT_NE(image(), before) << "the image shows maintenance";
     EXPECT_TRUE(s_sim->Vehicles().IsInMaintenance("10006"));
     SelectDevice(1006);
