@@ -1,7 +1,8 @@
 // One local record search: finds the record files of one device and day
 // under every recording root, keeps those matching a channel, a record
 // type and a time window, and reports each as a _tagRecFileInfo, then the
-// end of the search (0 finished, 2 stopped).
+// end of the search (0 finished, 2 stopped). A closed file ends at the end
+// its name carries, the second its last frame arrived in.
 //
 // Pacing: the walk waits 80 ms on its stop event per root and 50 ms per
 // folder entry, so a stop is seen within those times; SetPacing(false)
@@ -37,8 +38,11 @@ public:
     bool IsRunning() const { return m_thread.IsRunning(); }
     void SetPacing(bool on) { m_pacing = on; }
 
-    // Whether a head matches the conditions (the date is the folder's).
+    // Whether a head matches the conditions (the date is the folder's): the
+    // file ends at its start plus the head's duration, or spanSeconds after
+    // its start.
     bool IsMatch(const _tagRecFileHead& head) const;
+    bool IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const;
 
 private:
     uint32_t Run();
