@@ -777,16 +777,26 @@ bool CSimQueryService::AppendServerFileRows(const uint8_t* data, size_t length, 
     if (!ParseServerSearchRequest(data, length, &s) || !m_files)
         return false;
     const uint32_t kind = s.selector == 2 ? kRowKindServerFile3 : kRowKindServerFile2;
+    // Selectors 1 (the storage server) and 2 (the download server) ask for
+    // recordings, 3 for the pictures the storage server holds: each lists
+    // its own kind only. A picture's type value on the device is 11 (normal)
+    // or 12 (alarm); a server row carries the type as a recording's does,
+    // 0 normal, 1 alarm.
+    const bool pictures = s.selector == 3;
     const auto seconds = [](const SYSTEMTIME& t) {
         return static_cast<uint32_t>(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
     };
     for (const auto& file :
          m_files->SearchFiles(s.idNo, s.begin.wYear, s.begin.wMonth, s.begin.wDay, seconds(s.begin), seconds(s.end))) {
-        if ((s.channel && s.channel != 0xFFFFFFFFu && file.channel != s.channel) || file.typeValue >= 11)
+        if ((s.channel && s.channel != 0xFFFFFFFFu && file.channel != s.channel) || (file.typeValue >= 11) != pictures)
             continue;
-        FileEntry entry{
-            file.path,      file.begin, file.end, file.channel, static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
-            file.typeValue, file.text};
+        FileEntry entry{file.path,
+                        file.begin,
+                        file.end,
+                        file.channel,
+                        static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
+                        pictures ? file.typeValue - 11 : file.typeValue,
+                        file.text};
         const auto payload = BuildFileEntry(entry);
         AppendFrame(out, kind, payload.data(), payload.size());
     }

@@ -4,7 +4,10 @@
 #include "base/TickClock.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "media/reccontainer/RecContainerFormat.h"
+#include "protocol/DataServerPackets.h"
 #include "protocol/PlaybackUserData.h"
+#include "protocol/QueryPackets.h"
+#include "protocol/WireBytes.h"
 #include "simserver/CSimLiveMedia.h"
 #include "simserver/CSimRecordings.h"
 #include "simserver/CSimServer.h"
@@ -151,6 +154,75 @@ TEST_F(Recordings, ASearchListsNothingThatIsStillToCome)
     sim.Vehicles().Advance(10 * 60 * 1000); // 08:25
     EXPECT_EQ(found(5, 1).size(), 2u);
     EXPECT_TRUE(found(5, 2).empty());
+    std::filesystem::remove_all(folder);
+}
+
+// The storage server's search lists the kind it is asked for only: its
+// recordings for a recording search of the storage server (selector 1) or
+// the download server (2), its pictures for a picture search (3), each row
+// with the type a server row carries (0 normal, 1 alarm).
+TEST_F(Recordings, AServerSearchListsOnlyTheKindItIsAskedFor)
+{
+    std::tm at{};
+    at.tm_year = 124, at.tm_mon = 4, at.tm_mday = 2, at.tm_hour = 12, at.tm_isdst = -1;
+    CFakeClock clock(1000, static_cast<int64_t>(mktime(&at))); // 2024-05-02 12:00, local
+    CScopedClock scoped(&clock);
+    SimCompany company;
+    company.name = "zuq";
+    SimDevice bus;
+    bus.id = 1, bus.idNo = "10001", bus.name = "Bus", bus.channels = 2, bus.group = 1;
+    bus.route = {{113.900, 22.500}, {113.902, 22.500}};
+    company.devices = {bus};
+    CSimFleet fleet;
+    fleet.AddCompany(company);
+    CSimServer sim(fleet);
+    ASSERT_TRUE(sim.EnableRecordings(folder));
+    using Listed = std::vector<std::pair<std::string, int32_t>>; // path and type value
+    const struct {
+        uint32_t selector;
+        uint32_t rowKind;
+        Listed listed;
+    } cases[] = {
+        {1,
+         kRowKindServerFile2,
+         {{"/mnt/sd/10001/CH01_20240501080000_20240501081000_N.zrec", 0},
+          {"/mnt/sd/10001/CH01_20240501081000_20240501082000_A.zrec", 1},
+          {"/mnt/sd/10001/CH02_20240501080000_20240501081000_N.zrec", 0},
+          {"/mnt/sd/10001/CH02_20240501081000_20240501082000_A.zrec", 1}}},
+        {2,
+         kRowKindServerFile3,
+         {{"/mnt/sd/10001/CH01_20240501080000_20240501081000_N.zrec", 0},
+          {"/mnt/sd/10001/CH01_20240501081000_20240501082000_A.zrec", 1},
+          {"/mnt/sd/10001/CH02_20240501080000_20240501081000_N.zrec", 0},
+          {"/mnt/sd/10001/CH02_20240501081000_20240501082000_A.zrec", 1}}},
+        {3, kRowKindServerFile2, {{"/mnt/sd/10001/ch1.jpg", 0}, {"/mnt/sd/10001/ch2.jpg", 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        ServerSearchConditions search;
+        search.selector = c.selector;
+        search.idNo = "10001";
+        search.channel = 0xFFFFFFFFu;
+        search.begin.wYear = 2024, search.begin.wMonth = 5, search.begin.wDay = 1;
+        search.end = search.begin;
+        search.end.wHour = 23, search.end.wMinute = 59, search.end.wSecond = 59;
+        const std::vector<uint8_t> frames = sim.Query().BuildRows(BuildServerSearchRequest("s", search));
+        Listed listed;
+        // Each row a Data frame: 8 bytes of header (its length at 6), the
+        // value and the row kind, then the file entry.
+        for (size_t at = 0; at + 16 <= frames.size();) {
+            const size_t length = GetU16(frames.data() + at, 6);
+            ASSERT_GE(length, 16u);
+            ASSERT_LE(at + length, frames.size());
+            EXPECT_EQ(c.rowKind, GetU32(frames.data() + at, 12));
+            FileEntry entry;
+            ASSERT_TRUE(ParseFileEntry(frames.data() + at + 16, length - 16, &entry));
+            listed.emplace_back(entry.path, entry.typeValue);
+            at += length;
+        }
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(c.listed, listed);
+    }
     std::filesystem::remove_all(folder);
 }
 
