@@ -60,7 +60,14 @@ uint32_t PackTime(const SYSTEMTIME& t, uint32_t addSeconds)
            static_cast<uint32_t>(inDay / 60 % 60) << 20 | static_cast<uint32_t>(inDay % 60) << 26;
 }
 
-// A 236-byte alarm record of a device at a point of its route.
+// Parking too long (14) and its end (64): alarms of a vehicle that stands.
+bool IsParkingAlarm(uint32_t type)
+{
+    return type == 14 || type == 64;
+}
+
+// A 236-byte alarm record of a device at a point of its route: driving,
+// but for a parking alarm, which stands.
 void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, uint32_t type, const SYSTEMTIME& begin,
                      uint8_t* out)
 {
@@ -68,7 +75,7 @@ void MakeAlarmRecord(const std::string& idNo, uint32_t deviceIndex, uint32_t i, 
     PutText(out, 0, idNo, 32);
     const uint32_t time = PackTime(begin, i * 10);
     PutU32(out, 32, time);                                                            // status time
-    PutU32(out, 36, 300 + i % 400);                                                   // speed 0.1 km/h
+    PutU32(out, 36, IsParkingAlarm(type) ? 0 : 300 + i % 400);                        // speed 0.1 km/h
     PutU32(out, 40, 1000 * i);                                                        // mileage
     PutU32(out, 44, kPositionFromGps);                                                // position valid, GPS
     PutU32(out, 52, static_cast<uint32_t>(114000000 + deviceIndex * 10000 + i * 20)); // longitude
@@ -694,11 +701,18 @@ bool CSimQueryService::AppendAlarmRows(uint32_t command, const uint8_t* data, si
         const uint32_t type = c.types.empty() ? 1 + i % 26 : c.types[i % c.types.size()];
         MakeAlarmRecord(devices[d], d, i, type, c.begin, record);
         // With route tracks, a device on a route has its alarms where
-        // and as it drove then.
+        // and as it drove then; a parking alarm where it stood then, or
+        // last stood before (speed 0, at the station or the end).
         const SimDevice* device = settings.routeTrackMax > 0 ? m_fleet.FindDevice(devices[d]) : nullptr;
-        if (device && !device->route.empty())
-            PutRouteStatus(SampleRoute(*device, CSimRoutePlan(device->route), beginWallMs + int64_t{i} * 10000),
-                           PackTime(c.begin, i * 10), record);
+        if (device && !device->route.empty()) {
+            const CSimRoutePlan plan(device->route);
+            int64_t wallMs = beginWallMs + int64_t{i} * 10000;
+            if (IsParkingAlarm(type)) {
+                const int64_t routeMs = SimRouteClockMs(*device, wallMs);
+                wallMs -= routeMs - plan.LastStandMs(routeMs);
+            }
+            PutRouteStatus(SampleRoute(*device, plan, wallMs), PackTime(c.begin, i * 10), record);
+        }
         NarrowAlarmRecord(record, shortRows, row);
         size_t n = alarmRow;
         if (ack) {

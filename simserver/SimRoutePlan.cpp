@@ -124,6 +124,22 @@ SimMotion CSimRoutePlan::At(int64_t routeMs) const
     return m;
 }
 
+int64_t CSimRoutePlan::LastStandMs(int64_t routeMs) const
+{
+    if (m_steps.empty())
+        return routeMs; // one station or none: it never moves
+    const int64_t cycle = FloorDiv(routeMs, m_cycleMs);
+    const int64_t inCycle = routeMs - cycle * m_cycleMs;
+    auto it = std::upper_bound(m_steps.begin(), m_steps.end(), inCycle,
+                               [](int64_t ms, const Step& step) { return ms < step.beginMs; });
+    const Step& step = *(it - 1);
+    if (step.from == step.to)
+        return routeMs;
+    // Legs and stands take turns, a cycle ending with the stand at the
+    // first station: the stand before a leg ends as the leg begins.
+    return cycle * m_cycleMs + step.beginMs - 1;
+}
+
 int64_t SimRouteClockMs(const SimDevice& device, int64_t wallMs)
 {
     return wallMs - kSimOdometerEpochMs + int64_t{device.phaseS} * 1000;

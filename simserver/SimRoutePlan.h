@@ -46,6 +46,10 @@ public:
     int64_t CycleMs() const { return m_cycleMs; }
     double CycleMetres() const { return m_cycleMetres; }
     SimMotion At(int64_t routeMs) const;
+    // The latest route time at or before routeMs at which the vehicle
+    // stands: routeMs itself at a station or an end, else the last moment
+    // of the stand it left for the leg it drives.
+    int64_t LastStandMs(int64_t routeMs) const;
 
 private:
     struct Step {

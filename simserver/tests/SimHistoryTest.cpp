@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <tuple>
@@ -184,6 +186,55 @@ TEST_F(SimHistory, TodayEndsNowAndGoesOnAsTheClockMoves)
     ASSERT_EQ(track.size() + 360, later.size());
     EXPECT_EQ(std::make_tuple(15u, 30u, 0u), TimeOfDay(GetU32(later.back().data(), 4 + 132)));
     EXPECT_GT(GetU32(Other(22, idNo, At(13, 0, 0, 0), At(13, 23, 59, 59))[0].data(), 84), odometerNow);
+}
+
+// A parking-too-long alarm (and its end) is a vehicle's that stands: its
+// rows carry speed 0, and with route tracks the place where the bus stood
+// then or last stood before (a station of its route), while the other
+// alarms of the same hour carry the speeds it drove at.
+TEST_F(SimHistory, ParkingAlarmsCarryAStandingVehicle)
+{
+    const std::string idNo = "20003";
+    const SimDevice* bus = m_sim->Fleet().FindDevice(idNo);
+    ASSERT_NE(nullptr, bus);
+    ASSERT_FALSE(bus->route.empty());
+    for (bool routeTracks : {false, true}) { // the made-up rows first: route tracks stay on
+        SCOPED_TRACE(routeTracks ? "route tracks" : "made-up rows");
+        if (routeTracks) {
+            ASSERT_EQ("ok", m_sim->ExecuteControl("query track 30000"));
+        }
+        ASSERT_EQ("ok", m_sim->ExecuteControl("query alarms 360"));
+        QueryConditions c;
+        c.idNos = {idNo};
+        c.types = {14, 11, 64};
+        c.begin = At(13, 13, 0, 0);
+        c.end = At(13, 13, 59, 59);
+        const auto rows = Rows(m_sim->Query().BuildRows(BuildAlarmQueryRequest("s", false, c)));
+        ASSERT_EQ(360u, rows.size());
+        int parking = 0, drivingOthers = 0;
+        for (const auto& row : rows) {
+            uint8_t alarm[kAlarmInfoBytes];
+            WidenAlarmRow(row.data(), row.size(), alarm);
+            const uint16_t type = GetU16(alarm, 136);
+            const uint32_t speed = GetU32(alarm, 36) & 0x3FFF;
+            if (type == 11) {
+                drivingOthers += speed > 0;
+                continue;
+            }
+            ++parking;
+            EXPECT_EQ(0u, speed) << "type " << type << " at " << std::get<1>(TimeOfDay(GetU32(alarm, 132)));
+            if (!routeTracks)
+                continue;
+            const double longitude = static_cast<int32_t>(GetU32(alarm, 52)) / 1e6;
+            const double latitude = static_cast<int32_t>(GetU32(alarm, 56)) / 1e6;
+            const bool atStation = std::any_of(bus->route.begin(), bus->route.end(), [&](const auto& station) {
+                return std::abs(station.first - longitude) < 2e-6 && std::abs(station.second - latitude) < 2e-6;
+            });
+            EXPECT_TRUE(atStation) << longitude << "," << latitude;
+        }
+        EXPECT_EQ(240, parking);
+        EXPECT_GT(drivingOthers, 30) << "the bus drove in that hour";
+    }
 }
 
 TEST_F(SimHistory, AcknowledgedAlarmsAreWhatTheOperatorAcknowledged)
