@@ -7,6 +7,7 @@
 // Folder texts end in "/".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,19 @@ std::string GetAppDataFolder();
 // The client's data folder: GetAppDataFolder() + "ZUQClient/".
 std::string GetDataFolder();
 
-// Makes a text from a server, a device or the operator safe as one path
-// component: separators, control characters and reserved characters become
-// "_", and "." or ".." (or an empty text) become "_".
+// The longest name CleanPathComponent returns, in bytes: a caller may add
+// a stamp, a counter and an extension of up to 55 bytes and stay within the
+// file systems' 255-byte names.
+constexpr size_t kMaxPathComponentBytes = 200;
+
+// The one road from a text of outside (a server, a device, a file or the
+// operator: device, vehicle and channel names, plates, the server's file
+// names) to a folder or file name: the result is always exactly one path
+// component. Separators ("/" and "\"), control characters (C0, DEL and,
+// in UTF-8, C1) and the reserved characters :*?"<>| become "_"; the text is
+// cut to kMaxPathComponentBytes on a character boundary (a byte that starts
+// no UTF-8 character counts as one); a text that is empty or only dots
+// ("." and ".." among them) becomes "_". Chinese and spaces are kept.
 std::string CleanPathComponent(std::string_view name);
 
 // Creates every missing folder of the path up to its last separator (a "\"

@@ -1,5 +1,6 @@
 #include "converter/CConvertDlg.h"
 
+#include "base/AppFolders.h"
 #include "converter/CConvertApp.h"
 #include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -142,8 +143,10 @@ QString CConvertDlg::FormatDuration(int s)
 
 QString CConvertDlg::PickTarget(const QString& folder, const QString& source)
 {
-    // The name without its extension, whatever its length.
-    const QString base = QFileInfo(source).completeBaseName();
+    // The name without its extension, whatever its length, made one
+    // path component of a bounded length: the "_<n>.avi" after it and the
+    // writer's hidden temporary name around it stay within a file name.
+    const QString base = QString::fromStdString(CleanPathComponent(QFileInfo(source).completeBaseName().toStdString()));
     QString target = folder + base + QStringLiteral(".avi");
     for (int n = 1; QFileInfo::exists(target); ++n)
         target = folder + base + QStringLiteral("_%1.avi").arg(n);

@@ -47,15 +47,27 @@ SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFo
     snprintf(day, sizeof(day), "%04d-%02d-%02d/", time.wYear % 10000, time.wMonth % 100, time.wDay % 100);
     SnapshotName result;
     if (device)
-        result.folder = captureFolder + device->GetName() + "(" + device->GetIdno() + ")/" + day;
+        result.folder =
+            captureFolder + CleanPathComponent(device->GetName() + "(" + device->GetIdno() + ")") + "/" + day;
     else
         result.folder = captureFolder + std::to_string(deviceId) + "/" + day;
+    // The channel's name is cleaned alone, so the stamp and the extension
+    // after it stay whole (a device the model lacks has none).
     const std::string channelName = device ? device->GetChannelName(channel) : std::string();
     char stamp[32];
     snprintf(stamp, sizeof(stamp), "-%04d%02d%02d-%02d%02d%02d", time.wYear % 10000, time.wMonth % 100, time.wDay % 100,
              time.wHour % 100, time.wMinute % 100, time.wSecond % 100);
-    result.file = result.folder + channelName + stamp + (downloaded ? ".JPG" : ".BMP");
+    result.file = result.folder + (channelName.empty() ? std::string() : CleanPathComponent(channelName)) + stamp +
+                  (downloaded ? ".JPG" : ".BMP");
     return result;
+}
+
+std::string MakeSnapshotSaveName(const std::string& deviceName, const std::string& channelName, const SYSTEMTIME& time)
+{
+    char stamp[48];
+    snprintf(stamp, sizeof(stamp), "___%04d-%02d-%02d %02d-%02d-%02d.jpg", time.wYear % 10000, time.wMonth % 100,
+             time.wDay % 100, time.wHour % 100, time.wMinute % 100, time.wSecond % 100);
+    return CleanPathComponent(deviceName + "_" + channelName) + stamp;
 }
 
 std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const std::string& captureFolder,

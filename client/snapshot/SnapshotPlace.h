@@ -1,7 +1,9 @@
 // Where a snapshot is kept and how its folder is shown: the capture
 // folder's tree "<device name>(<ID-number>)/<date>/" (or "<device id>/<date>/"
 // for a device the model lacks), the file "<channel name>-<date>-<time>"
-// with ".JPG" for a device's picture and ".BMP" for a cell's capture.
+// with ".JPG" for a device's picture and ".BMP" for a cell's capture. The
+// names come from the server: each goes through CleanPathComponent, so a
+// snapshot never leaves the capture folder's tree.
 // User-interface thread.
 #pragma once
 
@@ -22,6 +24,10 @@ struct SnapshotName {
 // from the device model when it holds the device.
 SnapshotName MakeSnapshotName(CVMgrDevice& devices, const std::string& captureFolder, int deviceId, int channel,
                               bool downloaded, const SYSTEMTIME& time);
+
+// The name a device's picture is offered under by Save as:
+// "<device name>_<channel name>___<date> <time>.jpg", the names cleaned.
+std::string MakeSnapshotSaveName(const std::string& deviceName, const std::string& channelName, const SYSTEMTIME& time);
 
 // Moves source into the place (making the folder); a name that exists
 // already (a second picture within the second) gets "_2", "_3", ... before

@@ -288,4 +288,52 @@ TEST(AppFoldersTest, DataFolderFollowsXdgAndNamesAreCleaned)
     EXPECT_EQ(CleanPathComponent("粤B12345"), "粤B12345");
 }
 
+// Whatever a server or a device names a vehicle, channel or file, the
+// cleaned name is one component of at most kMaxPathComponentBytes, cut
+// between characters; Chinese and spaces stay.
+TEST(AppFoldersTest, HostileNamesBecomeOneBoundedComponent)
+{
+    std::string chinese300;
+    for (int i = 0; i < 300; ++i)
+        chinese300 += "车";
+    std::string chinese66;
+    for (int i = 0; i < 66; ++i)
+        chinese66 += "车";
+    struct Case {
+        std::string name;
+        std::string clean;
+    } cases[] = {
+        {"../../escape", ".._.._escape"},
+        {"A/B 2", "A_B 2"},
+        {"a\\b", "a_b"},
+        {".", "_"},
+        {"..", "_"},
+        {"...", "_"},
+        {"", "_"},
+        {std::string(300, '.'), "_"},
+        {std::string("a\x01"
+                     "b\x1f\x7f",
+                     5),
+         "a_b__"},
+        {std::string("\0x", 2), "_x"},
+        {"\xC2\x85line\xC2\x9F", "_line_"}, // C1 controls
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},   // the first character past them stays
+        {"粤B 12345 车队", "粤B 12345 车队"},
+        {std::string(300, 'x'), std::string(200, 'x')},
+        {chinese300, chinese66},                               // 198 bytes: a fourth byte would split one
+        {std::string(199, 'x') + "车", std::string(199, 'x')}, // never half a character
+        {std::string(198, 'x') + "😀", std::string(198, 'x')},  // nor a third of a four-byte one
+        {"\xFF\xFEraw", "\xFF\xFEraw"},                        // another code page's bytes stay
+    };
+    for (const Case& c : cases) {
+        const std::string clean = CleanPathComponent(c.name);
+        EXPECT_EQ(clean, c.clean) << c.name;
+        EXPECT_FALSE(clean.empty());
+        EXPECT_LE(clean.size(), kMaxPathComponentBytes);
+        EXPECT_EQ(clean.find('/'), std::string::npos) << clean;
+        EXPECT_NE(clean, ".");
+        EXPECT_NE(clean, "..");
+    }
+}
+
 } // namespace

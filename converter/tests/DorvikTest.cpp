@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -143,6 +144,27 @@ TEST(DorvikNames, DurationAndTargets)
     EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/CH01_20260101080000_20260101081000_N.zrec"),
               folder + "CH01_20260101080000_20260101081000_N.avi");
     EXPECT_EQ(CConvertDlg::PickTarget(folder, "/x/noext"), folder + "noext.avi");
+    // A recording's name came from a server or a device: the target is one
+    // file of the output folder, its name within the file system's bound
+    // with room for the writer's temporary name.
+    struct Hostile {
+        QString source;
+        QString name;
+    } hostile[] = {
+        {"/x/../../y.264", "y.avi"},
+        {"/x/a\\b.264", "a_b.avi"},
+        {"/x/..264", "_.avi"},
+        {"/x/.264", "_.avi"},
+        {QString::fromUtf8("/x/ctl\x01\x1f\x7f.264"), "ctl___.avi"},
+        {"/x/" + QString(300, 'n') + ".264", QString(200, 'n') + ".avi"},
+        {QString::fromUtf8("/x/") + QString(300, QChar(0x8F66)) + ".zrec", QString(66, QChar(0x8F66)) + ".avi"},
+    };
+    for (const Hostile& h : hostile) {
+        const QString target = CConvertDlg::PickTarget(folder, h.source);
+        EXPECT_EQ(target, folder + h.name) << h.source.toStdString();
+        EXPECT_EQ(QFileInfo(target).absolutePath() + "/", folder) << target.toStdString();
+        EXPECT_LE(QFileInfo(target).fileName().toUtf8().size() + 8, 255) << target.toStdString();
+    }
     fs::remove_all(dir);
 }
 

@@ -193,6 +193,41 @@ TEST_F(RecChanTest, DayFolderOfARoot)
     EXPECT_EQ(manager->MakeDayFolder(-1, date, "1001"), "");
 }
 
+// The device's ID number names its folder and comes from the server:
+// whatever it holds, each record file lands in "<root>/ZUQ_MEDIA/RECORD/
+// <day>/<one folder>/<file>" and nothing is made beside the roots.
+TEST_F(RecChanTest, HostileDeviceNamesKeepTheRecordsInTheirDayFolder)
+{
+    const std::string hostile[] = {
+        "../../x", "a/b", "..", ".", "a\\..\\..", "/abs", "ctl\x01\x1f\x7f", std::string(300, 'n'),
+    };
+    int channel = 0;
+    for (const std::string& name : hostile) {
+        CRecChan chan(name.c_str(), channel++, 0, 0);
+        chan.AddRef();
+        Feed(chan, kKey, 1000000);
+        Flush(chan);
+        ASSERT_TRUE(chan.HasFile()) << name;
+        char path[260];
+        chan.GetFileName(path);
+        const std::string file = path;
+        const std::string day = (m_base / "a").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/";
+        ASSERT_EQ(file.compare(0, day.size(), day), 0) << file;
+        const fs::path below(file.substr(day.size()));
+        EXPECT_EQ(std::distance(below.begin(), below.end()), 2) << file;
+        for (const fs::path& part : below)
+            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << file;
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(m_base))
+        made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"a", "b"}));
+    for (const fs::path& file : Files())
+        EXPECT_EQ(file.string().compare(0, (m_base / "a").string().size(), (m_base / "a").string()), 0) << file;
+}
+
 TEST_F(RecChanTest, TimestampsNeverGoBack)
 {
     CRecChan chan("1001", 1, 0, 0);

@@ -213,15 +213,21 @@ std::string GetFileKindText(int kind)
 
 std::string GetFileNameFromPath(const std::string& path)
 {
-    size_t cut = path.rfind('\\');
-    if (cut == std::string::npos)
-        cut = path.rfind('/');
+    const size_t cut = path.find_last_of("\\/");
     std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     for (char& c : name) {
-        if (c == '\\' || c == ':')
+        if (c == ':')
             c = '-';
     }
-    return name;
+    // The players tell a file's kind by its extension: a name too long
+    // keeps it.
+    constexpr size_t kMaxExtensionBytes = 16;
+    const size_t dot = name.rfind('.');
+    if (name.size() > kMaxPathComponentBytes && dot != std::string::npos && dot > 0 &&
+        name.size() - dot <= kMaxExtensionBytes)
+        return CleanPathComponent(std::string_view(name).substr(0, dot)) +
+               CleanPathComponent(std::string_view(name).substr(dot));
+    return CleanPathComponent(name);
 }
 
 int GetFileSizeByPath(const std::string& path, uint64_t* size)

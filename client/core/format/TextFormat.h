@@ -72,8 +72,10 @@ std::string GetCtrlCmdText(int command);
 std::string GetFileKindText(int kind);
 
 // ---- Files and folders -----------------------------------------------------------
-// The last component of a Windows or POSIX path with every "\" and ":"
-// left in it turned into "-".
+// The local name of a file a server names by its path: the text after the
+// last "\" or "/", each ":" turned into "-", made one path component by
+// CleanPathComponent (no "..", no separator, at most its bound); a name cut
+// to the bound keeps an extension of up to 16 bytes after it.
 std::string GetFileNameFromPath(const std::string& path);
 // Sets size to 0; 0 when the file's status cannot be read; else 1, with the
 // length when the file opens.

@@ -83,6 +83,44 @@ TEST_F(ExportTest, TheDefaultNameCarriesTitleAndTime)
     EXPECT_TRUE(picker.filter.startsWith(LangText(kExportTextFilter)));
 }
 
+// A title names the default file: whatever it holds, the picker is offered
+// one file of its start folder, within the file system's 255-byte names.
+TEST_F(ExportTest, HostileTitlesOfferOneFileOfTheStartFolder)
+{
+    CFakeClock clock;
+    CScopedClock scopedClock(&clock);
+    struct Picker : CRecordingMessageBoxes {
+        QString offered;
+        QString SaveFileName(QWidget*, const QString&, const QString& path, const QString&) override
+        {
+            offered = path;
+            return {};
+        }
+    } picker;
+    CScopedMessageBoxService scopedPicker(&picker);
+    QString path;
+    CExportData().ChooseFile(path, "T");
+    const QString start = QFileInfo(picker.offered).absolutePath();
+    const QString hostile[] = {
+        "../../x",
+        "a/b",
+        "..",
+        ".",
+        "a\\b",
+        QString::fromUtf8("ctl\x01\x1f\x7f"),
+        QString(300, 'n'),
+        QString(300, QChar(0x8F66)),
+    };
+    for (const QString& title : hostile) {
+        CExportData().ChooseFile(path, title);
+        const QFileInfo offered(picker.offered);
+        EXPECT_EQ(offered.absolutePath(), start) << picker.offered.toStdString();
+        EXPECT_FALSE(offered.fileName().contains('/')) << picker.offered.toStdString();
+        EXPECT_TRUE(offered.fileName().endsWith(".xlsx")) << picker.offered.toStdString();
+        EXPECT_LE(offered.fileName().toUtf8().size(), 255) << picker.offered.toStdString();
+    }
+}
+
 // The picker opens in the folder of the last export, kept in the settings
 // file; before any export, or once that folder has gone, in the user's
 // documents folder (the home folder without one); never in the folder the

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -390,6 +391,54 @@ TEST_F(PanelFixture, QueueStates)
     EXPECT_TRUE(std::filesystem::exists(running));
     EXPECT_EQ(2, panel->RunningDownloadRow());
     EXPECT_EQ(1, panel->DownloadItem(2)->state);
+}
+
+// The server names the files and the vehicles (and an operator allowed
+// to edit vehicle information names them too): whatever the names hold,
+// every download lands in the chosen folder's tree,
+// "<device>(<ID>)/<date>/<kind>/<file>", and nothing is made beside it.
+TEST_F(PanelFixture, HostileNamesKeepEveryDownloadInTheChosenFolder)
+{
+    namespace fs = std::filesystem;
+    CVMgrDevice::GetInstance()->AddDevice(MakeDevice(8, "../../escape", "20002", 1, 1, 2));
+    CVMgrDevice::GetInstance()->AddDevice(MakeDevice(9, "A/B 2", "..", 1, 1, 2));
+    const std::string hostile[] = {
+        "../../x",
+        "a/b",
+        "..",
+        ".",
+        "C:\\rec\\..",
+        "a\\b/../../y",
+        "/mnt/ctl\x01\x1f\x7f.264",
+        "/mnt/",
+        std::string(300, 'n'),
+    };
+    const char* idnos[] = {"10001", "20002", "..", "../../z"};
+    std::vector<_IDNRecFileInfo> entries;
+    for (size_t i = 0; i < std::size(hostile); ++i) {
+        _IDNRecFileInfo e = Entry(hostile[i], static_cast<uint32_t>(i + 1));
+        strcpy(e.idNo, idnos[i % std::size(idnos)]);
+        entries.push_back(e);
+    }
+    ListAndSelect(*this, entries);
+    panel->OnDownload();
+    ASSERT_EQ(static_cast<int>(std::size(hostile)), panel->Downloads()->topLevelItemCount());
+    const std::string chosen = fs::canonical(folder).string() + "/";
+    for (int row = 0; row < panel->Downloads()->topLevelItemCount(); ++row) {
+        const std::string target = panel->DownloadItem(row)->target;
+        ASSERT_EQ(target.compare(0, folder.size(), folder), 0) << target;
+        const fs::path below(target.substr(folder.size()));
+        EXPECT_EQ(std::distance(below.begin(), below.end()), 4) << target;
+        for (const fs::path& part : below)
+            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << target;
+        EXPECT_TRUE(fs::is_directory(fs::path(target).parent_path())) << target;
+        EXPECT_EQ(fs::weakly_canonical(target).string().compare(0, chosen.size(), chosen), 0) << target;
+    }
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(folder))
+        made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{".._.._escape(20002)", ".._.._z", "A_B 2(..)", "Bus 7(10001)"}));
 }
 
 TEST_F(PanelFixture, AStartRefusedFailsTheRowAndGoesOn)

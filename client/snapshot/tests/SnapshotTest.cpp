@@ -36,6 +36,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -235,6 +236,65 @@ TEST_F(SnapshotTest, FitKeepsTheRatio)
     EXPECT_EQ(CDlgSnapshot::FitPicture(2.0, 400, 300), QSize(400, 200)); // wider: the whole width
     EXPECT_EQ(CDlgSnapshot::FitPicture(0.5, 400, 300), QSize(150, 300)); // taller: the whole height
     EXPECT_EQ(CDlgSnapshot::FitPicture(704.0 / 576, 501, 301), QSize(366, 300));
+}
+
+// Device, vehicle and channel names come from the server (or an operator
+// allowed to edit vehicle information): whatever they hold, a snapshot
+// lands two folders below the capture folder ("<device>(<ID>)/<date>/"),
+// and Save as offers a bare file name.
+TEST_F(SnapshotTest, HostileNamesKeepTheSnapshotInTheCaptureFolder)
+{
+    namespace fs = std::filesystem;
+    const SYSTEMTIME t = Time(2026, 12, 15, 8, 7, 6);
+    // Two levels down, so a name that climbs out still lands inside the
+    // test's temporary folder.
+    const std::string capture = Capture() + "shots/deep/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(capture)));
+    const std::string hostile[] = {
+        "../../escape",        "a/b", "..", ".", "A/B 2", "..\\..\\w", "/abs", std::string("ctl\x01\n\x1f\x7f", 7),
+        std::string(300, 'n'),
+    };
+    int id = 100;
+    for (const std::string& name : hostile) {
+        // The name as the device's name, its ID number and its channel's name.
+        _tagDeviceInfo info = MakeDevice(id, name, name, -1, 1, 1);
+        memcpy(reinterpret_cast<char*>(&info) + rec::kDevChnNames, name.data(),
+               std::min<size_t>(name.size(), rec::kTextBytes - 1));
+        Devices().AddDevice(info);
+        const QString source = m_capture.filePath("hostile.jpg");
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JP");
+        file.close();
+        const std::string placed = PlaceSnapshot(Devices(), source.toStdString(), capture, id, 0, true, t);
+        ASSERT_FALSE(placed.empty()) << name;
+        ASSERT_EQ(placed.compare(0, capture.size(), capture), 0) << placed;
+        const fs::path below = fs::path(placed.substr(capture.size()));
+        EXPECT_EQ(std::distance(below.begin(), below.end()), 3) << placed;
+        for (const fs::path& part : below)
+            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << placed;
+        const std::string canonical = fs::canonical(placed).string();
+        EXPECT_EQ(
+            canonical.compare(0, fs::canonical(capture).string().size() + 1, fs::canonical(capture).string() + "/"), 0)
+            << canonical;
+        EXPECT_EQ(ReadAll(placed), (std::vector<uint8_t>{'J', 'P'}));
+        ++id;
+    }
+    // Nothing was made beside the capture folder.
+    EXPECT_EQ(QDir(m_capture.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"shots"});
+    EXPECT_EQ(QDir(m_capture.filePath("shots")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"deep"});
+
+    // Save as offers one bare name, however long and whatever it holds.
+    for (const std::string& name : hostile) {
+        for (const std::string& longer : {name, name + std::string(300, 'x')}) {
+            const std::string offered = MakeSnapshotSaveName(longer, longer, t);
+            EXPECT_EQ(offered.find('/'), std::string::npos) << offered;
+            EXPECT_LE(offered.size(), 255u) << offered;
+            EXPECT_EQ(offered.compare(offered.size() - 26, 26, "___2026-12-15 08-07-06.jpg"), 0) << offered;
+        }
+    }
+    EXPECT_EQ(MakeSnapshotSaveName("Bus 7", "CH1", t), "Bus 7_CH1___2026-12-15 08-07-06.jpg");
 }
 
 class SnapshotServerTest : public SnapshotTest {
@@ -477,6 +537,29 @@ protected:
     std::vector<std::string> m_started;
     std::vector<CFakeDownFile*> m_workers; // owned by the dialog
 };
+
+// The server names the pictures it finds: whatever a name holds, the
+// picture's local place is a file three folders below the download folder
+// ("<device>(<ID>)/<date>/Image/<file>").
+TEST_F(PicPreviewTest, HostilePictureNamesStayInTheDownloadFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string downloads = theApp.GetDownloadPath();
+    const std::string hostile[] = {
+        "../../x", "a/b", "..", ".", "C:\\pic\\..", "a\\b/../../y", "/pic/ctl\x01\x1f\x7f.jpg", std::string(300, 'p'),
+    };
+    for (const std::string& name : hostile) {
+        _IDNRecFileInfo record = m_rows[0];
+        memset(record.path, 0, sizeof(record.path));
+        memcpy(record.path, name.data(), std::min(name.size(), sizeof(record.path) - 1));
+        const std::string local = CDlgPicPreview::LocalPath(*m_lookup, record);
+        ASSERT_EQ(local.compare(0, downloads.size(), downloads), 0) << local;
+        const fs::path below(local.substr(downloads.size()));
+        EXPECT_EQ(std::distance(below.begin(), below.end()), 4) << local;
+        for (const fs::path& part : below)
+            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << local;
+    }
+}
 
 TEST_F(PicPreviewTest, NavigationWrapsAndGoClamps)
 {

@@ -112,23 +112,24 @@ void CDlgSnapshot::OnSaveAs()
 {
     if (m_shownPath.empty())
         return;
-    char name[512];
+    std::string name;
     QString filter;
     if (m_download) {
         SYSTEMTIME now{};
         GetLocalTime(&now);
         CVDvsDevice* device = m_model.devices.FindDevice(m_deviceId);
-        snprintf(name, sizeof(name), "%s_%s___%04d-%02d-%02d %02d-%02d-%02d.jpg",
-                 device ? device->GetName().c_str() : "", device ? device->GetChannelName(m_channel).c_str() : "",
-                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+        name = MakeSnapshotSaveName(device ? device->GetName() : std::string(),
+                                    device ? device->GetChannelName(m_channel) : std::string(), now);
         filter = QStringLiteral("JPEG(*.jpg)");
     } else {
         const SYSTEMTIME& t = m_captureTime;
-        snprintf(name, sizeof(name), "%04d-%02d-%02d %02d-%02d-%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+        char text[64];
+        snprintf(text, sizeof(text), "%04d-%02d-%02d %02d-%02d-%02d.bmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                  t.wSecond);
+        name = text;
         filter = QStringLiteral("BMP(*.bmp)");
     }
-    const QString target = GetMessageBoxService().SaveFileName(this, QString(), QString::fromUtf8(name), filter);
+    const QString target = GetMessageBoxService().SaveFileName(this, QString(), QString::fromStdString(name), filter);
     if (target.isEmpty())
         return;
     QFile::remove(target);

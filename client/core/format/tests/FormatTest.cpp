@@ -139,6 +139,30 @@ TEST_F(FormatTest, FileNamesAndFolders)
     EXPECT_EQ(GetFileNameFromPath("C:\\a\\b:c.avi"), "b-c.avi");
     EXPECT_EQ(GetFileNameFromPath("/x/y/z.264"), "z.264");
     EXPECT_EQ(GetFileNameFromPath("plain:name"), "plain-name");
+    // A server's file name becomes one component, whatever it holds.
+    const std::string longName = std::string(300, 'v') + ".264";
+    struct Case {
+        std::string path;
+        std::string name;
+    } hostile[] = {
+        {"../../x", "x"},
+        {"a/b", "b"},
+        {"C:\\rec\\..", "_"},
+        {"/mnt/.", "_"},
+        {"/mnt/", "_"},
+        {"a\\b/../../x", "x"}, // a "/" after the last "\\" is a separator too
+        {"a\\..", "_"},
+        {"/mnt/ctl\x01\x1f\x7f.avi", "ctl___.avi"},
+        {longName, std::string(200, 'v') + ".264"}, // cut, with its extension kept
+        {std::string(300, 'w'), std::string(200, 'w')},
+        {"/录像/粤B 123.264", "粤B 123.264"},
+    };
+    for (const Case& c : hostile) {
+        const std::string name = GetFileNameFromPath(c.path);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << name;
+        EXPECT_TRUE(name != "." && name != ".." && !name.empty() && name.size() <= 255) << name;
+    }
 
     std::string base = s_folder + "/capture";
     uint64_t size = 99;
