@@ -91,6 +91,12 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
             return Refuse(kExcelUnreadable);
         m_xml.addData(QByteArray(pending.data(), qsizetype(pending.size())));
         pending.clear();
+        // The stream reader reports the document's end as soon as the
+        // root's end is all it has; what follows it (blanks, a comment, or
+        // something that makes the part malformed) is judged again with
+        // the bytes that come after, so the verdict does not depend on
+        // where a piece ends.
+        m_done = false;
     }
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
@@ -116,6 +122,9 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
     }
     if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         return Refuse(kExcelUnreadable);
+    // The part is whole: it is read only when its root ended and nothing
+    // but what may follow a root (blanks, comments, instructions) came
+    // after it.
     if (last && !m_done)
         return Refuse(kExcelUnreadable);
     return true;

@@ -26,7 +26,10 @@ public:
     CXlsxPartReader(const ExcelStrings& strings, ExcelSheetData* sheet);
 
     // The next piece of the part: takes (erases) pending; last when the
-    // part is whole. False once the part is refused.
+    // part is whole (pending may then be empty). False once the part is
+    // refused. The verdict is the same however the part is cut in pieces:
+    // after the root's end only blanks, comments and processing
+    // instructions may follow.
     bool Take(std::string& pending, bool last);
 
     // 0 when the part was read whole, kExcelTooMuch when it is beyond an
@@ -61,7 +64,7 @@ private:
     const ExcelImportBounds m_bounds;
     QXmlStreamReader m_xml;
     int m_result = 0;
-    bool m_done = false;
+    bool m_done = false; // the root ended, and nothing taken since spoils it
 
     // Where Scan is in the bytes: in text, a tag (and in a quoted value of
     // it), a comment, a CDATA section or a processing instruction.

@@ -28,6 +28,7 @@ std::unordered_map<int, std::vector<CVDevGroup*>> ChildrenIndex(const CDevGroupT
 void CDevGroupTree::Make(const Table& table)
 {
     m_children.clear();
+    m_shown.clear();
     m_facts = Facts{};
     m_facts.groups = table.size();
     if (table.size() > kMaxGroups) {
@@ -49,11 +50,14 @@ void CDevGroupTree::Make(const Table& table)
                 continue;
             if (depth > kMaxDepth) {
                 m_children.clear();
+                m_shown.clear();
                 m_facts.refusal = kTooDeep;
                 return;
             }
-            for (CVDevGroup* child : children->second)
+            for (CVDevGroup* child : children->second) {
                 next.push_back(child->GetId());
+                m_shown.insert(child->GetId());
+            }
             shown += children->second.size();
             m_children.emplace(parent, std::move(children->second));
         }

@@ -5,7 +5,8 @@
 // - a group is shown only when a chain of known parents leads from it to
 //   the root; a group in a cycle of parents, below an unknown group, its
 //   own parent or with the root's id (-1, which only the root stands for)
-//   is left out, and counted;
+//   is left out, and counted; its devices are shown below the root, as are
+//   those of a group the table does not have (no vehicle leaves the tree);
 // - a table of more groups or deeper than a tree can show is refused
 //   whole: the tree then shows no group and every device below the root
 //   (the operator still finds every vehicle, and is told why).
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CVDevGroup;
@@ -54,6 +56,9 @@ public:
     const Facts& GetFacts() const { return m_facts; }
     // No group shown: every device goes below the root.
     bool Flat() const { return m_facts.refusal != kNotRefused; }
+    // Whether the tree shows the group (a device of a group it does not
+    // show goes below the root).
+    bool Shows(int groupId) const { return m_shown.count(groupId) != 0; }
 
     // A group's ancestors (its parent first, up to an unknown id or one met
     // before) and descendants (children first), found through an index of
@@ -64,5 +69,6 @@ public:
 
 private:
     ByParent m_children;
+    std::unordered_set<int> m_shown;
     Facts m_facts;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -32,8 +33,8 @@ void PrefetchDevice(const CVDvsDevice* device)
 
 CDevTreeBuild::CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online,
                              const CDevModelSettings& settings)
-    : m_groupsByParent(groups.Children()), m_flat(groups.Flat()), m_devices(devices), m_online(std::move(online)),
-      m_settings(settings)
+    : m_groups(groups), m_groupsByParent(groups.Children()), m_flat(groups.Flat()), m_devices(devices),
+      m_online(std::move(online)), m_settings(settings)
 {
 }
 
@@ -108,6 +109,8 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
         ranges.clear();
         ranges[CDevGroupTree::kRootId].second = static_cast<uint32_t>(all.size());
         groupOf.assign(all.size(), CDevGroupTree::kRootId);
+    } else {
+        ShowUnplacedBelowRoot(plan);
     }
     uint32_t at = 0;
     for (auto& [group, range] : ranges) {
@@ -118,6 +121,32 @@ void CDevTreeBuild::ReadDevices(CDevTreePlan* plan)
     plan->m_byGroup.resize(all.size());
     for (uint32_t i = 0; i < all.size(); ++i)
         plan->m_byGroup[ranges[groupOf[i]].second++] = i;
+}
+
+// The devices of a group the tree does not show (left out of the table's
+// tree, or not in the table) go below the root with those of no group, so
+// every vehicle has its row and the root counts the fleet. Decided per
+// group, not per device: the devices are walked again only when a group
+// is not shown.
+void CDevTreeBuild::ShowUnplacedBelowRoot(CDevTreePlan* plan)
+{
+    auto& ranges = plan->m_groupRange;
+    std::unordered_set<int> unplaced;
+    uint32_t count = 0;
+    for (const auto& [group, range] : ranges) {
+        if (group != CDevGroupTree::kRootId && !m_groups.Shows(group)) {
+            unplaced.insert(group);
+            count += range.second;
+        }
+    }
+    if (unplaced.empty())
+        return;
+    for (const int group : unplaced)
+        ranges.erase(group);
+    ranges[CDevGroupTree::kRootId].second += count;
+    for (int& group : plan->m_groupOf)
+        if (unplaced.count(group))
+            group = CDevGroupTree::kRootId;
 }
 
 inline void CDevTreeBuild::AddDeviceRow(CDevTreePlan* plan, uint32_t device, const DevTreeSortPlace& place)

@@ -39,8 +39,9 @@ public:
     CDevTreeBuild(const CDevGroupTree& groups, const std::vector<CVDvsDevice*>& devices, OnlineQuery online,
                   const CDevModelSettings& settings);
     // The plan of the tree: the root, below it the groups whose parent is -1
-    // and the devices of group -1, and below each group its own (with a
-    // flat group tree: every device below the root, no group).
+    // and the devices of group -1 and of every group not shown, and below
+    // each shown group its own (with a flat group tree: every device below
+    // the root, no group).
     void MakePlan(CDevTreePlan* plan, const std::string& rootText, bool expand);
 
     // Makes the items of a plan in tree (after DeleteAllItems and
@@ -68,6 +69,8 @@ private:
         size_t at;
     };
     void ReadDevices(CDevTreePlan* plan);
+    // The devices of the groups not shown are put with the root's.
+    void ShowUnplacedBelowRoot(CDevTreePlan* plan);
     // The rows below the root, depth first.
     void PlanRows(CDevTreePlan* plan);
     // Opens a parent: its children in tree order, with their sort places
@@ -77,6 +80,7 @@ private:
     // A device's row (device: the index of its facts) after the last.
     void AddDeviceRow(CDevTreePlan* plan, uint32_t device, const DevTreeSortPlace& place);
 
+    const CDevGroupTree& m_groups;
     const CDevGroupTree::ByParent& m_groupsByParent;
     const bool m_flat;
     const std::vector<CVDvsDevice*>& m_devices;

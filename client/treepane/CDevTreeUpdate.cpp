@@ -200,21 +200,13 @@ void CDevTreeUpdate::PlaceDevice(CVDvsDevice& device)
         // A second item of the same id (none in a tree this pane built) leaves.
         RemoveStaleDevicesBelow(int64_t{id} + 1);
     }
-    QTreeWidgetItem* parent = nullptr;
-    if (device.GetGroupId() == CDevGroupTree::kRootId || m_flat)
-        parent = m_root;
-    else if (const auto group = m_groups.find(device.GetGroupId()); group != m_groups.end())
-        parent = group->second;
-    if (!parent) {
-        // Its group is not shown: neither is the device.
-        if (item) {
-            Leaving(item);
-            if (m_index->Find(id) == item)
-                m_index->Forget(id);
-            delete item;
-        }
-        return;
-    }
+    // Below its group's item, or below the root when the tree shows no such
+    // group (a refused table, a group left out of it or not in it), as a
+    // build places it.
+    QTreeWidgetItem* parent = m_root;
+    if (!m_flat)
+        if (const auto group = m_groups.find(device.GetGroupId()); group != m_groups.end())
+            parent = group->second;
     const std::string text = m_deviceText(device);
     const bool online = device.GetOnline() != 0;
     const int image = online ? devimg::kDeviceOnline : devimg::kDeviceOffline;

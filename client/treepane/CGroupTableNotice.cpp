@@ -28,6 +28,6 @@ std::string CGroupTableNotice::Next(const CDevGroupTree::Facts& facts, bool* war
         return {};
     return FormatLangText(66032,
                           "%d groups of the server's group table are left out of the tree (a loop of parents, an "
-                          "unknown parent or the root's id -1); their vehicles are not shown.",
+                          "unknown parent or the root's id -1); their vehicles are shown below the root.",
                           static_cast<int>(facts.leftOut));
 }

@@ -684,7 +684,7 @@ TEST_F(DeviceTreeTest, BuildsGroupsDevicesAndChannels)
     m_model->MergeFrom(list.model);
     m_model->BuildTree(&m_tree, "All", true);
 
-    EXPECT_EQ(RootChildren(), (std::vector<std::string>{"g10", "d2"}));
+    EXPECT_EQ(RootChildren(), (std::vector<std::string>{"g10", "lost", "d2"}));
     DevTreeItem root = m_tree.GetRootItem();
     EXPECT_EQ(m_tree.Selected(), root);
     DevTreeItem g10 = m_model->FindGroupItem(&m_tree, 10);
@@ -698,14 +698,16 @@ TEST_F(DeviceTreeTest, BuildsGroupsDevicesAndChannels)
     DevTreeItem ch = m_tree.GetChildItem(d1);
     EXPECT_TRUE(CVMgrDevice::IsChannelItem(&m_tree, ch));
     EXPECT_EQ(m_tree.GetItemImage(ch), devimg::kChannelIdle);
-    EXPECT_EQ(m_model->FindDeviceItem(&m_tree, 3), nullptr) << "a device of an unknown group is not shown";
+    DevTreeItem lost = m_model->FindDeviceItem(&m_tree, 3);
+    ASSERT_NE(lost, nullptr) << "a device of an unknown group is shown";
+    EXPECT_EQ(m_tree.GetParentItem(lost), root) << "below the root";
     EXPECT_EQ(m_model->FindGroupItem(&m_tree, 12), nullptr);
 
     m_model->UpdateGroupCounts(&m_tree);
-    EXPECT_EQ(m_tree.GetItemText(root), "All(1/2)");
+    EXPECT_EQ(m_tree.GetItemText(root), "All(2/3)");
     EXPECT_EQ(m_tree.GetItemText(g10), "g10(1/1)");
     m_model->UpdateGroupCounts(&m_tree);
-    EXPECT_EQ(m_tree.GetItemText(root), "All(1/2)") << "the old count is replaced";
+    EXPECT_EQ(m_tree.GetItemText(root), "All(2/3)") << "the old count is replaced";
 }
 
 TEST_F(DeviceTreeTest, SortModesAreStableAndConsistent)

@@ -1,8 +1,9 @@
 // The groups a device tree shows from a group table as a server may send
 // it (cycles, unknown parents, a group that is its own parent or has the
 // root's id, chains deeper than a tree shows, more groups than it shows):
-// the plan's rows, what the build leaves out and what it refuses, the tree
-// a view gets from the plan, and a group's family in such tables.
+// the plan's rows, what the build leaves out (the devices of a group left
+// out stay in the tree, below the root) and what it refuses, the tree a
+// view gets from the plan, and a group's family in such tables.
 #include "client/model/CDevGroupTree.h"
 #include "client/model/CDevTreePlan.h"
 #include "client/model/CVMgrDevice.h"
@@ -87,11 +88,17 @@ TEST_F(GroupTreeTest, GroupsOutsideTheTreeAreLeftOutAndCounted)
     const Case cases[] = {
         {"a cycle through the root's id", {{{1, -1}, {2, 1}, {-1, 2}}, {{100, 2}, {101, -1}}}, "g1(g2(d100)) d101", 1},
         {"the root's id, its own parent", {{{-1, -1}, {1, -1}}, {{100, -1}}}, "g1 d100", 1},
-        {"a cycle apart from the root", {{{1, -1}, {5, 6}, {6, 5}}, {{100, 5}, {101, 1}}}, "g1(d101)", 2},
-        {"an unknown parent", {{{1, -1}, {7, 42}, {8, 7}}, {{100, 8}}}, "g1", 2},
-        {"its own parent", {{{1, -1}, {3, 3}}, {{100, 3}}}, "g1", 1},
+        {"a cycle apart from the root", {{{1, -1}, {5, 6}, {6, 5}}, {{100, 5}, {101, 1}}}, "g1(d101) d100", 2},
+        {"an unknown parent", {{{1, -1}, {7, 42}, {8, 7}}, {{100, 8}}}, "g1 d100", 2},
+        {"its own parent", {{{1, -1}, {3, 3}}, {{100, 3}}}, "g1 d100", 1},
         {"a cycle below a shown group", {{{1, -1}, {2, 1}, {3, 4}, {4, 3}}, {}}, "g1(g2)", 2},
         {"every group shown", {{{2, -1}, {1, 2}, {3, 1}}, {{100, 3}}}, "g2(g1(g3(d100)))", 0},
+        {"a cycle of ordinary ids",
+         {{{1, -1}, {2, 5}, {3, 2}, {4, 3}, {5, 4}},
+          {{101, 1}, {102, 1}, {103, 1}, {104, 1}, {105, 1}, {106, 2}, {107, 3}, {108, 4}, {109, 5}, {110, 2}}},
+         "g1(d101 d102 d103 d104 d105) d106 d107 d108 d109 d110",
+         4},
+        {"a group the table does not have", {{{1, -1}}, {{100, 9}, {101, 1}}}, "g1(d101) d100", 0},
     };
     for (const Case& c : cases) {
         Fill(&m_model, c.table);
@@ -101,11 +108,17 @@ TEST_F(GroupTreeTest, GroupsOutsideTheTreeAreLeftOutAndCounted)
         EXPECT_EQ(facts.leftOut, c.leftOut) << c.what;
         EXPECT_EQ(facts.refusal, CDevGroupTree::kNotRefused) << c.what;
         EXPECT_EQ(facts.groups, c.table.groups.size()) << c.what;
-        // The view's tree is the plan's, the root's item data 0.
+        // The view's tree is the plan's, the root's item data 0; every
+        // device has its item, and the root counts the fleet.
         CMemTreeView tree;
         m_model.BuildTree(&tree, "root", false);
         ASSERT_NE(tree.GetRootItem(), nullptr) << c.what;
         EXPECT_EQ(tree.GetItemData(tree.GetRootItem()), 0) << c.what;
+        for (const auto& [id, group] : c.table.devices)
+            EXPECT_NE(m_model.FindDeviceItem(&tree, id), nullptr) << c.what << ": device " << id;
+        m_model.UpdateGroupCounts(&tree);
+        EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "root(0/" + std::to_string(c.table.devices.size()) + ")")
+            << c.what;
     }
 }
 

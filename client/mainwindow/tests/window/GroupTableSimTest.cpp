@@ -5,6 +5,9 @@
 // - a cycle of parents through the root's id (-1): the groups reached from
 //   the root are shown, the group of id -1 is left out and the event log
 //   says how many;
+// - a cycle of ordinary ids and a group of an unknown parent: those groups
+//   are left out, their vehicles shown below the root, and the root counts
+//   the whole fleet;
 // - a chain of 100,000 groups (deeper than a tree shows): the vehicles are
 //   shown below the root and the event log says why; a chain as deep as a
 //   tree shows is shown whole, opened, and the pane goes without a crash;
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,13 +43,14 @@ namespace {
 constexpr int kBusInDeepest = 1001; // in the deepest group
 constexpr int kBusAtRoot = 1002;    // in no group (-1)
 
-SimCompany Company(std::vector<SimGroup> groups, int deepest)
+// The groups, and a bus in each group of the list (bus id, group id).
+SimCompany Company(std::vector<SimGroup> groups, const std::vector<std::pair<int, int>>& buses)
 {
     SimCompany company;
     company.name = "zuq";
     company.users.push_back({"admin", "123456"});
     company.groups = std::move(groups);
-    for (const auto& [id, group] : {std::pair{kBusInDeepest, deepest}, std::pair{kBusAtRoot, -1}}) {
+    for (const auto& [id, group] : buses) {
         SimDevice device;
         device.id = id;
         device.name = "Bus " + std::to_string(id);
@@ -130,7 +135,7 @@ protected:
     void ServeAndDownload(std::vector<SimGroup> groups, int deepest, qint64* gap = nullptr)
     {
         CVMgrDevice::GetInstance()->ClearAll();
-        StartSimulator(Company(std::move(groups), deepest));
+        StartSimulator(Company(std::move(groups), {{kBusInDeepest, deepest}, {kBusAtRoot, -1}}));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(LogIn("zuq"));
         OpenPane();
@@ -200,6 +205,49 @@ TEST_F(GroupTableSimTest, ACycleThroughTheRootsIdShowsTheGroupsReachedAndCountsT
     EXPECT_EQ(LinesWith("1 groups of the server's group table are left out"), 1);
     m_pane->Refresh();
     EXPECT_EQ(LinesWith("left out"), 1) << "the same table is not told of again";
+}
+
+// Group 1 below the root, groups 2-5 a loop among themselves, group 6
+// below a group the table does not have: five buses in group 1, five in
+// the loop, one in group 6.
+TEST_F(GroupTableSimTest, TheVehiclesOfGroupsLeftOutAreShownBelowTheRootAndCounted)
+{
+    const std::vector<SimGroup> groups{{1, "North", -1}, {2, "Loop A", 5}, {3, "Loop B", 2},
+                                       {4, "Loop C", 3}, {5, "Loop D", 4}, {6, "Orphan", 42}};
+    std::vector<std::pair<int, int>> buses;
+    for (int k = 0; k < 5; ++k)
+        buses.emplace_back(2001 + k, 1);
+    int next = 2006;
+    for (const int group : {2, 3, 4, 5, 2, 6})
+        buses.emplace_back(next++, group);
+    CVMgrDevice::GetInstance()->ClearAll();
+    StartSimulator(Company(groups, buses));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(LogIn("zuq"));
+    OpenPane();
+    m_pane->StartReload();
+    // The update tells of the groups left out once it has placed and
+    // counted every device.
+    const std::string leftOut = "5 groups of the server's group table are left out";
+    ASSERT_TRUE(PumpUntil([&] { return LinesWith(leftOut) == 1 && !m_pane->IsTreeUpdating(); }, 600000));
+
+    // The tree in place after the download, then a pane opened over the
+    // list as loaded (a build).
+    for (const char* road : {"updated in place", "built"}) {
+        if (std::string(road) == "built")
+            OpenPane();
+        for (const auto& [id, group] : buses) {
+            ASSERT_NE(m_pane->FindDeviceItem(id), nullptr) << road << ": bus " << id;
+            EXPECT_EQ(PathOf(id), group == 1 ? std::vector<int>{1} : std::vector<int>{}) << road << ": bus " << id;
+        }
+        EXPECT_EQ(GroupItemsBelowRoot(), 1) << road;
+        const std::string root = Root()->text(0).toStdString();
+        EXPECT_NE(root.find("/11)"), std::string::npos) << road << ": " << root;
+        const std::string north = m_pane->FindDeviceItem(2001)->parent()->text(0).toStdString();
+        EXPECT_NE(north.find("/5)"), std::string::npos) << road << ": " << north;
+        EXPECT_EQ(LinesWith(leftOut), 1) << road;
+        m_events.lines.clear();
+    }
 }
 
 TEST_F(GroupTableSimTest, AChainAsDeepAsATreeShowsIsShownWholeAndOneOf100000IsRefused)
