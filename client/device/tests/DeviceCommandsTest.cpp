@@ -1584,6 +1584,29 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
 }
 
+// An image of a model the dialog does not know says so in its model line,
+// in each language with its own label, and keeps no model to upgrade.
+TEST_F(DeviceCommandsTest, AnImageOfAnUnknownModelReadsModelUnknown)
+{
+    const std::string image = s_dir->path().toStdString() + "/other-board.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V7.0", std::vector<uint8_t>(300, 0x33));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::pair<const char*, const char*> cases[] = {{"english", "Model:Unknown"}, {"chinese", "型号：未知"}};
+    for (const auto& [language, line] : cases) {
+        UseLanguage(language);
+        m_boxes.texts.clear();
+        CDlgEquipmentPromote dialog(CClientModel::Process());
+        dialog.OnBrowse(QString::fromStdString(image));
+        EXPECT_EQ(dialog.ModelType(), -1) << language;
+        EXPECT_EQ(dialog.Info()->text(), QString::fromUtf8(line)) << language;
+        EXPECT_EQ(m_boxes.texts.size(), 1u) << "the accepted names are told once";
+    }
+    UseLanguage("english");
+}
+
 // The upload and upgrade runs skip only a device that reports positions
 // (its record names no video channel); an offline recorder is tried like
 // any other.
