@@ -37,6 +37,7 @@ constexpr int kNoDevice = 39715;
 constexpr int kTextTooLong = 39716;
 constexpr int kFailedText = 39717;
 constexpr int kNoOutputChosen = 80405;
+constexpr int kNoTerminalSelected = 91164;
 
 std::atomic<uint8_t> g_lastFlags{0};
 
@@ -325,6 +326,13 @@ void CDlgJT808SendTextInfo::OnInitDialog()
 {
     setWindowTitle(T(80363));
     AddDevices(m_nInitKind, m_nInitId);
+    // The tree's selection gave no terminal (a recorder, or a group without
+    // terminals): the empty list says why in the history.
+    if (m_nInitKind != 0 && m_rows.RowCount() == 0) {
+        CVDvsDevice* device = m_nInitKind == 3 ? m_model.devices.FindDevice(m_nInitId) : nullptr;
+        AppendHistory(device ? T(kTextNotATerminalNothingSent).arg(QString::fromStdString(device->GetName()))
+                             : T(kNoTerminalSelected));
+    }
     const uint8_t flags = g_lastFlags.load();
     for (int bit : {1, 4, 8, 16})
         FlagBox(bit)->setChecked((flags & bit) != 0);

@@ -2031,6 +2031,46 @@ TEST_F(DeviceCommandsTest, TheTerminalTextListsOnlyTerminalsAndSaysWhyARecorderG
     EXPECT_EQ(log.find("9001:0x8300", log.rfind("9005:0x8300")), std::string::npos);
 }
 
+// The JT/T 808 text opened on a selection that holds no terminal says why
+// its list is empty, in the history and in each language; one opened on a
+// terminal lists it and says nothing.
+TEST_F(DeviceCommandsTest, TheTerminalTextOpenedOnNoTerminalSaysWhyItsListIsEmpty)
+{
+    struct Case {
+        const char* language;
+        int kind, id;
+        const char* line; // empty: the history stays empty
+    };
+    const Case cases[] = {
+        {"english", 3, 3, "rec C is not a JT/T 808 terminal: nothing is sent to it."},
+        {"english", 2, 99,
+         "The selection in the device tree holds no JT/T 808 terminal: this text goes to terminals only."},
+        {"english", 3, 1, ""},
+        {"chinese", 3, 3, "rec C不是JT/T 808终端，不向其发送任何内容。"},
+        {"chinese", 2, 99, "设备树中所选的不含JT/T 808终端：此文字只发送给终端。"},
+    };
+    for (const Case& c : cases) {
+        UseLanguage(c.language);
+        CDlgJT808SendTextInfo dialog(CClientModel::Process());
+        dialog.m_nInitKind = c.kind;
+        dialog.m_nInitId = c.id;
+        dialog.OnInitDialog();
+        const QString history = dialog.History()->toPlainText();
+        const QString line = QString::fromUtf8(c.line);
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.kind) + "/" + std::to_string(c.id));
+        if (line.isEmpty()) {
+            EXPECT_EQ(dialog.Rows().RowCount(), 1);
+            EXPECT_TRUE(history.isEmpty()) << history.toStdString();
+        } else {
+            EXPECT_EQ(dialog.Rows().RowCount(), 0);
+            EXPECT_TRUE(history.endsWith("\n" + line)) << history.toStdString();
+            EXPECT_EQ(history.count('\n'), 1) << "one entry: the time and the line";
+        }
+        EXPECT_TRUE(m_boxes.texts.empty()) << "no box waits for the operator";
+    }
+    UseLanguage("english");
+}
+
 // Every list and picker of a command offers only the devices that can take
 // its order: terminals for the JT/T 808 messages, recorders for files,
 // firmware, SMS, traffic, disk and motion; the Devices menu's picker asks
