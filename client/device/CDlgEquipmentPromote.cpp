@@ -97,8 +97,8 @@ void CDlgEquipmentPromote::OnInitDialog()
 QString CDlgEquipmentPromote::RefusalLine(const CVDvsDevice& device) const
 {
     const auto* info = reinterpret_cast<const char*>(&device.GetInfo());
-    return QString::fromStdString(AnsiFieldToUtf8(info + 188, 32)) + "(" +
-           CDeviceBatchList::ModelText(device.GetDevType()) + ")" + T(80086);
+    return T(80086).arg(QString::fromStdString(AnsiFieldToUtf8(info + 188, 32)),
+                        CDeviceBatchList::ModelText(device.GetDevType()));
 }
 
 void CDlgEquipmentPromote::ShowRefusals(const QStringList& refusals)

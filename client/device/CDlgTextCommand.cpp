@@ -41,6 +41,14 @@ constexpr int kNoTerminalSelected = 91164;
 
 std::atomic<uint8_t> g_lastFlags{0};
 
+// The history line of a text a device did not take: its name, the text and
+// why.
+QString FailedLine(const CVDvsDevice& device, const QString& text, int code)
+{
+    return T(kFailedText)
+        .arg(QString::fromStdString(device.GetName()), text, QString::fromStdString(GetErrorCodeText(code)));
+}
+
 } // namespace
 
 CDlgTextCommand::CDlgTextCommand(const CClientModel& model, QWidget* parent)
@@ -179,8 +187,7 @@ void CDlgTextCommand::ShowRefused(int deviceId, const QString& text, int code)
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
-    AppendHistory(QString::fromStdString(device->GetName()) + ":(" + text + ")" + T(kFailedText) + "," +
-                  QString::fromStdString(GetErrorCodeText(code)));
+    AppendHistory(FailedLine(*device, text, code));
 }
 
 void CDlgTextCommand::OnResult(const _IDNMngCmdMsg* message, bool ttsResult)
@@ -193,8 +200,7 @@ void CDlgTextCommand::OnResult(const _IDNMngCmdMsg* message, bool ttsResult)
     // A terminal's text travels in a 0x8300 record after its flags byte.
     if (device->GetDevType() == kDevTypeJT808 && !ttsResult && reply.record)
         text = QString::fromStdString(TextOfRecord(reply.record));
-    AppendHistory(QString::fromStdString(device->GetName()) + ":(" + text + ")" + T(kFailedText) + "," +
-                  QString::fromStdString(GetErrorCodeText(reply.code)));
+    AppendHistory(FailedLine(*device, text, reply.code));
 }
 
 bool CDlgTextCommand::event(QEvent* event)

@@ -306,8 +306,8 @@ TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
     const QString code = QString::fromStdString(GetErrorCodeText(6));
     ASSERT_TRUE(PumpUntil([&] {
         const QString history = dialog.History()->toPlainText();
-        return history.contains("term A:(late bus)failed," + code) &&
-               history.contains("rec C:(late bus)failed," + code);
+        return history.contains("term A: (late bus) failed, " + code) &&
+               history.contains("rec C: (late bus) failed, " + code);
     })) << dialog.History()->toPlainText().toStdString();
 }
 
@@ -1562,6 +1562,9 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0].count('\n'), 1);
     EXPECT_EQ(dialog.List()->RowCount(), 3);
+    // Each line a sentence: the device, its model apart in brackets, and why.
+    for (const QString& line : m_boxes.texts[0].split('\n'))
+        EXPECT_TRUE(line.endsWith(" (MDVR 3515) is of another model and was not added.")) << line.toStdString();
     m_boxes.texts.clear();
     dialog.AddDevices(1, 0); // the other recorders again: refused together, listed ones named
     ASSERT_EQ(m_boxes.texts.size(), 1u);

@@ -374,7 +374,7 @@ TEST_F(SplitViewTest, DropRulesWithTheDraggedBytes)
     EXPECT_EQ(FakeLivrane::Get().OpenCount(), opened);
     Cell(0)->ViewWnd()->OnDropDevice(channel.get());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
-    EXPECT_EQ(m_boxes.texts[0].toStdString(), GetLangText(16047) + "3");
+    EXPECT_EQ(m_boxes.texts[0].toStdString(), "This channel already plays in cell 3.");
     EXPECT_FALSE(Cell(0)->IsBusy());
 
     std::unique_ptr<QMimeData> shortChannel(Mime("V_DEV_CHN_DRAG", QByteArray(6, '\1')));
