@@ -29,6 +29,9 @@ constexpr int kSomeUpgradedSomeOffline = 91069;
 constexpr int kSomeUpgradedOthersOffline = 91249;
 constexpr int kImageNotOpened = 91241;
 constexpr int kImageOnServer = 91242;
+// The label of a model and the model of an image the dialog does not know.
+constexpr int kTextModelLabel = 39795;
+constexpr int kTextUnknownModel = 91163;
 
 } // namespace
 
@@ -94,8 +97,8 @@ void CDlgEquipmentPromote::OnInitDialog()
 QString CDlgEquipmentPromote::RefusalLine(const CVDvsDevice& device) const
 {
     const auto* info = reinterpret_cast<const char*>(&device.GetInfo());
-    return QString::fromStdString(AnsiFieldToUtf8(info + 188, 32)) + "(" +
-           CDeviceBatchList::ModelText(device.GetDevType()) + ")" + T(80086);
+    return T(80086).arg(QString::fromStdString(AnsiFieldToUtf8(info + 188, 32)),
+                        CDeviceBatchList::ModelText(device.GetDevType()));
 }
 
 void CDlgEquipmentPromote::ShowRefusals(const QStringList& refusals)
@@ -187,7 +190,8 @@ void CDlgEquipmentPromote::OnBrowse(const QString& chosen)
     m_path->setText(path);
     const int type = static_cast<int>(m_info.kindCode);
     if (type != 0x6001 && type != 0x6101) {
-        m_infoLine->setText(T(39904) + ":" + T(31001));
+        // "Model:" and "Unknown", as the device information labels a model.
+        m_infoLine->setText(T(kTextModelLabel) + T(kTextUnknownModel));
         m_list->clear();
         m_version.clear();
         m_prevVersion.clear();

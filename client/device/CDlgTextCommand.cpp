@@ -37,8 +37,17 @@ constexpr int kNoDevice = 39715;
 constexpr int kTextTooLong = 39716;
 constexpr int kFailedText = 39717;
 constexpr int kNoOutputChosen = 80405;
+constexpr int kNoTerminalSelected = 91164;
 
 std::atomic<uint8_t> g_lastFlags{0};
+
+// The history line of a text a device did not take: its name, the text and
+// why.
+QString FailedLine(const CVDvsDevice& device, const QString& text, int code)
+{
+    return T(kFailedText)
+        .arg(QString::fromStdString(device.GetName()), text, QString::fromStdString(GetErrorCodeText(code)));
+}
 
 } // namespace
 
@@ -178,8 +187,7 @@ void CDlgTextCommand::ShowRefused(int deviceId, const QString& text, int code)
     CVDvsDevice* device = m_model.devices.FindDevice(deviceId);
     if (!device)
         return;
-    AppendHistory(QString::fromStdString(device->GetName()) + ":(" + text + ")" + T(kFailedText) + "," +
-                  QString::fromStdString(GetErrorCodeText(code)));
+    AppendHistory(FailedLine(*device, text, code));
 }
 
 void CDlgTextCommand::OnResult(const _IDNMngCmdMsg* message, bool ttsResult)
@@ -192,8 +200,7 @@ void CDlgTextCommand::OnResult(const _IDNMngCmdMsg* message, bool ttsResult)
     // A terminal's text travels in a 0x8300 record after its flags byte.
     if (device->GetDevType() == kDevTypeJT808 && !ttsResult && reply.record)
         text = QString::fromStdString(TextOfRecord(reply.record));
-    AppendHistory(QString::fromStdString(device->GetName()) + ":(" + text + ")" + T(kFailedText) + "," +
-                  QString::fromStdString(GetErrorCodeText(reply.code)));
+    AppendHistory(FailedLine(*device, text, reply.code));
 }
 
 bool CDlgTextCommand::event(QEvent* event)
@@ -325,6 +332,13 @@ void CDlgJT808SendTextInfo::OnInitDialog()
 {
     setWindowTitle(T(80363));
     AddDevices(m_nInitKind, m_nInitId);
+    // The tree's selection gave no terminal (a recorder, or a group without
+    // terminals): the empty list says why in the history.
+    if (m_nInitKind != 0 && m_rows.RowCount() == 0) {
+        CVDvsDevice* device = m_nInitKind == 3 ? m_model.devices.FindDevice(m_nInitId) : nullptr;
+        AppendHistory(device ? T(kTextNotATerminalNothingSent).arg(QString::fromStdString(device->GetName()))
+                             : T(kNoTerminalSelected));
+    }
     const uint8_t flags = g_lastFlags.load();
     for (int bit : {1, 4, 8, 16})
         FlagBox(bit)->setChecked((flags & bit) != 0);

@@ -30,6 +30,23 @@ QString StartFolder()
 
 } // namespace
 
+QString CExportData::ExportFileName(const QString& chosen)
+{
+    static const QLatin1String kWritten(".xlsx");
+    if (chosen.endsWith(kWritten, Qt::CaseInsensitive))
+        return chosen;
+    // A spreadsheet's extension the operator typed gives way to the one
+    // written; any other name (dots in it or not) keeps itself whole.
+    static const char* const kSheetSuffixes[] = {"xls", "xlsm", "xlsb", "xlt", "xltx", "xltm", "csv", "ods", "et"};
+    const QFileInfo info(chosen);
+    const QString suffix = info.suffix();
+    if (!info.completeBaseName().isEmpty())
+        for (const char* sheet : kSheetSuffixes)
+            if (suffix.compare(QLatin1String(sheet), Qt::CaseInsensitive) == 0)
+                return chosen.left(chosen.size() - suffix.size() - 1) + kWritten;
+    return chosen + kWritten;
+}
+
 int CExportData::Export(const QAbstractItemModel* list, const QString& title, QWidget* parent)
 {
     QString path;
@@ -73,9 +90,7 @@ int CExportData::ChooseFile(QString& path, const QString& title, QWidget* parent
                                                          QDir(StartFolder()).filePath(name), filter);
     if (chosen.isEmpty())
         return -1;
-    if (!chosen.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        chosen += QLatin1String(".xlsx");
-    path = chosen;
+    path = ExportFileName(chosen);
     if (CreatePathFolders(QFile::encodeName(path).constData()) != 1)
         return 0;
     // The next export opens where this one went.

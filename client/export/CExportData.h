@@ -39,6 +39,12 @@ public:
     // ending in .xlsx; its folder is remembered for the next export).
     int ChooseFile(QString& path, const QString& title, QWidget* parent = nullptr);
 
+    // The file an export writes for the name the operator chose: a name
+    // ending in .xlsx as it is, one ending in another spreadsheet's
+    // extension (.xls, .csv, ...) with .xlsx in its place, any other with
+    // .xlsx added.
+    static QString ExportFileName(const QString& chosen);
+
     // The outcome of the last Export: an ExcelWriteResult, or -1 when the
     // operator cancelled and -2 when the folder could not be made.
     int LastResult() const { return m_lastResult; }

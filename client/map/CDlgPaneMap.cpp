@@ -566,9 +566,8 @@ void CDlgPaneMap::PlayChannel(int deviceId, int channel)
     if (shown || preview->IsChannelPlaying(deviceId, channel, -1)) {
         // Already playing: where (the number of the cell of the current
         // page, as its title shows it and the device tree names it).
-        std::string text = GetLangText(16047);
-        if (shown)
-            text += std::to_string(number);
+        const std::string text =
+            shown ? FormatLangText(16047, "This channel already plays in cell %d.", number) : GetLangText(91165);
         if (!m_host->ShowMessage(text))
             ShowMessage(QString::fromStdString(text), this);
         return;

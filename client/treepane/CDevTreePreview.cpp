@@ -28,7 +28,8 @@ void CDevTreePreview::PreviewChannel(int deviceId, int channel, int mainStream, 
         if (m_alreadyPlaying)
             m_alreadyPlaying->push_back(number);
         else
-            ShowMessage(QString::fromStdString(GetLangText(16047)) + QString::number(number), m_window);
+            ShowMessage(QString::fromStdString(FormatLangText(16047, "This channel already plays in cell %d.", number)),
+                        m_window);
     } else if (!preview->PlayInFreeCell(deviceId, channel, mainStream != 0)) {
         if (theApp.GetPreVideoCoverTip()) {
             // One question for one action: the channels after the first of
@@ -92,7 +93,9 @@ void CDevTreePreview::PreviewAllChannels(CVDvsDevice* device)
     for (int number : playing)
         cells << QString::number(number);
     if (playing.size() == 1)
-        ShowMessage(QString::fromStdString(GetLangText(16047)) + cells.front(), m_window);
+        ShowMessage(
+            QString::fromStdString(FormatLangText(16047, "This channel already plays in cell %d.", playing.front())),
+            m_window);
     else
         ShowMessage(QString::fromStdString(FormatLangText(80490, "%s", cells.join(", ").toStdString().c_str())),
                     m_window);

@@ -485,7 +485,9 @@ void CPVFrameWnd::OnChannelDropped(int deviceId, int channel)
         return;
     int number = 0;
     if (m_page && m_page->FindCell(deviceId, channel, mainStream, &number)) {
-        UiMessageBox(this, QString::fromStdString(GetLangText(16047) + std::to_string(number)), MessageButtons::Ok);
+        UiMessageBox(this,
+                     QString::fromStdString(FormatLangText(16047, "This channel already plays in cell %d.", number)),
+                     MessageButtons::Ok);
         return;
     }
     if (IsBusy())

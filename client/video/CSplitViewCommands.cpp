@@ -37,7 +37,10 @@ const std::vector<C::Command>& CSplitViewCommands::Table()
         {viewcmd::kTalkButton, &C::CellCommand, &C::SelectedLive},
         {viewcmd::kSound, &C::Sound, &C::NotEmbedded},
         {viewcmd::kReopenSelected, &C::ReopenSelected, &C::SelectedCanReopen},
-        {viewcmd::kStartButton, &C::ReopenSelected, nullptr},
+        // The start button's click reopens the selected cell; it is greyed
+        // when neither its click nor its drop-down can start anything, as
+        // when every cell of the page plays.
+        {viewcmd::kStartButton, &C::ReopenSelected, &C::SelectedOrAnyCanReopen},
         {viewcmd::kReopenAll, &C::ReopenAll, &C::AnyCanReopen},
         {viewcmd::kCloseSelected, &C::CloseSelected, &C::SelectedBusy},
         {viewcmd::kStopButton, &C::CloseSelected, nullptr},
@@ -111,6 +114,11 @@ bool CSplitViewCommands::AnyCanReopen() const
             return true;
     }
     return false;
+}
+
+bool CSplitViewCommands::SelectedOrAnyCanReopen() const
+{
+    return SelectedCanReopen() || AnyCanReopen();
 }
 
 bool CSplitViewCommands::SelectedBusy() const

@@ -35,6 +35,7 @@ private:
     bool NotEmbedded() const;
     bool SelectedCanReopen() const;
     bool AnyCanReopen() const;
+    bool SelectedOrAnyCanReopen() const;
     bool SelectedBusy() const;
     bool AnyBusy() const;
     // Handlers.

@@ -306,8 +306,8 @@ TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
     const QString code = QString::fromStdString(GetErrorCodeText(6));
     ASSERT_TRUE(PumpUntil([&] {
         const QString history = dialog.History()->toPlainText();
-        return history.contains("term A:(late bus)failed," + code) &&
-               history.contains("rec C:(late bus)failed," + code);
+        return history.contains("term A: (late bus) failed, " + code) &&
+               history.contains("rec C: (late bus) failed, " + code);
     })) << dialog.History()->toPlainText().toStdString();
 }
 
@@ -1562,6 +1562,9 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     ASSERT_EQ(m_boxes.texts.size(), 1u);
     EXPECT_EQ(m_boxes.texts[0].count('\n'), 1);
     EXPECT_EQ(dialog.List()->RowCount(), 3);
+    // Each line a sentence: the device, its model apart in brackets, and why.
+    for (const QString& line : m_boxes.texts[0].split('\n'))
+        EXPECT_TRUE(line.endsWith(" (MDVR 3515) is of another model and was not added.")) << line.toStdString();
     m_boxes.texts.clear();
     dialog.AddDevices(1, 0); // the other recorders again: refused together, listed ones named
     ASSERT_EQ(m_boxes.texts.size(), 1u);
@@ -1582,6 +1585,29 @@ TEST_F(DeviceCommandsTest, FirmwareGoesToDevicesOfTheImagesModel)
     ASSERT_TRUE(PumpUntil([&] { return !m_boxes.texts.empty(); }));
     EXPECT_EQ(m_boxes.texts[0], "Every device has been upgraded.");
     EXPECT_EQ(s_sim->DataServer().Opens().size(), opens + 1); // the upload alone
+}
+
+// An image of a model the dialog does not know says so in its model line,
+// in each language with its own label, and keeps no model to upgrade.
+TEST_F(DeviceCommandsTest, AnImageOfAnUnknownModelReadsModelUnknown)
+{
+    const std::string image = s_dir->path().toStdString() + "/other-board.crc";
+    {
+        const std::vector<uint8_t> bytes = BuildUpgradeImage("V7.0", std::vector<uint8_t>(300, 0x33));
+        std::ofstream(image, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::pair<const char*, const char*> cases[] = {{"english", "Model:Unknown"}, {"chinese", "型号：未知"}};
+    for (const auto& [language, line] : cases) {
+        UseLanguage(language);
+        m_boxes.texts.clear();
+        CDlgEquipmentPromote dialog(CClientModel::Process());
+        dialog.OnBrowse(QString::fromStdString(image));
+        EXPECT_EQ(dialog.ModelType(), -1) << language;
+        EXPECT_EQ(dialog.Info()->text(), QString::fromUtf8(line)) << language;
+        EXPECT_EQ(m_boxes.texts.size(), 1u) << "the accepted names are told once";
+    }
+    UseLanguage("english");
 }
 
 // The upload and upgrade runs skip only a device that reports positions
@@ -2006,6 +2032,46 @@ TEST_F(DeviceCommandsTest, TheTerminalTextListsOnlyTerminalsAndSaysWhyARecorderG
     FillModelFromSimulator();
     const std::string log = Control("cmdlog");
     EXPECT_EQ(log.find("9001:0x8300", log.rfind("9005:0x8300")), std::string::npos);
+}
+
+// The JT/T 808 text opened on a selection that holds no terminal says why
+// its list is empty, in the history and in each language; one opened on a
+// terminal lists it and says nothing.
+TEST_F(DeviceCommandsTest, TheTerminalTextOpenedOnNoTerminalSaysWhyItsListIsEmpty)
+{
+    struct Case {
+        const char* language;
+        int kind, id;
+        const char* line; // empty: the history stays empty
+    };
+    const Case cases[] = {
+        {"english", 3, 3, "rec C is not a JT/T 808 terminal: nothing is sent to it."},
+        {"english", 2, 99,
+         "The selection in the device tree holds no JT/T 808 terminal: this text goes to terminals only."},
+        {"english", 3, 1, ""},
+        {"chinese", 3, 3, "rec C不是JT/T 808终端，不向其发送任何内容。"},
+        {"chinese", 2, 99, "设备树中所选的不含JT/T 808终端：此文字只发送给终端。"},
+    };
+    for (const Case& c : cases) {
+        UseLanguage(c.language);
+        CDlgJT808SendTextInfo dialog(CClientModel::Process());
+        dialog.m_nInitKind = c.kind;
+        dialog.m_nInitId = c.id;
+        dialog.OnInitDialog();
+        const QString history = dialog.History()->toPlainText();
+        const QString line = QString::fromUtf8(c.line);
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.kind) + "/" + std::to_string(c.id));
+        if (line.isEmpty()) {
+            EXPECT_EQ(dialog.Rows().RowCount(), 1);
+            EXPECT_TRUE(history.isEmpty()) << history.toStdString();
+        } else {
+            EXPECT_EQ(dialog.Rows().RowCount(), 0);
+            EXPECT_TRUE(history.endsWith("\n" + line)) << history.toStdString();
+            EXPECT_EQ(history.count('\n'), 1) << "one entry: the time and the line";
+        }
+        EXPECT_TRUE(m_boxes.texts.empty()) << "no box waits for the operator";
+    }
+    UseLanguage("english");
 }
 
 // Every list and picker of a command offers only the devices that can take

@@ -55,6 +55,36 @@ TEST_F(ExportTest, AnExportWritesTheFileAndSaysWhere)
     EXPECT_NE(ReadPart(path.toStdString(), "xl/workbook.xml").find("Fuel_report"), std::string::npos);
 }
 
+// The workbook is an .xlsx whatever the operator typed: an .xlsx name is
+// kept, another spreadsheet's extension is replaced, never stacked, and a
+// name with other dots keeps them, .xlsx added. The message names the file
+// written.
+TEST_F(ExportTest, TheWrittenNameEndsInXlsxOnceAndReplacesAnotherSheetsExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"报警 列表.xls", "报警 列表.xlsx"},
+        {"Alarm list.XLS", "Alarm list.xlsx"},
+        {"kept.xlsx", "kept.xlsx"},
+        {"KEPT2.XLSX", "KEPT2.XLSX"},
+        {"plain.csv", "plain.xlsx"},
+        {"fuel 2026.05", "fuel 2026.05.xlsx"},
+        {"sub.xls/list", "sub.xls/list.xlsx"},
+        {".xls", ".xls.xlsx"},
+    };
+    for (const auto& [typed, written] : cases) {
+        boxes.texts.clear();
+        boxes.saveFile = Q(folder + "/" + typed);
+        CExportData().Export(&list, "Alarm list");
+        const QString path = Q(folder + "/" + written);
+        EXPECT_TRUE(QFile::exists(path)) << typed;
+        ASSERT_EQ(boxes.texts.size(), 1u) << typed;
+        EXPECT_TRUE(boxes.texts[0].endsWith(path + "!")) << boxes.texts[0].toStdString();
+        EXPECT_EQ(CExportData::ExportFileName(Q(typed)), Q(written));
+    }
+    EXPECT_FALSE(QFile::exists(Q(folder + "/报警 列表.xls.xlsx")));
+    EXPECT_FALSE(QFile::exists(Q(folder + "/报警 列表.xls")));
+}
+
 TEST_F(ExportTest, TheDefaultNameCarriesTitleAndTime)
 {
     CFakeClock clock;

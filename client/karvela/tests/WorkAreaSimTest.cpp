@@ -237,8 +237,8 @@ TEST_F(WorkAreaSimTest, AChannelAskedForAgainNamesItsCellAsTheCellsTitleShowsIt)
 {
     CRecordingMessageBoxes boxes;
     CScopedMessageBoxService scopedBoxes(&boxes);
-    const std::string already = GetLangText(16047);
-    ASSERT_FALSE(already.empty());
+    const std::string already = "This channel already plays in cell 1.";
+    ASSERT_EQ(GetLangText(16047), "This channel already plays in cell %d.");
     // Bus 1's channel 1 from the tree: it plays in the first cell, whose
     // title reads 1.
     Tree()->PreviewChannel(1001, 0, 0, nullptr, nullptr);
@@ -249,7 +249,7 @@ TEST_F(WorkAreaSimTest, AChannelAskedForAgainNamesItsCellAsTheCellsTitleShowsIt)
     // Asked for again from the tree.
     Tree()->PreviewChannel(1001, 0, 0, nullptr, nullptr);
     ASSERT_EQ(1u, boxes.texts.size());
-    EXPECT_EQ(already + "1", boxes.texts[0].toStdString());
+    EXPECT_EQ(already, boxes.texts[0].toStdString());
     // And from the channel menu of bus 1's marker on the map.
     theApp.SetDblClkMainStream(0);
     ASSERT_EQ(1, m_events->Models().AddMonitorVehicle(Bus(1001), false, false));
@@ -257,7 +257,7 @@ TEST_F(WorkAreaSimTest, AChannelAskedForAgainNamesItsCellAsTheCellsTitleShowsIt)
     ASSERT_TRUE(m_host->PreviewShown());
     CDlgPaneMap::MarkerMenuCallback(Marker(1001)->markerId, 0, 0, m_map.get());
     ASSERT_TRUE(PumpUntil([&] { return boxes.texts.size() == 2; }));
-    EXPECT_EQ(already + "1", boxes.texts[1].toStdString());
+    EXPECT_EQ(already, boxes.texts[1].toStdString());
 }
 
 // A cell chosen in the split view brings its vehicle's monitoring row up

@@ -390,7 +390,9 @@ TEST_F(MapPaneTest, AChannelFromTheMenuFindsItsCell)
         EXPECT_EQ(preview.played, c.played) << c.playingCell << c.freeCell << c.coverTip << c.cover;
         EXPECT_EQ(preview.asked, c.asked) << c.coverTip << c.cover;
         if (c.cellText)
-            EXPECT_EQ(messages, std::vector<std::string>{GetLangText(16047) + c.cellText});
+            EXPECT_EQ(messages, std::vector<std::string>{*c.cellText ? "This channel already plays in cell " +
+                                                                           std::string(c.cellText) + "."
+                                                                     : GetLangText(91165)});
         else
             EXPECT_TRUE(messages.empty());
     }

@@ -65,8 +65,8 @@ void CDlgSnapshot::OnInitDialog()
                 // saved from there by Save as: the operator learns why the
                 // snapshot folder did not take it.
                 const int reason = fit == LocalPathFit::Fits ? 24042 : 24041;
-                ShowMessage(LangText(reason) + "\n" + QString::fromStdString(folder) + "\n" + LangText(24043) +
-                                QString::fromStdString(source),
+                ShowMessage(LangText(reason) + "\n" + QString::fromStdString(folder) + "\n" +
+                                LangText(24043).arg(QString::fromStdString(source)),
                             parentWidget());
                 m_shownPath = source;
             }

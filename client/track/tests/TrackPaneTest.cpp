@@ -247,6 +247,43 @@ TEST_F(TrackPanes, MarksDownloadUploadChangeDeleteAndRefusal)
     EXPECT_EQ(1u, CVMgrMyMapInfomation::GetInstance()->GetMapTabList().count("Fourth"));
 }
 
+// In the pane's usual width (the navigation pane's first width, 232
+// pixels, less its frame) every mark's name is read whole and inside the
+// pane, in both languages; the type takes what is left.
+TEST_F(TrackPanes, MarkNamesReadWholeInThePanesUsualWidth)
+{
+    int reloads = 0;
+    CFakeMapMarkHost maps;
+    maps.reloadUserPoints = [&] { ++reloads; };
+    for (const char* language : {"english", "chinese"}) {
+        LoadLanguage(language);
+        CDlgPaneMyMapInfo pane(CClientModel::Process(), maps, MapMarkPaneOptions{});
+        pane.resize(230, 400);
+        pane.show();
+        pane.OnInitDialog();
+        const int before = reloads;
+        pane.ReloadMarks();
+        ASSERT_TRUE(PumpUntil([&] { return reloads == before + 1; }));
+        CXListCtrl* list = pane.List();
+        ASSERT_GE(list->GetItemCount(), 8);
+        QApplication::processEvents();
+        // The width a name needs to show uncut, its margins and the sort
+        // arrow's room in the title included.
+        const QAbstractItemView* view = list;
+        EXPECT_GE(list->columnWidth(2), view->sizeHintForColumn(2)) << language;
+        EXPECT_GE(list->columnWidth(2), list->header()->sectionSizeHint(2)) << language;
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const QString name = pane.RowName(row);
+            EXPECT_GT(list->columnWidth(2), list->fontMetrics().horizontalAdvance(name))
+                << language << " " << name.toStdString();
+        }
+        EXPECT_LE(list->header()->sectionViewportPosition(2) + list->columnWidth(2), list->viewport()->width())
+            << language;
+        Shot(&pane, QString("marks_pane_usual_width_") + language);
+    }
+    LoadLanguage("english");
+}
+
 TEST_F(TrackPanes, FindWrapsAndAMissRestartsAtTheTop)
 {
     CVMgrMyMapInfomation::MarkMap marks;

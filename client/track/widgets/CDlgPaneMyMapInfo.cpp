@@ -53,12 +53,16 @@ void CDlgPaneMyMapInfo::OnInitDialog()
         m_list->InsertColumn(1, QStringLiteral("ID"), 0, 50);
         m_list->InsertColumn(2, LangText(69101), 0, 100);
         m_list->InsertColumn(3, LangText(69102), 0, 110);
-        // The type is read whole: its column takes its widest text, and
-        // the name's column gives way in a narrow pane.
+        // A mark is found by its name: the number, id and name columns take
+        // their widest texts, so a name is read whole in the pane's usual
+        // width, and the type takes the rest (whole in a wider pane, cut
+        // short in a narrow one; the list scrolls when the names alone
+        // are wider than the pane).
         QHeaderView* header = m_list->header();
         header->setStretchLastSection(false);
-        header->setSectionResizeMode(2, QHeaderView::Stretch);
-        header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+        for (int column : {0, 1, 2})
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(3, QHeaderView::Stretch);
     }
     FillList();
     if (!m_find) {

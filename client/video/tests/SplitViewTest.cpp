@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <cstring>
 #include <functional>
@@ -373,7 +374,7 @@ TEST_F(SplitViewTest, DropRulesWithTheDraggedBytes)
     EXPECT_EQ(FakeLivrane::Get().OpenCount(), opened);
     Cell(0)->ViewWnd()->OnDropDevice(channel.get());
     ASSERT_EQ(m_boxes.texts.size(), 1u);
-    EXPECT_EQ(m_boxes.texts[0].toStdString(), GetLangText(16047) + "3");
+    EXPECT_EQ(m_boxes.texts[0].toStdString(), "This channel already plays in cell 3.");
     EXPECT_FALSE(Cell(0)->IsBusy());
 
     std::unique_ptr<QMimeData> shortChannel(Mime("V_DEV_CHN_DRAG", QByteArray(6, '\1')));
@@ -502,6 +503,41 @@ TEST_F(SplitViewTest, MenusByModeAndTheRecordingLimit)
     EXPECT_EQ(m_boxes.texts.back().toStdString(), GetLangText(39704) + " 64");
     CVideoRecord::ReleaseInstance();
     CVideoRecord::SetFactory(nullptr);
+}
+
+// The toolbar's start button is greyed while every cell of the page plays:
+// its click (the selected cell) and its drop-down (every cell) have nothing
+// left to start. A cell that stops with its channel remembered brings it
+// back.
+TEST_F(SplitViewTest, TheStartButtonIsGreyedWhileEveryCellPlays)
+{
+    m_page->SetSplitMode(4);
+    QAction* start = m_page->ToolAction(viewcmd::kStartButton);
+    ASSERT_NE(start, nullptr);
+    auto* button = qobject_cast<QToolButton*>(m_page->ToolBar()->widgetForAction(start));
+    ASSERT_NE(button, nullptr);
+    m_page->SelectCell(0);
+    Cell(0)->StartLivePlay(1, 0, 0);
+    Cell(0)->Close();
+    ASSERT_FALSE(Cell(0)->IsBusy());
+    ASSERT_TRUE(Cell(0)->HasRememberedDevice());
+    EXPECT_TRUE(start->isEnabled()) << "the selected cell can start its channel again";
+
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(m_page->PlayInFreeCell(2, i % 4, i / 4), 1) << i;
+    EXPECT_EQ(m_page->PlayInFreeCell(7, 0, 0), 0) << "no cell is free";
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(m_page->IsCommandEnabled(viewcmd::kStartButton));
+
+    // One cell stops: its channel can start again, from the button's
+    // drop-down while another cell is selected.
+    m_page->SelectCell(5);
+    Cell(3)->Close();
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(m_page->IsCommandEnabled(viewcmd::kReopenSelected));
+    EXPECT_TRUE(m_page->IsCommandEnabled(viewcmd::kReopenAll));
 }
 
 // The cell's and the page's command tables hold each id once, and every

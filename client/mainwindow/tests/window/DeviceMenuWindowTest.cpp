@@ -81,10 +81,10 @@ SimCompany Fleet()
 std::string Texts()
 {
     // The notice of several cells is a sentence around their numbers.
-    return "80490=T80490 %s.\n" +
-           SimSessionSuite::TextsNamedByTheirIds({11003, 16047, 39704, 39783, 39784, 39789, 39790, 80130, 80132,
-                                                  80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015, 66009,
-                                                  26017, 66000, 66001, 62006, 62007, 68030, 61021});
+    return "80490=T80490 %s.\n16047=T16047 %d.\n" +
+           SimSessionSuite::TextsNamedByTheirIds({11003, 39704, 39783, 39784, 39789, 39790, 80130, 80132,
+                                                  80179, 80118, 80095, 80084, 66008, 66011, 66014, 66015,
+                                                  66009, 26017, 66000, 66001, 62006, 62007, 68030, 61021});
 }
 
 class MenuPreview : public FakePreview {
@@ -475,7 +475,7 @@ TEST_F(DeviceMenuWindowTest, VideoListeningAndTheCoverRules)
     m_preview.foundCell = 2;
     Pane()->PreviewChannel(1003, 1, 1, nullptr, nullptr);
     ASSERT_EQ(m_boxes.texts.size(), 1u);
-    EXPECT_EQ(m_boxes.texts[0], "T160472");
+    EXPECT_EQ(m_boxes.texts[0], "T16047 2.");
     theApp.SetPreVideoCover(1, 0);
 }
 
