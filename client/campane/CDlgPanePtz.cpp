@@ -126,10 +126,7 @@ CCxPTZButton* CDlgPanePtz::PressKey(int id, const char* image, int x, int y, int
     key->SetImages(Theme(QString(image) + "_normal.jpg"), Theme(QString(image) + "_over.jpg"));
     key->setToolTip(LangText(tip));
     key->setFocusPolicy(Qt::NoFocus);
-    connect(key, &CCxPTZButton::ParentMessage, this, [this](unsigned message, quintptr wParam, qintptr lParam) {
-        if (message == kPtzButtonMessage)
-            OnPtzButton(static_cast<int>(wParam), static_cast<long>(lParam));
-    });
+    connect(key, &CCxPTZButton::KeyHeld, this, [this](int id, bool pressed) { OnPtzButton(id, pressed); });
     return key;
 }
 
@@ -145,14 +142,14 @@ void CDlgPanePtz::Send(int action, int value)
         m_sender(action, value, m_slider->GetPos());
 }
 
-void CDlgPanePtz::OnPtzButton(int id, long state)
+void CDlgPanePtz::OnPtzButton(int id, bool pressed)
 {
     for (const PressAction& press : kPressActions) {
         if (press.id != id)
             continue;
-        if (state == kPtzButtonDown)
+        if (pressed)
             Send(press.action, 0);
-        else if (state == kPtzButtonUp)
+        else
             Send(19, 0); // stop
         return;
     }

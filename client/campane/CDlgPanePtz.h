@@ -23,8 +23,8 @@ public:
 
     explicit CDlgPanePtz(Sender sender, QWidget* parent = nullptr);
 
-    // A press-and-release key's message: 0x201 pressed, 0x202 released.
-    void OnPtzButton(int id, long state);
+    // A press-and-release key was pressed (true) or released (false).
+    void OnPtzButton(int id, bool pressed);
     // The image buttons' commands (preset keys, modes, pages, light, wiper).
     void OnCommand(int id);
 

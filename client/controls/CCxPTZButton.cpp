@@ -8,7 +8,7 @@ void CCxPTZButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !m_held) {
         m_held = true;
-        emit ParentMessage(kPtzButtonMessage, static_cast<quintptr>(GetDlgCtrlID()), kPtzButtonDown);
+        emit KeyHeld(GetDlgCtrlID(), true);
     }
     CCxButton::mousePressEvent(event);
 }
@@ -25,7 +25,7 @@ void CCxPTZButton::SendRelease()
     if (!m_held)
         return;
     m_held = false;
-    emit ParentMessage(kPtzButtonMessage, static_cast<quintptr>(GetDlgCtrlID()), kPtzButtonUp);
+    emit KeyHeld(GetDlgCtrlID(), false);
 }
 
 void CCxPTZButton::hideEvent(QHideEvent* event)

@@ -1,6 +1,6 @@
 #include "client/controls/CDGTreeCtrl.h"
 
-#include "client/controls/CtrlMessage.h"
+#include "client/controls/ClipboardFormats.h"
 
 #include <QDrag>
 #include <QMimeData>

@@ -1,7 +1,5 @@
 #include "client/controls/CMutiTreeCtrl.h"
 
-#include "client/controls/CtrlMessage.h"
-
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -69,7 +67,8 @@ void CMutiTreeCtrl::SetItemCheckState(QTreeWidgetItem* item, uint32_t state, uin
             UpdateAncestors(item, image);
         }
     }
-    SendCtrlMessage(m_owner ? m_owner : parent(), m_checkChangeMessage);
+    if (m_onCheckChange)
+        m_onCheckChange();
 }
 
 void CMutiTreeCtrl::ToggleItem(QTreeWidgetItem* item)

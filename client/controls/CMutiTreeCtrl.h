@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include <cstdint>
+#include <functional>
 
 class CMutiTreeCtrl : public QTreeWidget {
 public:
@@ -17,19 +18,18 @@ public:
 
     explicit CMutiTreeCtrl(QWidget* parent = nullptr);
 
-    // Sent to the owner (the parent unless one is set) with 0, 0 after every
-    // check change made through the control; sent also when the number is 0.
-    void SetCheckChangeMessage(uint32_t message) { m_checkChangeMessage = message; }
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // Called after every check change made through the control (none set:
+    // nobody is told).
+    void SetOnCheckChange(std::function<void()> handler) { m_onCheckChange = std::move(handler); }
 
     bool IsItemChecked(const QTreeWidgetItem* item) const { return GetStateImage(item) == kChecked; }
     int GetStateImage(const QTreeWidgetItem* item) const;
-    // Sets the state image without propagation or message (to fill the tree).
+    // Sets the state image without propagation or handler (to fill the tree).
     void SetStateImage(QTreeWidgetItem* item, int index);
 
     // Sets the state image (given shifted into bits 12 to 15, under mask);
     // when the new state shows a check box, sets the children (when asked)
-    // and updates the ancestors; then sends the check-change message.
+    // and updates the ancestors; then calls the check-change handler.
     void SetItemCheckState(QTreeWidgetItem* item, uint32_t state, uint32_t mask, bool propagateDown);
 
     // Toggles an item as a click on its box does: checked becomes unchecked,
@@ -49,7 +49,6 @@ private:
     void UpdateAncestors(QTreeWidgetItem* item, int state);
     QTreeWidgetItem* HitStateIcon(const QPoint& pos) const;
 
-    uint32_t m_checkChangeMessage = 0;
+    std::function<void()> m_onCheckChange;
     bool m_lastClickOnStateIcon = false;
-    QObject* m_owner = nullptr;
 };

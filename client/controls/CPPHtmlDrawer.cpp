@@ -22,13 +22,6 @@ CPPHtmlDrawer::CPPHtmlDrawer() : m_measureDevice(1, 1, QImage::Format_RGB32), m_
     m_openLink = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
 }
 
-void CPPHtmlDrawer::SetHoverNotify(QObject* window, UINT message, CtrlLParam value)
-{
-    m_hoverWindow = window;
-    m_hoverMessage = window ? message : 0;
-    m_hoverValue = window ? value : 0;
-}
-
 // ---- Passes ----------------------------------------------------------------------------
 
 QSize CPPHtmlDrawer::PrepareOutput(const QString& text)
@@ -856,16 +849,15 @@ bool CPPHtmlDrawer::OnSetCursor(const QPoint& point)
             continue;
         if (link.index != m_hoverIndex) {
             m_hoverIndex = link.index;
-            if (m_hoverWindow && m_hoverMessage)
-                SendCtrlMessage(m_hoverWindow, m_hoverMessage, static_cast<CtrlWParam>(m_hoverIndex), m_hoverValue);
+            if (m_onHoverChange)
+                m_onHoverChange(m_hoverIndex);
         }
         return !link.target.isEmpty();
     }
     if (m_hoverIndex != -2) {
         m_hoverIndex = -2;
-        if (m_hoverWindow && m_hoverMessage)
-            SendCtrlMessage(m_hoverWindow, m_hoverMessage, static_cast<CtrlWParam>(static_cast<intptr_t>(-2)),
-                            m_hoverValue);
+        if (m_onHoverChange)
+            m_onHoverChange(-2);
     }
     return false;
 }

@@ -20,12 +20,10 @@
 #include "base/WinTypes.h"
 #include "client/controls/CPPDrawManager.h"
 #include "client/controls/CPPHtmlStyleSheet.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/controls/HtmlMarkup.h"
 
 #include <QFont>
 #include <QImage>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -66,9 +64,9 @@ public:
 
     void SetCssStyles(const QString& css) { m_sheet.SetCssStyles(css); }
     void SetDefaultCssStyles() { m_sheet.SetDefaultCssStyles(); }
-    // The window told (SendCtrlMessage) when the link under the cursor
-    // changes: message, the link index (-2 none) as WPARAM, value as LPARAM.
-    void SetHoverNotify(QObject* window, UINT message, CtrlLParam value);
+    // Called when the link under the cursor changes, with the link's index
+    // (-2: none).
+    void SetOnHoverChange(std::function<void(int linkIndex)> handler) { m_onHoverChange = std::move(handler); }
     void SetMaxWidth(int width) { m_maxWidth = std::clamp(width, 0, kMaxPixels); }
 
     // Measures text; (0, 0) for an empty text, else width and height + 1.
@@ -172,9 +170,7 @@ private:
     int m_shadowX = 4, m_shadowY = 4, m_shadowDepthX = 7, m_shadowDepthY = 7;
     COLORREF m_shadowColor = 0x808080;
     int m_hoverIndex = -2;
-    QPointer<QObject> m_hoverWindow;
-    UINT m_hoverMessage = 0;
-    CtrlLParam m_hoverValue = 0;
+    std::function<void(int)> m_onHoverChange;
     std::function<void(const QString&)> m_openLink;
     std::function<void(const QString&, const HtmlStyle&)> m_trace;
 

@@ -158,7 +158,7 @@ bool CPPToolTip::Create(QWidget* parent, bool balloon)
     const int round[] = {0, 0, 12, 12, 12, 16, 16};
     for (int i = 0; i < 7; ++i)
         m_sizes[i] = balloon ? round[i] : plain[i];
-    m_drawer.SetHoverNotify(this, kHoverMessage, 0);
+    m_drawer.SetOnHoverChange([this](int) { update(); });
     m_timers.SetTimer(kTimerAnimation, 100);
     KeepPumping();
     qApp->installEventFilter(this);
@@ -554,14 +554,6 @@ void CPPToolTip::paintEvent(QPaintEvent*)
 
 bool CPPToolTip::event(QEvent* event)
 {
-    if (event->type() == CCtrlMessageEvent::Type()) {
-        auto* message = static_cast<CCtrlMessageEvent*>(event);
-        if (message->Message() == kHoverMessage) {
-            update();
-            message->SetResult(1);
-            return true;
-        }
-    }
     if (event->type() == QEvent::MouseMove) {
         const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint() - m_textRect.topLeft();
         setCursor(m_drawer.OnSetCursor(p) ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -45,7 +45,6 @@ public:
     static constexpr UINT kTimerShow = 256;
     static constexpr UINT kTimerHide = 257;
     static constexpr UINT kTimerAnimation = 260;
-    static constexpr UINT kHoverMessage = 0x465;
     // Mask bits of a tool's own fields.
     static constexpr DWORD PPTOOLTIP_MASK_STYLES = 0x01, PPTOOLTIP_MASK_EFFECT = 0x02, PPTOOLTIP_MASK_COLORS = 0x04,
                            PPTOOLTIP_MASK_DIRECTION = 0x08, PPTOOLTIP_MASK_BEHAVE = 0x10,

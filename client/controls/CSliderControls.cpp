@@ -74,10 +74,10 @@ void CWndSlider::SetMargins(int left, int right)
     update();
 }
 
-void CWndSlider::SetMessages(UINT releaseMessage, UINT dragMessage)
+void CWndSlider::SetHandlers(std::function<void()> onRelease, std::function<void()> onDrag)
 {
-    m_releaseMessage = releaseMessage;
-    m_dragMessage = dragMessage;
+    m_onRelease = std::move(onRelease);
+    m_onDrag = std::move(onDrag);
 }
 
 double CWndSlider::PixelsPerStep() const
@@ -139,8 +139,8 @@ void CWndSlider::OnTimer(UINT id)
         return;
     m_holdTimer.stop();
     m_dragging = true;
-    if (m_dragMessage)
-        SendCtrlMessage(parentWidget(), m_dragMessage);
+    if (m_onDrag)
+        m_onDrag();
     grabMouse();
 }
 
@@ -180,8 +180,8 @@ void CWndSlider::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_dragging && PixelsPerStep() > 0.0) {
         SetPosFromX(event->position().toPoint().x());
-        if (m_dragMessage)
-            SendCtrlMessage(parentWidget(), m_dragMessage);
+        if (m_onDrag)
+            m_onDrag();
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -204,5 +204,6 @@ void CWndSlider::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     update();
-    SendCtrlMessage(parentWidget(), m_releaseMessage);
+    if (m_onRelease)
+        m_onRelease();
 }

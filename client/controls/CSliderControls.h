@@ -7,11 +7,12 @@
 
 #include "base/WinTypes.h"
 #include "client/controls/CCxImg.h"
-#include "client/controls/CtrlMessage.h"
 
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class CSliCtrlEx : public QSlider {
 public:
@@ -57,9 +58,9 @@ public:
         m_timeLabel = on;
         update();
     }
-    // Message numbers the parent chose: sent at a release (also when 0) and
-    // while dragging (only when not 0).
-    void SetMessages(UINT releaseMessage, UINT dragMessage);
+    // The owner's handlers: called at a release and while dragging (each
+    // may be empty).
+    void SetHandlers(std::function<void()> onRelease, std::function<void()> onDrag);
     bool IsDragging() const { return m_dragging; }
 
     // The geometry each paint works out (public for the owner and tests).
@@ -92,7 +93,7 @@ private:
     int m_thumbWidth = 7;
     bool m_dragging = false;
     bool m_timeLabel = false;
-    UINT m_releaseMessage = 0;
-    UINT m_dragMessage = 0;
+    std::function<void()> m_onRelease;
+    std::function<void()> m_onDrag;
     QTimer m_holdTimer;
 };

@@ -125,6 +125,7 @@ private:
     // on once the device list has loaded; logged out when it is cancelled or
     // the window goes without it).
     CDirLogin m_dirLogin;
+    CLiveTarget m_live{this, this}; // where OnLoginMsg posts, for the window's life
     CLoginMsgRegistration m_loginMsg;
     CLoadThread m_loader;
     CCxImg m_picture;

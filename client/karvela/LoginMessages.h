@@ -1,7 +1,7 @@
 // Posts and helpers the login, re-login and main dialogs share.
 #pragma once
 
-#include "platform/ui/PostedEvent.h"
+#include "platform/ui/LiveTargets.h"
 
 #include <QString>
 
@@ -11,13 +11,15 @@ struct LoginStatusReport {
 };
 
 // The login-status callback a dialog registers with VADERID_RegLoginMsg,
-// itself as user value: posts the status to it. Runs on the server client
-// library's login thread and only posts; the dialog takes the callback
-// back before it goes.
+// itself as user value: posts the status to it while it is a live target
+// (the dialog registers itself for its lifetime, CLiveTarget). Runs on the
+// server client library's login thread and only posts; a callback the
+// library already took when the dialog went finds no target, so nothing is
+// posted.
 template <class Dialog>
 void OnLoginMsg(int status, void* window)
 {
-    PostTo(static_cast<Dialog*>(window), LoginStatusReport{status});
+    PostToLiveTarget<Dialog>(window, LoginStatusReport{status});
 }
 
 // The application's name (the program file's name without extension): the

@@ -2,7 +2,7 @@
 
 #include "base/CodePage.h"
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/controls/CtrlMessage.h"
+#include "client/controls/ClipboardFormats.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
 #include "client/core/LangTexts.h"

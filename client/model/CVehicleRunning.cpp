@@ -97,7 +97,8 @@ void CVehicleRunning::OnRunningCB(const _IDNVehicleRunning* record, void* user)
 
 void CVehicleRunning::PostRunning(const _IDNVehicleRunning* record)
 {
-    // Under the lock: the window's owner changes it, then goes.
+    // Under the lock: once the owner changed the window, the old one gets
+    // none; the handle drops a post to a window that went.
     std::lock_guard<std::mutex> lock(m_runningLock);
     if (!m_runningWindow && !m_runningBatch)
         return;

@@ -53,7 +53,8 @@ public:
     bool IsOpen() const { return static_cast<bool>(m_handle); }
 
     // Where running records are posted, each a record of the pool (the
-    // receiver's handler of CPooledRunning); null: nowhere.
+    // receiver's handler of CPooledRunning); null: nowhere. A record posted
+    // to a window that went is not posted and goes back to the pool.
     void SetRunningNotify(CPostTarget<CPooledRunning> window);
     // Running records go into the batch instead (their window wakes once a
     // burst and takes them in order); null: posted one by one again. The
@@ -66,7 +67,8 @@ public:
 
 private:
     CVehiRunHandle m_handle;
-    // Set on the user-interface thread, read by the callback, under the lock.
+    // Set on the user-interface thread, read by the callback, under the
+    // lock: after a Set returns, the window it replaced gets no record.
     std::mutex m_runningLock;
     CPostTarget<CPooledRunning> m_runningWindow;
     std::shared_ptr<RunningBatch> m_runningBatch;

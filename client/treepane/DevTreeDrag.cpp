@@ -1,7 +1,7 @@
 #include "client/treepane/DevTreeDrag.h"
 
 #include "client/controls/CDGTreeCtrl.h"
-#include "client/controls/CtrlMessage.h"
+#include "client/controls/ClipboardFormats.h"
 
 #include <cstdint>
 #include <cstring>

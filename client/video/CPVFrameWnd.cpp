@@ -5,7 +5,6 @@
 #include "client/controls/CCxButton.h"
 #include "client/controls/COleDropTargetEx.h"
 #include "client/controls/CWaitCursor.h"
-#include "client/controls/CtrlMessage.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
 #include "client/model/CVMgrDevice.h"

@@ -16,7 +16,6 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QThread>
 
 #include <mutex>
@@ -24,10 +23,9 @@
 namespace {
 
 std::mutex g_treeLock;
-// Guarded by g_treeLock; used on the user-interface thread. The guard
-// stops the posts of a pane that went without taking itself out.
+// Guarded by g_treeLock; the pane's registry handle, so a pane that went
+// without taking itself out gets no post.
 CPVPlay::CDevTreeTarget g_treePane;
-QPointer<QObject> g_treePaneGuard;
 
 bool OnUiThread()
 {
@@ -76,14 +74,12 @@ void CPVPlay::SetDeviceTreeTarget(CDevTreeTarget pane)
 {
     std::lock_guard lock(g_treeLock);
     g_treePane = pane;
-    g_treePaneGuard = pane.Object();
 }
 
 void CPVPlay::PostDeviceVideoState()
 {
     std::lock_guard lock(g_treeLock);
-    if (g_treePaneGuard)
-        g_treePane.Post(DeviceVideoState{m_deviceId});
+    g_treePane.Post(DeviceVideoState{m_deviceId});
 }
 
 void CPVPlay::SetStream(int deviceId, int channel, int mainStream)

@@ -4,12 +4,11 @@ void CVoiceNotify::Set(CPostTarget<VoiceStatus> window)
 {
     std::lock_guard lock(m_mutex);
     m_window = window;
-    m_alive = window.Object();
 }
 
-void CVoiceNotify::Post(int status)
+bool CVoiceNotify::Post(int status)
 {
+    // Under the lock: once Set returns, the window it replaced gets none.
     std::lock_guard lock(m_mutex);
-    if (m_alive)
-        m_window.Post(VoiceStatus{status});
+    return m_window.Post(VoiceStatus{status});
 }

@@ -1,14 +1,13 @@
 // Where a voice session's status goes: the window it is posted to. The
 // status comes on the live-media library's thread and is only posted, a
-// VoiceStatus to the window's handler (PostedEvent.h).
+// VoiceStatus to the window's handler (PostedEvent.h), through the
+// window's registry handle: a status posted while the window closes is
+// either queued before it goes (and freed with it) or not posted at all.
 //
 // Threads: any; Set and Post take the same lock.
 #pragma once
 
 #include "platform/ui/PostedEvent.h"
-
-#include <QObject>
-#include <QPointer>
 
 #include <mutex>
 
@@ -20,11 +19,11 @@ struct VoiceStatus {
 class CVoiceNotify {
 public:
     void Set(CPostTarget<VoiceStatus> window);
-    // Posts the status when a window is set and still there.
-    void Post(int status);
+    // Posts the status when a window is set and still there; true when
+    // posted.
+    bool Post(int status);
 
 private:
-    std::mutex m_mutex; // guards both fields
+    std::mutex m_mutex; // guards m_window (a copy is read while Set writes)
     CPostTarget<VoiceStatus> m_window;
-    QPointer<QObject> m_alive; // the window's object, null once it went
 };

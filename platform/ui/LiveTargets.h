@@ -68,7 +68,7 @@ requires PostableTo<Receiver, std::remove_cvref_t<T>> && std::is_constructible_v
 PostToLiveTarget(const void* user, T&& payload)
 {
     auto post = [](QObject* target, void* context) {
-        PostTo(static_cast<Receiver*>(target), std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
+        livetargets::PostToFound<Receiver>(target, std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
     };
     return livetargets::WithTarget(user, livetargets::ClassKey<Receiver>(), post, &payload);
 }
@@ -144,7 +144,7 @@ requires PostableTo<Receiver, std::remove_cvref_t<T>> && std::is_constructible_v
 PostToLiveRequest(const void* user, T&& payload)
 {
     auto post = [](QObject* target, void* context) {
-        PostTo(static_cast<Receiver*>(target), std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
+        livetargets::PostToFound<Receiver>(target, std::forward<T>(*static_cast<std::remove_reference_t<T>*>(context)));
     };
     return livetargets::WithRequest(user, livetargets::ClassKey<Receiver>(), post, &payload);
 }

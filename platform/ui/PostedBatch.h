@@ -10,9 +10,10 @@
 //
 // Each record is released exactly once: by whoever took it from the queue,
 // or by the batch itself when it is destroyed with records still queued.
-// StopPosting (the window's destructor, before it goes) stops the posting:
-// after it returns no thread posts to the window again; records appended
-// later wait in the queue until the batch goes.
+// StopPosting stops the posting: after it returns no thread posts to the
+// window again; records appended later wait in the queue until the batch
+// goes. The window is reached through its registry handle (CPostTarget),
+// so a window destroyed first takes no post either.
 #pragma once
 
 #include "platform/ui/PostedEvent.h"

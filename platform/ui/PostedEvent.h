@@ -25,15 +25,17 @@
 //     void CMine::OnPosted(std::unique_ptr<Record> record);
 //     void CMine::OnPosted(LoginStatus status);
 //
-// PostTo may be called from any thread while the target exists; a target
-// another thread may destroy meanwhile is reached through the live-target
-// registry (LiveTargets.h), which posts under its lock.
+// PostTo is for the target's own thread (a post to itself for a later turn
+// of the loop) or a caller that owns the target. Any other thread reaches
+// its target through the live-target registry, which posts under its lock:
+// a CPostTarget (below), or LiveTargets.h for a callback's user pointer.
 #pragma once
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
+#include <cstdint>
 #include <tuple>
 #include <type_traits>
 #include <typeinfo>
@@ -87,21 +89,23 @@ concept PostableTo = std::is_base_of_v<QObject, Receiver> && std::is_move_constr
 template <class Receiver, class T>
 class CPostedPayload final : public CPostedEvent {
 public:
-    CPostedPayload(Receiver* target, T payload) : m_target(target), m_payload(std::move(payload)) {}
+    // target: a Receiver, or one whose destruction began (the event is then
+    // removed undelivered); taken as the Receiver only at delivery.
+    CPostedPayload(QObject* target, T payload) : m_target(target), m_payload(std::move(payload)) {}
 
     void Deliver() override
     {
         if (m_delivered)
             return;
         m_delivered = true;
-        CPostedAccess::Call<Receiver, T>(*m_target, std::move(m_payload));
+        CPostedAccess::Call<Receiver, T>(*static_cast<Receiver*>(m_target), std::move(m_payload));
     }
     const std::type_info& PayloadType() const override { return typeid(T); }
     // What the event carries, before delivery.
     const T& Payload() const { return m_payload; }
 
 private:
-    Receiver* m_target; // the object the event is posted to
+    QObject* m_target; // the object the event is posted to
     T m_payload;
     bool m_delivered = false;
 };
@@ -116,15 +120,49 @@ PostTo(Receiver* target, T&& payload)
     using Payload = std::remove_cvref_t<T>;
     if (!target)
         return false;
-    QCoreApplication::postEvent(target, new CPostedPayload<Receiver, Payload>(target, std::forward<T>(payload)));
+    QObject* object = target;
+    QCoreApplication::postEvent(object, new CPostedPayload<Receiver, Payload>(object, std::forward<T>(payload)));
     return true;
 }
 
+namespace livetargets {
+
+// Posts payload to the object the registry found for a Receiver. The
+// object is not taken as a Receiver here: a registered object may be in
+// its destruction (its own class's part already gone), and then the event
+// is removed undelivered.
+template <class Receiver, class T>
+void PostToFound(QObject* target, T&& payload)
+{
+    using Payload = std::remove_cvref_t<T>;
+    QCoreApplication::postEvent(target, new CPostedPayload<Receiver, Payload>(target, std::forward<T>(payload)));
+}
+
+// The registry's number of target: made on the first call for an object,
+// the same for every later one, never used again once the object is
+// destroyed (taken out when it emits destroyed(), before its posted events
+// are removed; so nothing may disconnect every connection of a receiver's
+// signals, QObject::disconnect() without arguments, as Qt's own watchers
+// of destroyed() require). 0 for null.
+uint64_t HandleOf(QObject* target);
+// Runs post(target, context) under the registry's lock while the object of
+// handle lives; false when it is gone (or handle is 0).
+bool WithHandle(uint64_t handle, void (*post)(QObject*, void*), void* context);
+
+} // namespace livetargets
+
 // A target that takes payloads of the types Ts, whatever its class: what a
-// lower floor holds to post to a window it does not know. Made from a
-// Receiver* only when the receiver has a handler for each of Ts, so the
-// check stays at compile time; Post takes exactly one of Ts. A null target
-// (default) posts nothing. Copyable; read and set like the pointer it holds.
+// lower floor or another thread holds to post to a window it does not own.
+// Made from a Receiver* only when the receiver has a handler for each of
+// Ts, so the check stays at compile time; Post takes exactly one of Ts.
+//
+// It holds the receiver's number in the live-target registry, not the
+// receiver: Post looks the number up and posts under the registry's lock,
+// so a post either reaches the living receiver (its event then owns the
+// payload) or, once the receiver is destroyed, does not happen and leaves
+// the payload with the caller, which frees it. No holder has to be told
+// that the receiver went. A null target (default) posts nothing. Copyable;
+// any thread.
 template <class... Ts>
 class CPostTarget {
 public:
@@ -132,33 +170,42 @@ public:
     template <class Receiver>
     requires(PostableTo<Receiver, Ts>&&...)
         CPostTarget(Receiver* target) // NOLINT(google-explicit-constructor): a receiver is a target
-        : m_target(target), m_posts{&PostAs<Receiver, Ts>...}
+        : m_handle(livetargets::HandleOf(target)), m_posts{&PostAs<Receiver, Ts>...}
     {
     }
 
-    // Posts payload: true when posted; false for a null target, the
-    // payload left with the caller.
+    // Posts payload: true when posted; false for a null target or one
+    // destroyed, the payload left with the caller.
     template <class U>
     requires(std::is_same_v<std::remove_cvref_t<U>, Ts> || ...) &&
         std::is_constructible_v<std::remove_cvref_t<U>, U&&> bool Post(U&& payload) const
     {
         using T = std::remove_cvref_t<U>;
-        if (!m_target)
+        if (!m_handle)
             return false;
-        std::get<void (*)(QObject*, T &&)>(m_posts)(m_target, T(std::forward<U>(payload)));
-        return true;
+        struct Context {
+            void (*post)(QObject*, T&&);
+            std::remove_reference_t<U>* payload;
+        } context{std::get<void (*)(QObject*, T &&)>(m_posts), &payload};
+        auto post = [](QObject* target, void* raw) {
+            auto* call = static_cast<Context*>(raw);
+            call->post(target, T(std::forward<U>(*call->payload)));
+        };
+        return livetargets::WithHandle(m_handle, post, &context);
     }
-    explicit operator bool() const { return m_target != nullptr; }
-    QObject* Object() const { return m_target; }
+    // True when made from a receiver (which may have gone since).
+    explicit operator bool() const { return m_handle != 0; }
+    // The receiver's registry number, 0 for none.
+    uint64_t Handle() const { return m_handle; }
 
 private:
     template <class Receiver, class T>
     static void PostAs(QObject* target, T&& payload)
     {
-        PostTo(static_cast<Receiver*>(target), std::move(payload));
+        livetargets::PostToFound<Receiver>(target, std::move(payload));
     }
 
-    QObject* m_target = nullptr;
+    uint64_t m_handle = 0;
     std::tuple<void (*)(QObject*, Ts&&)...> m_posts{};
 };
 

@@ -58,12 +58,12 @@ TEST(PanePtz, KeysSendTheirActions)
     } cases[] = {
         {"up held and released",
          [&] {
-             pane.OnPtzButton(1082, 0x201);
-             pane.OnPtzButton(1082, 0x202);
+             pane.OnPtzButton(1082, true);
+             pane.OnPtzButton(1082, false);
          },
          {{2, 0, 127}, {19, 0, 127}}},
-        {"zoom + pressed", [&] { pane.OnPtzButton(1023, 0x201); }, {{13, 0, 127}}},
-        {"an unknown key", [&] { pane.OnPtzButton(1004, 0x201); }, {}},
+        {"zoom + pressed", [&] { pane.OnPtzButton(1023, true); }, {{13, 0, 127}}},
+        {"an unknown key", [&] { pane.OnPtzButton(1004, true); }, {}},
         {"preset 1 calls", [&] { pane.OnCommand(1004); }, {{21, 1, 127}}},
         {"page 3, key 16 in set mode",
          [&] {
@@ -86,7 +86,7 @@ TEST(PanePtz, KeysSendTheirActions)
         {"the slider's right end is speed 255",
          [&] {
              pane.Slider()->SetPos(10000);
-             pane.OnPtzButton(1024, 0x201);
+             pane.OnPtzButton(1024, true);
          },
          {{0, 0, 255}}},
     };

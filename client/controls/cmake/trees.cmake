@@ -1,6 +1,6 @@
 # Trees, editors, the drop target, the property sheet and the pop-up notice.
 set(ZUQ_CONTROLS_TREE_SOURCES
-  CtrlMessage.h CtrlMessage.cpp
+  ClipboardFormats.h ClipboardFormats.cpp
   CDGTreeCtrl.h CDGTreeCtrl.cpp
   CDragListCtrl.h CDragListCtrl.cpp
   CMutiTreeCtrl.h CMutiTreeCtrl.cpp

@@ -39,10 +39,9 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
     QCoreApplication::sendEvent(w, &event);
 }
 
-struct Message {
-    unsigned msg;
-    quintptr wParam;
-    qintptr lParam;
+struct KeyChange {
+    int id;
+    bool pressed;
 };
 
 } // namespace
@@ -119,19 +118,17 @@ TEST(CCxPTZButton, PressAndReleaseReportTheControlId)
     CCxPTZButton button;
     button.resize(30, 30);
     button.SetDlgCtrlID(1234);
-    std::vector<Message> got;
-    QObject::connect(&button, &CCxPTZButton::ParentMessage, [&got](unsigned m, quintptr w, qintptr l) {
-        got.push_back({m, w, l});
-    });
+    std::vector<KeyChange> got;
+    QObject::connect(&button, &CCxPTZButton::KeyHeld, [&got](int id, bool pressed) { got.push_back({id, pressed}); });
     SendMouse(&button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].msg, 0x501u);
-    EXPECT_EQ(got[0].wParam, 1234u);
-    EXPECT_EQ(got[0].lParam, 0x201);
+    EXPECT_EQ(got[0].id, 1234);
+    EXPECT_TRUE(got[0].pressed);
     // Released outside the key: the release still reaches the owner.
     SendMouse(&button, QEvent::MouseButtonRelease, QPoint(300, 300), Qt::LeftButton, Qt::NoButton);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[1].lParam, 0x202);
+    EXPECT_EQ(got[1].id, 1234);
+    EXPECT_FALSE(got[1].pressed);
     EXPECT_FALSE(button.isDown());
     // A stray release sends nothing more.
     SendMouse(&button, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
@@ -145,9 +142,9 @@ TEST(CCxPTZButton, HidingOrDisablingAHeldKeyReleasesItOnce)
         auto* button = new CCxPTZButton(&parent);
         button->resize(30, 30);
         parent.show();
-        std::vector<Message> got;
-        QObject::connect(button, &CCxPTZButton::ParentMessage, [&got](unsigned m, quintptr w, qintptr l) {
-            got.push_back({m, w, l});
+        std::vector<KeyChange> got;
+        QObject::connect(button, &CCxPTZButton::KeyHeld, [&got](int id, bool pressed) {
+            got.push_back({id, pressed});
         });
         SendMouse(button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
         if (way == 0)
@@ -156,7 +153,7 @@ TEST(CCxPTZButton, HidingOrDisablingAHeldKeyReleasesItOnce)
             button->setEnabled(false);
         SendMouse(button, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
         ASSERT_EQ(got.size(), 2u) << way;
-        EXPECT_EQ(got[1].lParam, 0x202);
+        EXPECT_FALSE(got[1].pressed);
         EXPECT_FALSE(button->IsHeld());
         EXPECT_FALSE(button->isDown());
     }

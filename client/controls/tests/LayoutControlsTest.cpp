@@ -4,7 +4,6 @@
 #include "client/controls/CSliderControls.h"
 #include "client/controls/CSplitterControl.h"
 #include "client/controls/CXListCtrl.h"
-#include "client/controls/tests/MessageRecorder.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -511,7 +510,7 @@ TEST(SplitterControl, StretchModesKeepSizesNonNegative)
 
 TEST(WndSlider, StepsRoundingAndLabel)
 {
-    MessageRecorder parent;
+    QWidget parent;
     CWndSlider slider;
     slider.setParent(&parent);
     slider.resize(160, 30);
@@ -532,21 +531,22 @@ TEST(WndSlider, StepsRoundingAndLabel)
     EXPECT_DOUBLE_EQ(0.0, slider.PixelsPerStep());
     slider.resize(160, 30);
 
-    // A click on the groove sets the position and sends the release message.
-    slider.SetMessages(0x500, 0x501);
+    // A click on the groove sets the position and calls the release handler.
+    int releases = 0, drags = 0;
+    slider.SetHandlers([&releases] { ++releases; }, [&drags] { ++drags; });
     slider.SetPos(0);
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(100, 7));
     EXPECT_EQ(5, slider.GetPos());
-    EXPECT_EQ(1, parent.Count(0x500));
-    // A hold on the thumb starts dragging and sends the drag message.
+    EXPECT_EQ(1, releases);
+    // A hold on the thumb starts dragging and calls the drag handler.
     slider.OnTimer(CWndSlider::kDragTimer);
     EXPECT_TRUE(slider.IsDragging());
-    EXPECT_EQ(1, parent.Count(0x501));
+    EXPECT_EQ(1, drags);
     slider.SetPos(1);
     EXPECT_EQ(5, slider.GetPos()); // ignored while dragging
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(10, 40));
     EXPECT_FALSE(slider.IsDragging());
-    EXPECT_EQ(2, parent.Count(0x500));
+    EXPECT_EQ(2, releases);
     slider.grab();
 }
 

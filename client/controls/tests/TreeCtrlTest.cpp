@@ -1,7 +1,7 @@
 #include "client/controls/CDGTreeCtrl.h"
 #include "client/controls/CDragListCtrl.h"
 #include "client/controls/CMutiTreeCtrl.h"
-#include "client/controls/tests/MessageRecorder.h"
+#include "client/controls/ClipboardFormats.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -117,7 +117,8 @@ TEST(CDragListCtrl, HoldingTheLeftButtonTellsTheOwnerOnce)
 // A tree: root (box) with children a, b, c (boxes) and n (no box); a has
 // children a1, a2 (boxes) and an (no box, first).
 struct CheckTree {
-    MessageRecorder owner;
+    QWidget owner;
+    int checkChanges = 0; // the owner's handler calls
     CMutiTreeCtrl* tree = new CMutiTreeCtrl(&owner);
     QTreeWidgetItem* root = new QTreeWidgetItem(tree, {"root"});
     QTreeWidgetItem* a = new QTreeWidgetItem(root, {"a"});
@@ -132,7 +133,7 @@ struct CheckTree {
     {
         for (auto* item : {root, a, a1, a2, b, c})
             tree->SetStateImage(item, CMutiTreeCtrl::kUnchecked);
-        tree->SetCheckChangeMessage(0x3001);
+        tree->SetOnCheckChange([this] { ++checkChanges; });
         tree->expandAll();
         tree->resize(300, 300);
     }
@@ -152,7 +153,7 @@ TEST(CMutiTreeCtrl, CheckingAParentChecksEveryChildWithABoxOnly)
     // Items without a box keep having none, the first child included.
     EXPECT_EQ(CMutiTreeCtrl::kNoCheck, t.S(t.an));
     EXPECT_EQ(CMutiTreeCtrl::kNoCheck, t.S(t.n));
-    EXPECT_EQ(1, t.owner.Count(0x3001));
+    EXPECT_EQ(1, t.checkChanges);
     EXPECT_TRUE(t.tree->IsItemChecked(t.a1));
 }
 

@@ -353,6 +353,35 @@ TEST_F(LoginTest, ScreenshotsInBothLanguages)
     }
 }
 
+// Records the login statuses delivered to a login dialog.
+class StatusSpy : public QObject {
+public:
+    int delivered = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        delivered += PostedPayloadOf<CDlgLogin, LoginStatusReport>(e) != nullptr;
+        return false;
+    }
+};
+
+// The library's login thread takes the callback and its user value under
+// its lock and calls it outside: a status can come after the dialog went.
+// One queued while the dialog lives goes with it undelivered; one reported
+// after it went finds no live target and posts nothing.
+TEST_F(LoginTest, AStatusReportedAsTheDialogGoesIsNotPosted)
+{
+    StatusSpy spy;
+    qApp->installEventFilter(&spy);
+    auto* dialog = new CDlgLogin(m_accounts);
+    void* user = dialog;
+    OnLoginMsg<CDlgLogin>(VADERID_LOGIN_NO_ANSWER, user);
+    delete dialog;
+    OnLoginMsg<CDlgLogin>(VADERID_LOGIN_NO_ANSWER, user);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&spy);
+    EXPECT_EQ(spy.delivered, 0);
+}
+
 TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
 {
     // A settings file already in the data folder is never overwritten.

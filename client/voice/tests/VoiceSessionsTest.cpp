@@ -5,12 +5,16 @@
 #include "client/model/tests/TestRecords.h"
 #include "client/voice/CVoiceSessions.h"
 #include "platform/ui/PostedEvent.h"
+#include "testsupport/WaitUntil.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +75,19 @@ public:
     std::vector<int> statuses;
     bool event(QEvent* e) override { return DeliverPosted(e) || QObject::event(e); }
     void OnPosted(VoiceStatus status) { statuses.push_back(status.status); }
+};
+
+// A window that closes while a session's statuses keep coming: its
+// destructor waits (before it goes on) until the library's thread has
+// handed over one more status.
+class ClosingWindow : public StatusCatcher {
+public:
+    std::function<void()> onClosing;
+    ~ClosingWindow() override
+    {
+        if (onClosing)
+            onClosing();
+    }
 };
 
 } // namespace
@@ -187,4 +204,58 @@ TEST_F(VoiceSessionsTest, TheBroadcastKeepsNoDevices)
     EXPECT_EQ(broadcast->StopSound(), 1);
     EXPECT_FALSE(broadcast->IsRunning());
     EXPECT_TRUE(m_fake.calls.empty());
+}
+
+// Statuses come on the library's thread while the window they go to closes
+// without taking itself out of the session: a status reaches the window
+// while it lives, one on its way as it closes goes with it undelivered, and
+// none is posted after (the notice holds the window's registry handle, not
+// a pointer checked on one thread and cleared on another). A window set
+// later takes only its own statuses.
+TEST_F(VoiceSessionsTest, AStatusPostedWhileItsWindowClosesIsDroppedNotDelivered)
+{
+    CVoiceMonitor* monitor = CVoiceMonitor::GetInstance();
+    ASSERT_EQ(monitor->Start(7, 0), 0);
+    for (int round = 0; round < 10; ++round) {
+        auto* window = new ClosingWindow;
+        monitor->SetNotify(window);
+        m_fake.callback(1, m_fake.user);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->statuses, std::vector<int>{1});
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0};
+        std::thread library([&] {
+            while (!stop) {
+                m_fake.callback(2, m_fake.user);
+                ++calls;
+            }
+        });
+        window->onClosing = [&] {
+            const int before = calls;
+            EXPECT_TRUE(WaitUntil([&] { return calls > before + 1; }));
+        };
+        delete window;
+        const int closed = calls;
+        EXPECT_TRUE(WaitUntil([&] { return calls > closed + 100; })); // statuses after the close
+        stop = true;
+        library.join();
+        QCoreApplication::processEvents();
+
+        StatusCatcher next;
+        CVoiceNotify notice;
+        notice.Set(&next);
+        EXPECT_TRUE(notice.Post(3));
+        monitor->SetNotify(&next);
+        m_fake.callback(4, m_fake.user);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(next.statuses, (std::vector<int>{3, 4}));
+        monitor->SetNotify({});
+    }
+    auto* gone = new StatusCatcher;
+    CVoiceNotify notice;
+    notice.Set(gone);
+    delete gone;
+    EXPECT_FALSE(notice.Post(5)); // the window went without being taken out: nothing posted
+    EXPECT_EQ(monitor->Stop(), 0);
 }

@@ -4,12 +4,15 @@
 #include "platform/ui/PostedBatch.h"
 #include "platform/ui/PostedEvent.h"
 #include "testsupport/EventLoopWait.h"
+#include "testsupport/WaitUntil.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,7 +23,7 @@ namespace {
 struct Record {
     int value = 0;
 };
-int g_released = 0;
+std::atomic<int> g_released{0}; // also counted on a poster's thread
 void Release(Record* record)
 {
     ++g_released;
@@ -240,6 +243,86 @@ TEST(PostedEventTest, ATypedPostReachesOnlyALiveTargetOfItsClass)
     EXPECT_FALSE(PostToLiveRequest<CTypedReceiver>(number, 10));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(typed.delivered, (std::vector<std::string>{"int 1", "record 6", "int 9"}));
+}
+
+// A receiver whose destructor lets a poster run while it dies: it waits,
+// before it goes on, until the poster's thread has posted once more.
+class CDyingReceiver : public QObject {
+public:
+    static inline std::atomic<int> delivered{0};
+    std::function<void()> onDying;
+
+    ~CDyingReceiver() override
+    {
+        if (onDying)
+            onDying();
+    }
+    bool event(QEvent* event) override { return DeliverPosted(event) || QObject::event(event); }
+    void OnPosted(ReleasedRecord) { ++delivered; }
+};
+
+// A handle holds the receiver's registry number, not the receiver: a post
+// reaches it while it lives; from its destruction on, a post from another
+// thread does not happen and the payload stays the caller's. Every record
+// is freed exactly once (posted ones with their events, which the dying
+// receiver's destruction removes undelivered; refused ones by the caller),
+// none reaches the dead receiver, and a receiver made later (at the same
+// address or not) gets nothing of the old handle's posts.
+TEST(PostTargetTest, ATargetDyingWhileAnotherThreadPostsTakesNothingAndFreesOnce)
+{
+    for (int round = 0; round < 10; ++round) {
+        g_released = 0;
+        CDyingReceiver::delivered = 0;
+        auto* receiver = new CDyingReceiver;
+        const CPostTarget<ReleasedRecord> handle(receiver);
+        const CPostTarget<ReleasedRecord> copy = handle; // copies share the receiver's fate
+        std::atomic<int> made{0}, posted{0}, refused{0};
+        std::atomic<bool> dying{false};
+        std::atomic<int> postedWhileDying{0};
+        std::thread poster([&] {
+            for (;;) {
+                ReleasedRecord record(new Record{1});
+                ++made;
+                const bool wasDying = dying;
+                if (!copy.Post(std::move(record))) {
+                    EXPECT_TRUE(record); // not posted: still the caller's, freed here
+                    ++refused;
+                    return;
+                }
+                EXPECT_FALSE(record);
+                ++posted;
+                if (wasDying)
+                    ++postedWhileDying;
+            }
+        });
+        ASSERT_TRUE(WaitUntil([&] { return posted > 0; }));
+        receiver->onDying = [&] {
+            dying = true;
+            // A post on its way while the receiver dies is queued, not delivered.
+            EXPECT_TRUE(WaitUntil([&] { return postedWhileDying > 0 || refused > 0; }));
+        };
+        delete receiver;
+        poster.join();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(CDyingReceiver::delivered, 0);
+        EXPECT_EQ(g_released, made.load()) << "each record freed once";
+
+        auto* later = new CDyingReceiver;
+        ReleasedRecord late(new Record{2});
+        EXPECT_FALSE(handle.Post(std::move(late)));
+        EXPECT_TRUE(late);
+        const CPostTarget<ReleasedRecord> fresh(later);
+        EXPECT_NE(fresh.Handle(), handle.Handle()); // a number is never used again
+        EXPECT_TRUE(fresh.Post(std::move(late)));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(CDyingReceiver::delivered, 1);
+        delete later;
+    }
+    CPostTarget<ReleasedRecord> none;
+    ReleasedRecord mine(new Record{3});
+    EXPECT_FALSE(none.Post(std::move(mine)));
+    EXPECT_TRUE(mine);
 }
 
 TEST(PostedBatchTest, ABurstWakesTheWindowOnceAndKeepsEveryRecordInOrder)

@@ -1,38 +1,7 @@
-#include "client/controls/CtrlMessage.h"
-
-#include <QCoreApplication>
-#include <QString>
+#include "client/controls/ClipboardFormats.h"
 
 #include <mutex>
 #include <vector>
-
-CCtrlMessageEvent::CCtrlMessageEvent(uint32_t message, CtrlWParam wParam, CtrlLParam lParam)
-    : QEvent(Type()), m_message(message), m_wParam(wParam), m_lParam(lParam)
-{
-}
-
-QEvent::Type CCtrlMessageEvent::Type()
-{
-    static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-CtrlResult SendCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam, CtrlLParam lParam)
-{
-    if (!target)
-        return 0;
-    CCtrlMessageEvent event(message, wParam, lParam);
-    QCoreApplication::sendEvent(target, &event);
-    return event.Result();
-}
-
-bool PostCtrlMessage(QObject* target, uint32_t message, CtrlWParam wParam, CtrlLParam lParam)
-{
-    if (!target)
-        return false;
-    QCoreApplication::postEvent(target, new CCtrlMessageEvent(message, wParam, lParam));
-    return true;
-}
 
 namespace {
 constexpr uint32_t kFirstFormat = 0xC000;
