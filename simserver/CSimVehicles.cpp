@@ -231,6 +231,11 @@ void CSimVehicles::RaiseAlarms(const std::string& idNo, Vehicle* v, PushList* pu
         if (lasts) {
             v->alarmActive = true;
             v->alarmEndMs = start + device.alarmForS * 1000ull;
+            // A start that waited for the vehicle to stand may leave the
+            // next one due before this one ends: the next then counts from
+            // this start, so starts and ends alternate.
+            if (v->nextAlarmMs < v->alarmEndMs)
+                v->nextAlarmMs = start + device.alarmEveryS * 1000ull;
         }
         if (parking) {
             v->parkingStoodS = v->stoodS;

@@ -1,6 +1,7 @@
 // The simulator's fleet file, control language, control channel and the
 // TCP listener it shares between services on the login port.
 #include "base/CodePage.h"
+#include "base/TickClock.h"
 #include "net/NetExchange.h"
 #include "net/NetSocket.h"
 #include "protocol/LoginPackets.h"
@@ -289,10 +290,8 @@ TEST(SimServer, AnOfflineDeviceTakesNoCommand)
     EXPECT_NE(std::search(after.begin(), after.end(), heartbeat + 1, heartbeat + 10), after.end());
 }
 
-// Parking too long holds only while the vehicle stands: a start that falls
-// due while it drives waits until it stands, and one that lasts ends when
-// it drives on. Ends and starts alternate.
-TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
+// One 20-minute run of a bus raising parking-too-long alarms every 10 s.
+void CheckParkingAlarmsOfOneRun()
 {
     SimCompany company;
     company.name = "zuq";
@@ -351,6 +350,24 @@ TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
     }
     EXPECT_GT(starts, 0);
     EXPECT_LT(starts, 1200 / 10); // the starts due while it drove waited
+}
+
+// Parking too long holds only while the vehicle stands: a start that falls
+// due while it drives waits until it stands, and one that lasts ends when
+// it drives on. Ends and starts alternate. Where on its route the bus is
+// follows the wall clock, so the run is repeated from start times spread
+// over the route's round trip: a start that waited must not fall due again
+// before its end.
+TEST(SimVehicles, ParkingTooLongOnlyWhileTheVehicleStands)
+{
+    for (int64_t offsetS = 0; offsetS < 1200; offsetS += 13) {
+        SCOPED_TRACE(offsetS);
+        CFakeClock clock(0, 1798848000 + offsetS);
+        CScopedClock scoped(&clock);
+        CheckParkingAlarmsOfOneRun();
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST(SimVehicles, DeviceRecordsFollowWhatChangesBetweenDownloads)
