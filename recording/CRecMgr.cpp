@@ -89,7 +89,8 @@ void CRecMgr::Stop()
         return;
     DeleteAllChannels(); // a manager thread that never ran left them
     if (m_recovery) {
-        TD_DelTPThread(m_pool, m_recovery.get()); // waits for a slice that runs
+        // Waits for a slice that runs; a walk that ended has left the pool.
+        TD_DelTPThread(m_pool, m_recovery.get());
         m_recovery.reset();
     }
     TD_StopThrdPool(m_pool);

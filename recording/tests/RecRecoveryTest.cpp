@@ -12,6 +12,7 @@
 #include "recording/CRecMgr.h"
 #include "recording/CRecRecovery.h"
 #include "recording/CRecSearch.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -278,6 +279,33 @@ TEST_F(RecRecoveryTest, EveryOtherFileIsLeftAsItWas)
     // by the recovery.
     open.Close();
     EXPECT_FALSE(recovery.RecoverFile((m_folder / openName).string()));
+}
+
+// The walk as a task of a pool, as the record manager adds it: once every
+// file left open is named, the task leaves the pool, and the pool's
+// workers sleep from then on.
+TEST_F(RecRecoveryTest, TheWalkLeavesThePoolWhenItEnds)
+{
+    const std::string first = LeaveKilled(DayAt(10, 17, 59), 30, 17);
+    const std::string second = LeaveKilled(DayAt(11, 0, 0), 12, 0, 1);
+    TD_POOL pool = TD_StartThrdPool(16);
+    ASSERT_TRUE(pool);
+    CRecRecovery recovery(nullptr);
+    recovery.Begin({RecordFolder().string() + "/"});
+    ASSERT_EQ(0, TD_AddTPThread(pool, &recovery));
+    EXPECT_TRUE(WaitUntil([&] { return TD_TaskCount(pool) == 0; })) << "the walk stays in the pool";
+    EXPECT_FALSE(recovery.IsWalking());
+    EXPECT_EQ(2, recovery.Renamed());
+    for (const std::string& name : FolderNames(m_folder)) {
+        int channel = 0, alarm = 0;
+        SYSTEMTIME start{}, end{};
+        ASSERT_EQ(0, DXL_ParseRecFileName(name.c_str(), &channel, &start, &end, &alarm)) << name;
+        EXPECT_GE(SystemTimeToTime64(&end) - SystemTimeToTime64(&start), 2) << name;
+    }
+    EXPECT_EQ(1, TD_DelTPThread(pool, &recovery)) << "nothing left to remove";
+    TD_StopThrdPool(pool);
+    (void)first;
+    (void)second;
 }
 
 // The record manager's start walks every root and renames what a killed
