@@ -12,7 +12,7 @@
 #include "recording/CRecMgr.h"
 #include "recording/CRecRecovery.h"
 #include "recording/CRecSearch.h"
-#include "testsupport/WaitUntil.h"
+#include "testsupport/ThreadWakes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -347,5 +347,25 @@ TEST_F(RecRecoveryTest, TheManagersStartNamesFilesLeftOpenAndTheSearchFindsThemA
         EXPECT_EQ(SystemTimeToTime64(&end), SystemTimeToTime64(&record.end)) << name;
         EXPECT_EQ(1, record.recordType);
     }
+    CRecMgr::GetInstance()->Stop();
+}
+
+// Once the start's walk has ended, a manager without channels has nothing
+// to do: none of the threads it started (the pool's, the closer's, its
+// own) wakes while nothing is recorded.
+TEST_F(RecRecoveryTest, AnIdleManagersThreadsSleepOnceTheWalkHasEnded)
+{
+    LeaveKilled(DayAt(10, 17, 59), 20, 0);
+    const std::set<std::string> before = ThreadIds();
+    const int values[5] = {64, 0, 0, 0, 0};
+    ASSERT_TRUE(CRecMgr::GetInstance()->StartEx(nullptr, 30, values, (m_base / "根 目录").c_str()));
+    ASSERT_TRUE(WaitUntil([] { return !CRecMgr::GetInstance()->IsRecovering(); }));
+    EXPECT_EQ(1u, FolderNames(m_folder).size());
+    const std::map<std::string, long> woken = ThreadsWokenWithin(before, 2500);
+    long wakes = 0;
+    for (const auto& [tid, count] : woken)
+        wakes += count;
+    EXPECT_TRUE(woken.empty()) << woken.size() << " of " << NewThreadSwitches(before).size() << " threads woke, "
+                               << wakes << " times";
     CRecMgr::GetInstance()->Stop();
 }
