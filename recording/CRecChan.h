@@ -74,7 +74,7 @@ public:
     int Run() override
     {
         Tick();
-        return 1;
+        return TD_RUN_AGAIN;
     }
     // One step of the writer (the pool's tick).
     void Tick();

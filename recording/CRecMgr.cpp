@@ -15,9 +15,9 @@
 namespace {
 
 CSingletonSlot<CRecMgr> g_instance;
+// While channels are open the manager looks for closed ones this often;
+// without channels it sleeps until one opens or the manager stops.
 constexpr DWORD kManagerPeriodMs = 100;
-// Without channels there is nothing to reap: the manager looks once a second.
-constexpr DWORD kIdleManagerPeriodMs = 1000;
 constexpr DWORD kDrainMs = 3000;
 constexpr DWORD kNoDiskRetryMs = 10000;
 constexpr int kPoolThreads = 16;
@@ -76,6 +76,11 @@ bool CRecMgr::StartPool()
     TP_StartUp();
     m_closer.Start();
     m_pool = TD_StartThrdPool(kPoolThreads);
+    {
+        std::lock_guard<std::mutex> guard(m_turnLock);
+        m_turnStop = false;
+        m_channelAdded = false;
+    }
     if (!m_thread.StartThread([this] { return ManagerLoop(); }))
         return false;
     StartRecovery();
@@ -84,12 +89,18 @@ bool CRecMgr::StartPool()
 
 void CRecMgr::Stop()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_turnLock);
+        m_turnStop = true;
+    }
+    m_turn.notify_all();
     m_thread.StopThread(INFINITE);
     if (!m_pool)
         return;
     DeleteAllChannels(); // a manager thread that never ran left them
     if (m_recovery) {
-        TD_DelTPThread(m_pool, m_recovery.get()); // waits for a slice that runs
+        // Waits for a slice that runs; a walk that ended has left the pool.
+        TD_DelTPThread(m_pool, m_recovery.get());
         m_recovery.reset();
     }
     TD_StopThrdPool(m_pool);
@@ -103,7 +114,7 @@ void CRecMgr::Stop()
 
 uint32_t CRecMgr::ManagerLoop()
 {
-    while (!m_thread.WaitStopEvent(ChannelCount() != 0 ? kManagerPeriodMs : kIdleManagerPeriodMs))
+    while (!WaitManagerTurn(ChannelCount() == 0))
         ReapClosedChannels();
     // Channels still open get up to 3 s to flush after their last close.
     const DWORD stopTick = GetTickCount();
@@ -113,6 +124,18 @@ uint32_t CRecMgr::ManagerLoop()
     }
     DeleteAllChannels();
     return 0;
+}
+
+bool CRecMgr::WaitManagerTurn(bool idle)
+{
+    std::unique_lock<std::mutex> lock(m_turnLock);
+    const auto woken = [this] { return m_turnStop || m_channelAdded; };
+    if (idle)
+        m_turn.wait(lock, woken);
+    else
+        m_turn.wait_for(lock, std::chrono::milliseconds(kManagerPeriodMs), woken);
+    m_channelAdded = false;
+    return m_turnStop;
 }
 
 void CRecMgr::StartRecovery()
@@ -181,6 +204,11 @@ CRecChan* CRecMgr::OpenChannel(const char* deviceName, int deviceId, int channel
     created->AddRef();
     TD_AddTPThread(m_pool, created);
     m_channels.emplace(key, created);
+    {
+        std::lock_guard<std::mutex> guard(m_turnLock);
+        m_channelAdded = true; // a manager without channels sleeps until now
+    }
+    m_turn.notify_one();
     return created;
 }
 

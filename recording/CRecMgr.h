@@ -2,10 +2,11 @@
 // by IREC_UnInitialize. It keeps the split minutes, the media context of
 // the live-video library, the record root folder, the thread pool that
 // runs the recording channels, the channel map, the manager thread that
-// reaps closed channels every 100 ms and the closer that syncs, renames
-// and reports the files the channels close. At each start a task of the
-// pool names the files a client left open (a crash, a kill) from their
-// frames (CRecRecovery.h).
+// reaps closed channels every 100 ms (and sleeps while there are no
+// channels) and the closer that syncs, renames and reports the files the
+// channels close. At each start a task of the pool names the files a
+// client left open (a crash, a kill) from their frames (CRecRecovery.h);
+// the task leaves the pool once it has walked every root.
 //
 // Handles: a record handle is a CRecChan* of the channel map. Only handles
 // in the map are live; the exports check a handle under the handle lock
@@ -28,6 +29,7 @@
 #include "recording/include/Ostrana.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +109,10 @@ private:
     CRecMgr() = default;
     bool StartPool();
     uint32_t ManagerLoop();
+    // The manager's wait between two reaping passes: kManagerPeriodMs, or
+    // while idle (no channels) until a channel opens; either ends early
+    // when the manager stops. True when it stops.
+    bool WaitManagerTurn(bool idle);
     // Adds the walk of every root's record folder to the pool.
     void StartRecovery();
     void DeleteAllChannels();
@@ -120,6 +126,10 @@ private:
     bool m_noDisk = false;
     DWORD m_noDiskTick = 0;
     CBaseThread m_thread;
+    std::mutex m_turnLock; // guards the two fields below; taken after m_lock
+    std::condition_variable m_turn;
+    bool m_turnStop = false;                  // Stop was called: the manager ends its loop
+    bool m_channelAdded = false;              // a channel opened since the manager's last wait
     std::unique_ptr<CRecRecovery> m_recovery; // a task of m_pool while it runs
     std::shared_mutex m_lock;                 // guards m_channels; exclusive to add or delete
     std::map<std::string, CRecChan*> m_channels;

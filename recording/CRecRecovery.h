@@ -15,8 +15,9 @@
 //
 // The walk is a task of the recording pool (no thread of its own): each
 // tick walks for up to kSliceMs, a device folder at a time, so a tree of
-// years of recordings never holds a pool thread for long; it does nothing
-// more once the walk has ended.
+// years of recordings never holds a pool thread for long; once the walk
+// has ended its tick says so and the pool lets the task go (a pool that
+// keeps an ended walk would wake for it every tick of the session).
 //
 // Threads: Begin before the task is added to a pool; Run (WalkFor) on one
 // thread at a time; IsWalking from any thread. RecoverFile from any
@@ -46,12 +47,9 @@ public:
     // Walks for up to ms milliseconds (a device folder at least); false
     // once the walk has ended.
     bool WalkFor(int ms);
-    // The pool's tick: one slice of the walk.
-    int Run() override
-    {
-        WalkFor(kSliceMs);
-        return 1;
-    }
+    // The pool's tick: one slice of the walk; done once the walk has
+    // ended.
+    int Run() override { return WalkFor(kSliceMs) ? TD_RUN_AGAIN : TD_RUN_DONE; }
     bool IsWalking() const { return m_walking.load(); }
     // Files the walks renamed so far.
     int Renamed() const { return m_renamed.load(); }

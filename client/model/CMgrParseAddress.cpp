@@ -155,9 +155,14 @@ uint32_t CMgrParseAddress::Work()
 {
     std::unique_lock<std::mutex> lock(m_wakeLock);
     for (;;) {
-        // A request wakes the worker; the wait's bound only lets it notice a
-        // notify window set without a request.
-        m_wake.wait_for(lock, std::chrono::milliseconds(m_waitMs), [this] { return m_stopWorker || ReadyToServe(); });
+        // A request, a notify window and the stop wake the worker (each
+        // changes what the wait looks at under m_wakeLock, then notifies):
+        // an idle worker sleeps until one comes.
+        const auto ready = [this] { return m_stopWorker || ReadyToServe(); };
+        if (m_waitMs == INFINITE)
+            m_wake.wait(lock, ready);
+        else
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_waitMs), ready);
         if (m_stopWorker)
             return 0;
         if (ReadyToServe() && !Serve(lock))

@@ -98,9 +98,10 @@ public:
     int Request(int requestId, const std::string& longitude, const std::string& latitude);
     bool IsBusy() const { return m_busy.load(std::memory_order_acquire) != 0; }
 
-    // Worker pacing: the longest wait for work between checks (a request
-    // wakes the worker at once).
-    static constexpr DWORD kWorkerWaitMs = 1000;
+    // Worker pacing: the longest wait for work between checks. A request,
+    // a notify window and the stop each wake the worker at once, so it
+    // sleeps without a bound until one comes (INFINITE).
+    static constexpr DWORD kWorkerWaitMs = INFINITE;
     void SetWorkerWaitMs(DWORD ms) { m_waitMs = ms; }
     // The shortest time between the starts of two asks of a web source:
     // at most ten a second, one at a time.

@@ -12,6 +12,7 @@
 #include "recording/CRecMgr.h"
 #include "recording/CRecRecovery.h"
 #include "recording/CRecSearch.h"
+#include "testsupport/ThreadWakes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -280,6 +281,33 @@ TEST_F(RecRecoveryTest, EveryOtherFileIsLeftAsItWas)
     EXPECT_FALSE(recovery.RecoverFile((m_folder / openName).string()));
 }
 
+// The walk as a task of a pool, as the record manager adds it: once every
+// file left open is named, the task leaves the pool, and the pool's
+// workers sleep from then on.
+TEST_F(RecRecoveryTest, TheWalkLeavesThePoolWhenItEnds)
+{
+    const std::string first = LeaveKilled(DayAt(10, 17, 59), 30, 17);
+    const std::string second = LeaveKilled(DayAt(11, 0, 0), 12, 0, 1);
+    TD_POOL pool = TD_StartThrdPool(16);
+    ASSERT_TRUE(pool);
+    CRecRecovery recovery(nullptr);
+    recovery.Begin({RecordFolder().string() + "/"});
+    ASSERT_EQ(0, TD_AddTPThread(pool, &recovery));
+    EXPECT_TRUE(WaitUntil([&] { return TD_TaskCount(pool) == 0; })) << "the walk stays in the pool";
+    EXPECT_FALSE(recovery.IsWalking());
+    EXPECT_EQ(2, recovery.Renamed());
+    for (const std::string& name : FolderNames(m_folder)) {
+        int channel = 0, alarm = 0;
+        SYSTEMTIME start{}, end{};
+        ASSERT_EQ(0, DXL_ParseRecFileName(name.c_str(), &channel, &start, &end, &alarm)) << name;
+        EXPECT_GE(SystemTimeToTime64(&end) - SystemTimeToTime64(&start), 2) << name;
+    }
+    EXPECT_EQ(1, TD_DelTPThread(pool, &recovery)) << "nothing left to remove";
+    TD_StopThrdPool(pool);
+    (void)first;
+    (void)second;
+}
+
 // The record manager's start walks every root and renames what a killed
 // client left open; the search then lists it at the times it ran, and
 // the walk ends when the manager stops.
@@ -319,5 +347,25 @@ TEST_F(RecRecoveryTest, TheManagersStartNamesFilesLeftOpenAndTheSearchFindsThemA
         EXPECT_EQ(SystemTimeToTime64(&end), SystemTimeToTime64(&record.end)) << name;
         EXPECT_EQ(1, record.recordType);
     }
+    CRecMgr::GetInstance()->Stop();
+}
+
+// Once the start's walk has ended, a manager without channels has nothing
+// to do: none of the threads it started (the pool's, the closer's, its
+// own) wakes while nothing is recorded.
+TEST_F(RecRecoveryTest, AnIdleManagersThreadsSleepOnceTheWalkHasEnded)
+{
+    LeaveKilled(DayAt(10, 17, 59), 20, 0);
+    const std::set<std::string> before = ThreadIds();
+    const int values[5] = {64, 0, 0, 0, 0};
+    ASSERT_TRUE(CRecMgr::GetInstance()->StartEx(nullptr, 30, values, (m_base / "根 目录").c_str()));
+    ASSERT_TRUE(WaitUntil([] { return !CRecMgr::GetInstance()->IsRecovering(); }));
+    EXPECT_EQ(1u, FolderNames(m_folder).size());
+    const std::map<std::string, long> woken = ThreadsWokenWithin(before, 2500);
+    long wakes = 0;
+    for (const auto& [tid, count] : woken)
+        wakes += count;
+    EXPECT_TRUE(woken.empty()) << woken.size() << " of " << NewThreadSwitches(before).size() << " threads woke, "
+                               << wakes << " times";
     CRecMgr::GetInstance()->Stop();
 }

@@ -14,6 +14,7 @@
 #include "platform/miravel/Miravel.h"
 #include "platform/ui/PostedEvent.h"
 #include "testsupport/FakeBrevant.h"
+#include "testsupport/ThreadWakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -316,6 +317,26 @@ TEST_F(ParseAddressTest, WorkerServesOneRequestAtATime)
     }
     EXPECT_EQ(manager.StopWorker(), 1);
     EXPECT_EQ(manager.StopWorker(), 0);
+}
+
+// The worker sleeps while nothing is asked: no wake of its thread for well
+// over the bound its wait once had (a second), yet a request is served at
+// once.
+TEST_F(ParseAddressTest, AnIdleWorkerSleepsUntilAsked)
+{
+    CMgrParseAddress manager;
+    manager.SetSource({3, 1});
+    AddressReceiver window;
+    manager.SetNotify(&window);
+    const std::set<std::string> before = ThreadIds();
+    ASSERT_EQ(manager.StartWorker(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return !NewThreadSwitches(before).empty(); }));
+    const std::map<std::string, long> woken = ThreadsWokenWithin(before, 2500);
+    EXPECT_TRUE(woken.empty()) << "the idle worker woke " << (woken.empty() ? 0 : woken.begin()->second) << " times";
+    ASSERT_EQ(manager.Request(3, "113.5", "22.5"), 1);
+    ASSERT_TRUE(window.WaitFor(1));
+    EXPECT_EQ(window.got[0]->requestId, 3);
+    EXPECT_EQ(manager.StopWorker(), 1);
 }
 
 TEST_F(ParseAddressTest, SlowViewerCannotHangShutDown)
