@@ -11,7 +11,7 @@
 // processor time (user + system) is read over three windows of 20 s
 // (ZUQ_BENCH_IDLE_SECONDS): the share of one core, min / median of the
 // three, at 1,000 and 10,000 buses (ZUQ_BENCH_IDLE_VEHICLES takes one
-// size), against the targets of under 2% and under 5%, with its resident
+// size), against the targets of at most 2% and at most 4%, with its resident
 // memory, the display server's share and the client's busiest threads.
 // Without Xvfb the benchmark says so and passes, so that ./bench.sh runs
 // on a machine without one.
@@ -93,7 +93,7 @@ VirtualDisplay* g_display = nullptr;
 void BM_IdleWindowed(benchmark::State& state)
 {
     const int vehicles = static_cast<int>(state.range(0));
-    const double target = vehicles >= 10000 ? 5.0 : 2.0;
+    const double target = vehicles >= 10000 ? 4.0 : 2.0;
     for (auto _ : state) {
         WindowFigures figures;
         std::string error;
@@ -104,7 +104,7 @@ void BM_IdleWindowed(benchmark::State& state)
         std::vector<double> sorted = figures.shares;
         std::sort(sorted.begin(), sorted.end());
         printf("windowed idle Karvela at %d vehicles (map, tree and list shown, no video): %.1f / %.1f %% of a core "
-               "(min / median of 3 windows of %d s; target < %.0f %%), resident %.0f MB; display server %.1f %% of "
+               "(min / median of 3 windows of %d s; target <= %.0f %%), resident %.0f MB; display server %.1f %% of "
                "a core; load average up to %.1f\n",
                vehicles, sorted.front(), sorted[1], figures.seconds, target, figures.rssMb, figures.displayShare,
                figures.load);
