@@ -129,7 +129,8 @@ CConvertDlg::CConvertDlg(CConvertApp* app, QWidget* parent) : QDialog(parent), m
 
 CConvertDlg::~CConvertDlg()
 {
-    // A running conversion is stopped and its file closed by the close.
+    // A running conversion is stopped and its file closed by the close,
+    // which joins the conversion's thread: no progress is posted after it.
     if (m_handle)
         ASF_CloseConvert(m_handle);
 }

@@ -149,7 +149,9 @@ CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host,
     });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { OnSeek(m_slider->value()); });
 
-    // Positions and session messages arrive on other threads: posted.
+    // Positions and session messages arrive on other threads: posted. The
+    // engine is the dialog's; its Stop (ClosePlayback, first in the
+    // destructor) joins the feeder, the session's and the decoder's threads.
     m_engine.SetPositionHandler([this](const PlaybackGps& gps) { PostTo(this, gps); });
     m_engine.SetStateHandler([this](int type, int value) { PostTo(this, PlaybackState{type, value}); });
     SetIdle();

@@ -111,6 +111,8 @@ CDlgLogUsr::CDlgLogUsr(QWidget* parent, IUserLogCalls* calls)
 
 CDlgLogUsr::~CDlgLogUsr()
 {
+    // Each session's end joins its thread, before the members its callbacks
+    // reach (the users' lock and list) go: no callback runs after this.
     if (m_queryHandle)
         EndQuery();
     CloseUserList();

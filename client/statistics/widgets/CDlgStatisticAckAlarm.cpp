@@ -81,6 +81,9 @@ CDlgStatisticAckAlarm::CDlgStatisticAckAlarm(const CClientModel& model, IStatist
 
 CDlgStatisticAckAlarm::~CDlgStatisticAckAlarm()
 {
+    // No reply is posted from here on (one arriving now is released by the
+    // callback); the query's thread is joined before the page's members go.
+    m_live.Release();
     StopQuery();
     ReleaseAck();
 }
@@ -228,8 +231,10 @@ void CDlgStatisticAckAlarm::OnQueryDataCB(const void* record, int length, void* 
 
 void CDlgStatisticAckAlarm::OnAckResultCB(_IDNMngCmdMsg* message, void* user)
 {
+    // The command manager's thread is not the page's: the reply reaches the
+    // page only while it is a live target, else it is released here.
     if (message)
-        PostTo(static_cast<CDlgStatisticAckAlarm*>(user), CMngCmdMsgPtr(message));
+        PostToLiveTarget<CDlgStatisticAckAlarm>(user, CMngCmdMsgPtr(message));
 }
 
 bool CDlgStatisticAckAlarm::event(QEvent* event)

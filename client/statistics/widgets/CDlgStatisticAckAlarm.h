@@ -3,11 +3,15 @@
 // and can be acknowledged one or all of the page from the context menu.
 //
 // User-interface thread only (but the library callbacks, which copy and
-// post).
+// post). The query runs on its session's thread, which the page's query
+// handle joins when it goes; the acknowledgement's reply comes on the
+// command manager's thread, which the page does not own, so it is posted
+// only while the page is a live target.
 #pragma once
 
 #include "client/statistics/widgets/CStatVehiclePage.h"
 #include "client/statistics/widgets/StatisticWidgets.h"
+#include "platform/ui/LiveTargets.h"
 #include "platform/ui/PostedEvent.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
@@ -93,4 +97,7 @@ private:
     std::vector<_IDNAckAlarmInfo> m_records;
     CCommandRequestHandle m_ackHandle;
     std::vector<uint32_t> m_ackNumbers;
+    // The acknowledgement's replies are posted only while the page is
+    // registered; its destructor takes it out first.
+    CLiveTarget m_live{this, this};
 };

@@ -57,7 +57,11 @@ CDlgStatisticBase::CDlgStatisticBase(const CClientModel& model, IStatisticServic
 
 CDlgStatisticBase::~CDlgStatisticBase()
 {
-    StopQuery();
+    // The query's thread and the address worker are joined here, before the
+    // members their posts and rows reach go. The condition dialog beside the
+    // page may have gone already (its host deletes it first): the query is
+    // closed without touching it.
+    m_handle.Reset();
     m_address.Stop();
     ClearRows();
 }

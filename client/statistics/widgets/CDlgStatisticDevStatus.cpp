@@ -34,6 +34,8 @@ CDlgStatisticDevStatus::CDlgStatisticDevStatus(const CClientModel& model, IStati
 
 CDlgStatisticDevStatus::~CDlgStatisticDevStatus()
 {
+    // The handle's close joins the download's thread: no callback posts to
+    // the page after this.
     StopDownload();
 }
 

@@ -41,6 +41,11 @@ CDlgStatisticFuelConsume::CDlgStatisticFuelConsume(const CClientModel& model, IS
                              {84557, 100}});
 }
 
+CDlgStatisticFuelConsume::~CDlgStatisticFuelConsume()
+{
+    CloseQuietly();
+}
+
 bool CDlgStatisticFuelConsume::ReadInputs()
 {
     // An entry that is no number is refused and shows its kept value again.

@@ -11,6 +11,9 @@ class QLineEdit;
 class CDlgStatisticFuelConsume : public CDlgStatisticMileageSelect {
 public:
     CDlgStatisticFuelConsume(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    // The query's thread calls the page's point handler through its class:
+    // it is joined before the page's own part goes.
+    ~CDlgStatisticFuelConsume() override;
     QLineEdit* PriceBox() const { return m_priceBox; }
     float Consumption() const { return m_consumption; }
 

@@ -78,6 +78,7 @@ CDlgStatisticMileageSelect::CDlgStatisticMileageSelect(const CClientModel& model
 
 CDlgStatisticMileageSelect::~CDlgStatisticMileageSelect()
 {
+    // The query's thread is joined: no callback reaches the page after this.
     CloseQuietly();
 }
 

@@ -62,8 +62,10 @@ protected:
     virtual void AfterStop() {}
     virtual bool ShowsResultRow() const { return true; }
     virtual void EnableOwnInputs(bool) {}
-    // Stops and closes a running query without any result; a derived page
-    // calls it in its destructor, before its own members go.
+    // Stops and closes a running query without any result (its thread
+    // joined); every page calls it in its destructor, before its own part
+    // goes, as the query's thread calls the point handler through the
+    // page's class.
     void CloseQuietly();
     CClientModel m_model;
     IStatisticServices& m_services;

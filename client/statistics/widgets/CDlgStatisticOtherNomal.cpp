@@ -150,6 +150,8 @@ CDlgStatisticOtherNomal::CDlgStatisticOtherNomal(const CClientModel& model, ISta
 
 CDlgStatisticOtherNomal::~CDlgStatisticOtherNomal()
 {
+    // The handle's close joins the query's thread: no callback posts to the
+    // page after this.
     StopQuery();
     ClearRows();
 }

@@ -18,6 +18,11 @@ CDlgStatisticTemperatureSelect::CDlgStatisticTemperatureSelect(const CClientMode
     InitColumns({{84052, 80}});
 }
 
+CDlgStatisticTemperatureSelect::~CDlgStatisticTemperatureSelect()
+{
+    CloseQuietly();
+}
+
 double CDlgStatisticTemperatureSelect::PointValue(const _IDNTrackPoint& point) const
 {
     return trk::Get<int16_t>(point, trk::kTemperature) / 100.0;

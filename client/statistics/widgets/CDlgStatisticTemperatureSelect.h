@@ -12,6 +12,9 @@
 class CDlgStatisticTemperatureSelect : public CDlgStatisticSpeedSelect {
 public:
     CDlgStatisticTemperatureSelect(const CClientModel& model, IStatisticServices& services, QWidget* parent = nullptr);
+    // The query's thread calls the page's point handler through its class:
+    // it is joined before the page's own part goes.
+    ~CDlgStatisticTemperatureSelect() override;
 
 protected:
     double PointValue(const _IDNTrackPoint& point) const override;

@@ -79,6 +79,8 @@ CDlgLoadUserPoint::CDlgLoadUserPoint(QWidget* parent)
 
 CDlgLoadUserPoint::~CDlgLoadUserPoint()
 {
+    // The release joins the upload's thread, before the contexts its
+    // callback reads go.
     ReleaseUpload();
 }
 

@@ -32,6 +32,7 @@
 #include "mapcanvas/MapLayers.h"
 #include "platform/miravel/Miravel.h"
 #include "platform/miravel/web/CWebGeocoder.h"
+#include "platform/ui/PostedEvent.h"
 #include "simserver/CSimServer.h"
 #include "simserver/SimDemoFleet.h"
 #include "testsupport/GeocodeTestLayers.h"
@@ -910,4 +911,49 @@ TEST_F(StatisticWindow, ThePickersSearchKeepsTheTypedTextAndEnterPicksThatBus)
         picker.OnCancel();
     }
     FillModel();
+}
+
+// The window closed while an alarm query runs: the result page ends its
+// query as it goes, after the condition dialog beside it went, without
+// touching that dialog.
+TEST_F(StatisticWindow, ClosedWhileAQueryRunsTheWindowGoesWhole)
+{
+    s_sim->ExecuteControl("query silent on");
+    Select(62035);
+    CDlgStatisticPublic* host = m_window->GetPublicPage(8);
+    host->Condition()->SetDeviceIdnos({"20001"});
+    host->Condition()->QueryButton()->click();
+    ASSERT_TRUE(host->Page()->IsQuerying());
+    m_window.reset();
+}
+
+// Counts the acknowledgement replies delivered to acknowledged-alarm pages.
+class AckReplySpy : public QObject {
+public:
+    int delivered = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        delivered += PostedPayloadOf<CDlgStatisticAckAlarm, CMngCmdMsgPtr>(e) != nullptr;
+        return false;
+    }
+};
+
+// The acknowledgement's reply comes on the command manager's thread, which
+// the page does not own: a reply reported after the page went is not
+// posted (and released by the callback), one reported while it lives is.
+TEST_F(StatisticWindow, AnAcknowledgementReplyAfterThePageWentIsNotPosted)
+{
+    AckReplySpy spy;
+    qApp->installEventFilter(&spy);
+    auto* page = new CDlgStatisticAckAlarm(CClientModel::Process(), m_services);
+    void* user = page;
+    _IDNMngCmdMsg living{}, late{};
+    living.errorCode = late.errorCode = 1; // a refused acknowledgement changes no row
+    CDlgStatisticAckAlarm::OnAckResultCB(&living, user);
+    ASSERT_TRUE(PumpUntil([&] { return spy.delivered == 1; }));
+    delete page;
+    CDlgStatisticAckAlarm::OnAckResultCB(&late, user);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&spy);
+    EXPECT_EQ(1, spy.delivered);
 }
