@@ -795,8 +795,11 @@ bool CSimQueryService::AppendServerFileRows(const uint8_t* data, size_t length, 
     // recordings, 3 for the pictures the storage server holds: each lists
     // its own kind only. A picture's type value on the device is 11 (normal)
     // or 12 (alarm); a server row carries the type as a recording's does,
-    // 0 normal, 1 alarm.
+    // 0 normal, 1 alarm, but the storage server's rows (kind 2) type an
+    // alarm file with the alarm that made it: the device's alarm type.
     const bool pictures = s.selector == 3;
+    const SimDevice* device = m_fleet.FindDevice(s.idNo);
+    const int32_t alarmType = device && device->alarmType > 0 && device->alarmType < 50 ? device->alarmType : 2;
     const auto seconds = [](const SYSTEMTIME& t) {
         return static_cast<uint32_t>(t.wHour * 3600 + t.wMinute * 60 + t.wSecond);
     };
@@ -811,6 +814,8 @@ bool CSimQueryService::AppendServerFileRows(const uint8_t* data, size_t length, 
                         static_cast<uint32_t>(CSimDataServer::SizeOf(file)),
                         pictures ? file.typeValue - 11 : file.typeValue,
                         file.text};
+        if (kind == kRowKindServerFile2 && entry.typeValue == 1)
+            entry.typeValue = alarmType;
         const auto payload = BuildFileEntry(entry);
         AppendFrame(out, kind, payload.data(), payload.size());
     }

@@ -160,7 +160,8 @@ TEST_F(Recordings, ASearchListsNothingThatIsStillToCome)
 // The storage server's search lists the kind it is asked for only: its
 // recordings for a recording search of the storage server (selector 1) or
 // the download server (2), its pictures for a picture search (3), each row
-// with the type a server row carries (0 normal, 1 alarm).
+// with the type a server row carries: 0 normal; an alarm file 1 from the
+// download server, the alarm type that made it from the storage server.
 TEST_F(Recordings, AServerSearchListsOnlyTheKindItIsAskedFor)
 {
     std::tm at{};
@@ -171,6 +172,7 @@ TEST_F(Recordings, AServerSearchListsOnlyTheKindItIsAskedFor)
     company.name = "zuq";
     SimDevice bus;
     bus.id = 1, bus.idNo = "10001", bus.name = "Bus", bus.channels = 2, bus.group = 1;
+    bus.alarmType = 4; // video loss: the storage server types its alarm files with it
     bus.route = {{113.900, 22.500}, {113.902, 22.500}};
     company.devices = {bus};
     CSimFleet fleet;
@@ -186,9 +188,9 @@ TEST_F(Recordings, AServerSearchListsOnlyTheKindItIsAskedFor)
         {1,
          kRowKindServerFile2,
          {{"/mnt/sd/10001/CH01_20240501080000_20240501081000_N.zrec", 0},
-          {"/mnt/sd/10001/CH01_20240501081000_20240501082000_A.zrec", 1},
+          {"/mnt/sd/10001/CH01_20240501081000_20240501082000_A.zrec", 4},
           {"/mnt/sd/10001/CH02_20240501080000_20240501081000_N.zrec", 0},
-          {"/mnt/sd/10001/CH02_20240501081000_20240501082000_A.zrec", 1}}},
+          {"/mnt/sd/10001/CH02_20240501081000_20240501082000_A.zrec", 4}}},
         {2,
          kRowKindServerFile3,
          {{"/mnt/sd/10001/CH01_20240501080000_20240501081000_N.zrec", 0},
