@@ -39,9 +39,7 @@ public:
     void SetPacing(bool on) { m_pacing = on; }
 
     // Whether a head matches the conditions (the date is the folder's): the
-    // file ends at its start plus the head's duration, or spanSeconds after
-    // its start.
-    bool IsMatch(const _tagRecFileHead& head) const;
+    // file ends spanSeconds after its start.
     bool IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const;
 
 private:
