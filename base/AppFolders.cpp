@@ -1,5 +1,6 @@
 #include "base/AppFolders.h"
 
+#include "base/CodePage.h"
 #include "base/WinTypes.h"
 
 #include <dlfcn.h>
@@ -25,43 +26,6 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return {};
     return path.substr(0, slash + 1);
-}
-
-// The bytes of the UTF-8 character that starts at text[at]; 0 when none
-// starts there (a continuation byte, a cut or overlong sequence, a
-// surrogate, a code point past U+10FFFF).
-size_t Utf8CharLength(std::string_view text, size_t at)
-{
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return 1;
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF; // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
-            return 0;
-    }
-    return length;
 }
 
 } // namespace
@@ -138,30 +102,23 @@ std::string CleanPathComponent(std::string_view name)
 {
     std::string out;
     out.reserve(name.size() < kMaxPathComponentBytes ? name.size() : kMaxPathComponentBytes);
-    for (size_t at = 0; at < name.size();) {
+    // A character longer than the cut may take is at most 4 bytes: the
+    // rest of a long name is not looked at.
+    for (size_t at = 0; at < name.size() && out.size() <= kMaxPathComponentBytes + 4; ++at) {
         const unsigned char c = static_cast<unsigned char>(name[at]);
-        size_t length = Utf8CharLength(name, at);
-        bool bad;
-        if (length == 0) {
-            // A byte of no UTF-8 character (another code page's, or a cut
-            // one) is kept as it is, one byte at a time.
-            length = 1;
-            bad = false;
-        } else if (length == 1) {
-            bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                  c == '<' || c == '>' || c == '|';
-        } else {
-            bad = c == 0xC2 && static_cast<unsigned char>(name[at + 1]) < 0xA0; // U+0080..U+009F
+        if (c == 0xC2 && at + 1 < name.size() && static_cast<unsigned char>(name[at + 1]) < 0xA0 &&
+            static_cast<unsigned char>(name[at + 1]) >= 0x80) {
+            out += '_'; // a C1 control character, U+0080..U+009F
+            ++at;
+            continue;
         }
-        const size_t taken = bad ? 1 : length;
-        if (out.size() + taken > kMaxPathComponentBytes)
-            break;
-        if (bad)
-            out += '_';
-        else
-            out.append(name.substr(at, length));
-        at += length;
+        const bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+                         c == '"' || c == '<' || c == '>' || c == '|';
+        out += bad ? '_' : static_cast<char>(c);
     }
+    // Cut between characters (a byte of no UTF-8 character, another code
+    // page's, counts as one).
+    out.resize(Utf8PrefixBytes(out, kMaxPathComponentBytes));
     // Empty, ".", ".." or any other run of dots alone names no file of its own.
     if (out.find_first_not_of('.') == std::string::npos)
         return "_";
