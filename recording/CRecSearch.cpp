@@ -208,6 +208,11 @@ bool CRecSearch::ReadFileHead(const std::string& path, _tagRecFileHead* head)
     return true;
 }
 
+bool CRecSearch::IsMatch(const _tagRecFileHead& head) const
+{
+    return IsMatch(head, head.durationMs / 1000);
+}
+
 // Both limits inclusive: a file from 10:00:00 ending at 10:10:00 matches a
 // window ending at 10:00:00 and one beginning at 10:10:00.
 bool CRecSearch::IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const

@@ -39,7 +39,9 @@ public:
     void SetPacing(bool on) { m_pacing = on; }
 
     // Whether a head matches the conditions (the date is the folder's): the
-    // file ends spanSeconds after its start.
+    // file ends at its start plus the head's duration, or spanSeconds after
+    // its start.
+    bool IsMatch(const _tagRecFileHead& head) const;
     bool IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const;
 
 private:

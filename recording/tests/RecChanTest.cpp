@@ -824,8 +824,7 @@ TEST_F(RecChanTest, MatchWindowIsInclusive)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(search.SetConditions("1001", c.channel, c.type, 2014, 7, 18, c.begin, c.end));
-        EXPECT_EQ(search.IsMatch(head, head.durationMs / 1000), c.match)
-            << c.channel << " " << c.type << " " << c.begin << "-" << c.end;
+        EXPECT_EQ(search.IsMatch(head), c.match) << c.channel << " " << c.type << " " << c.begin << "-" << c.end;
     }
 }
 
