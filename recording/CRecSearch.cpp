@@ -10,7 +10,6 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,27 +25,6 @@ SYSTEMTIME AddMilliseconds(const SYSTEMTIME& time, int64_t ms)
     Time64ToSystemTime(totalMs / 1000, &out);
     out.wMilliseconds = static_cast<WORD>(totalMs % 1000);
     return out;
-}
-
-// The end a found file is shown with. A closed file's name carries the end
-// its writer gave it when it closed the file (when its last frame arrived)
-// or the one the recovery gave a file left open: that is the file's end,
-// to the second. The frames' duration added to the name's start (which
-// drops the start's fraction of a second, and follows the device's clock)
-// can fall a second or more short of it. A file whose name holds its start
-// twice (being written, left open, or less than a second long) ends at
-// its start plus the duration of its frames.
-SYSTEMTIME FileEnd(const std::string& path, const _tagRecFileHead& head)
-{
-    int channel = 0, alarm = 0;
-    SYSTEMTIME start{}, end{};
-    if (DXL_ParseRecFileName(path.c_str(), &channel, &start, &end, &alarm) == 0) {
-        const int64_t nameStart = SystemTimeToTime64(&start);
-        const int64_t nameEnd = SystemTimeToTime64(&end);
-        if (nameStart == SystemTimeToTime64(&head.start) && nameEnd > nameStart)
-            return end;
-    }
-    return AddMilliseconds(head.stamp, head.durationMs);
 }
 
 } // namespace
@@ -164,16 +142,13 @@ void CRecSearch::SearchRoot(int root)
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         _tagRecFileHead head{};
-        if (!ReadFileHead(path, &head))
-            continue;
-        const SYSTEMTIME end = FileEnd(path, head);
-        if (!IsMatch(head, SystemTimeToTime64(&end) - SystemTimeToTime64(&head.start)))
+        if (!ReadFileHead(path, &head) || !IsMatch(head))
             continue;
         _tagRecFileInfo record{};
         std::snprintf(record.deviceName, sizeof record.deviceName, "%s", m_deviceName);
         Utf8ToAnsiField(path, record.path, sizeof record.path);
         record.start = head.start;
-        record.end = end;
+        record.end = AddMilliseconds(head.stamp, head.durationMs);
         record.channel = head.channel;
         record.recordType = head.recordType;
         record.durationMs = head.durationMs;
@@ -208,19 +183,14 @@ bool CRecSearch::ReadFileHead(const std::string& path, _tagRecFileHead* head)
     return true;
 }
 
-bool CRecSearch::IsMatch(const _tagRecFileHead& head) const
-{
-    return IsMatch(head, head.durationMs / 1000);
-}
-
-// Both limits inclusive: a file from 10:00:00 ending at 10:10:00 matches a
+// Both limits inclusive: a file from 10:00:00 lasting 600 s matches a
 // window ending at 10:00:00 and one beginning at 10:10:00.
-bool CRecSearch::IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const
+bool CRecSearch::IsMatch(const _tagRecFileHead& head) const
 {
     if (m_channel != -1 && m_channel != head.channel)
         return false;
     if (m_recordType != -1 && m_recordType != head.recordType)
         return false;
-    const int64_t s = head.start.wHour * 3600 + head.start.wMinute * 60 + head.start.wSecond;
-    return m_endSecond >= s && s + std::max<int64_t>(spanSeconds, 0) >= m_beginSecond;
+    const int s = head.start.wHour * 3600 + head.start.wMinute * 60 + head.start.wSecond;
+    return m_endSecond >= s && s + head.durationMs / 1000 >= m_beginSecond;
 }

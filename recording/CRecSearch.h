@@ -1,8 +1,7 @@
 // One local record search: finds the record files of one device and day
 // under every recording root, keeps those matching a channel, a record
 // type and a time window, and reports each as a _tagRecFileInfo, then the
-// end of the search (0 finished, 2 stopped). A closed file ends at the end
-// its name carries, the second its last frame arrived in.
+// end of the search (0 finished, 2 stopped).
 //
 // Pacing: the walk waits 80 ms on its stop event per root and 50 ms per
 // folder entry, so a stop is seen within those times; SetPacing(false)
@@ -38,11 +37,8 @@ public:
     bool IsRunning() const { return m_thread.IsRunning(); }
     void SetPacing(bool on) { m_pacing = on; }
 
-    // Whether a head matches the conditions (the date is the folder's): the
-    // file ends at its start plus the head's duration, or spanSeconds after
-    // its start.
+    // Whether a head matches the conditions (the date is the folder's).
     bool IsMatch(const _tagRecFileHead& head) const;
-    bool IsMatch(const _tagRecFileHead& head, int64_t spanSeconds) const;
 
 private:
     uint32_t Run();

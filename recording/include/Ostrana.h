@@ -75,7 +75,7 @@ struct _tagRecFileInfo {
     char deviceName[64];
     char path[260];
     SYSTEMTIME start; // the file's start (local time)
-    SYSTEMTIME end;   // the end in the file's name; start plus the duration while the name holds the start twice
+    SYSTEMTIME end;   // start plus the duration
     int32_t channel;
     int32_t recordType;
     int32_t durationMs;

@@ -641,61 +641,6 @@ TEST_F(RecChanTest, ALowBitrateRecordingStartsAtItsFirstFrame)
     }
 }
 
-// A file closed by its channel (as a shut-down closes every file) is found
-// at the times its name carries: the search shows the name's end, finds it
-// in a window of its last second and not a second after, whatever fraction
-// of its first second the first frame arrived at and whatever times the
-// device stamps.
-TEST_F(RecChanTest, TheSearchShowsTheEndAClosedFileIsNamedWith)
-{
-    const fs::path day = m_base / "a/ZUQ_MEDIA/RECORD/2026-12-14/1001";
-    const int first = 11 * 3600 + 4 * 60 + 17; // 11:04:17
-    struct Case {
-        const char* what;
-        int firstMs;       // the first frame's arrival after 11:04:17
-        int lastMs;        // the last frame's arrival after the first
-        uint64_t deviceUs; // the device's time of the last frame after the first
-        int endSecond;     // the name's end after 11:04:17
-    } cases[] = {
-        {"9.7 s from .600", 600, 9700, 9700000, 10},
-        {"10 s from the whole second", 0, 10000, 10000000, 10},
-        {"half a second across a second", 900, 500, 500000, 1},
-        {"a device clock that runs slow", 300, 12000, 9000000, 12},
-        {"a device clock that leaps an hour", 100, 5000, 3605000000, 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(m_base / "a/ZUQ_MEDIA");
-        m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 11, 4, 17));
-        m_clock.Advance(c.firstMs);
-        {
-            CRecChan chan("1001", 1, 0, 0);
-            chan.AddRef();
-            Feed(chan, kKey, 5000000000ull);
-            m_clock.Advance(c.lastMs);
-            Feed(chan, kP, 5000000000ull + c.deviceUs);
-            m_clock.Advance(1500);
-            chan.Release();
-            chan.Tick();
-        }
-        const std::vector<fs::path> files = Files();
-        ASSERT_EQ(files.size(), 1u);
-        int channel = 0, alarm = 0;
-        SYSTEMTIME start{}, end{};
-        ASSERT_EQ(DXL_ParseRecFileName(files[0].c_str(), &channel, &start, &end, &alarm), 0);
-        EXPECT_EQ(files[0].parent_path(), day);
-        EXPECT_EQ(HhMmSs(start), "11:04:17");
-        EXPECT_EQ(SystemTimeToSeconds(end) - SystemTimeToSeconds(start), c.endSecond);
-        for (int second : {first, first + c.endSecond}) {
-            const std::vector<_tagRecFileInfo> found = SearchDay(2026, 12, 14, second, second);
-            ASSERT_EQ(found.size(), 1u) << second;
-            EXPECT_EQ(HhMmSs(found[0].start), HhMmSs(start));
-            EXPECT_EQ(HhMmSs(found[0].end), HhMmSs(end));
-        }
-        EXPECT_TRUE(SearchDay(2026, 12, 14, first + c.endSecond + 1, 86399).empty());
-    }
-}
-
 // A live stream's frames come in bursts on a loaded machine, and the writer
 // runs late: every frame is kept while the queue has room, also those that
 // come after a batch is due and before the writer takes it.
