@@ -773,6 +773,57 @@ TEST_F(RecChanTest, MatchWindowIsInclusive)
     }
 }
 
+// A recorded file ends at its head's stamp plus the duration of its frames,
+// to the millisecond, and the window matches it up to its start plus whole
+// seconds of that duration: a window beginning at that second finds it, one
+// beginning a second later does not, whatever second its last frame arrived
+// in.
+TEST_F(RecChanTest, TheSearchEndsAFileAtItsStampPlusItsDuration)
+{
+    const int first = 11 * 3600 + 4 * 60 + 17; // 11:04:17
+    struct Case {
+        const char* what;
+        int firstMs;  // the first frame's arrival after 11:04:17
+        int framesMs; // the device's time from the first frame to the last
+    } cases[] = {
+        {"47.960 s from .600", 600, 47960},
+        {"47.960 s from the whole second", 0, 47960},
+        {"9.700 s from .600", 600, 9700},
+        {"half a second across a second", 900, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_base / "a/ZUQ_MEDIA");
+        m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 11, 4, 17));
+        m_clock.Advance(c.firstMs);
+        {
+            CRecChan chan("1001", 1, 0, 0);
+            chan.AddRef();
+            Feed(chan, kKey, 5000000000ull);
+            m_clock.Advance(c.framesMs);
+            Feed(chan, kP, 5000000000ull + uint64_t(c.framesMs) * 1000u);
+            m_clock.Advance(1500);
+            chan.Release();
+            chan.Tick();
+        }
+        const std::vector<fs::path> files = Files();
+        ASSERT_EQ(files.size(), 1u);
+        _tagRecFileHead head{};
+        ASSERT_EQ(DXL_GetRecFileHead(nullptr, files[0].c_str(), &head), 0);
+        ASSERT_EQ(head.durationMs, c.framesMs);
+        const int64_t stampMs = SystemTimeToTime64(&head.stamp) * 1000 + head.stamp.wMilliseconds;
+        const int whole = c.framesMs / 1000;
+        for (int second : {first, first + whole}) {
+            const std::vector<_tagRecFileInfo> found = SearchDay(2026, 12, 14, second, 86399);
+            ASSERT_EQ(found.size(), 1u) << second;
+            EXPECT_EQ(found[0].durationMs, c.framesMs);
+            EXPECT_EQ(HhMmSs(found[0].start), "11:04:17");
+            EXPECT_EQ(SystemTimeToTime64(&found[0].end) * 1000 + found[0].end.wMilliseconds, stampMs + c.framesMs);
+        }
+        EXPECT_TRUE(SearchDay(2026, 12, 14, first + whole + 1, 86399).empty());
+    }
+}
+
 // ---- The manager ----------------------------------------------------------------
 
 TEST_F(RecChanTest, ShutDownDrainsThreeSecondsThenDropsOpenChannels)
