@@ -11,8 +11,9 @@
 #   ./run.sh [--vehicles N] [--lang english|chinese] [--addresses 1|2|3] [--time]
 #
 # --vehicles: the size of the demo fleet, 1 ... 100000 (1000 by default), in
-# lines of 25 buses; --lang: the client's language (the program's default,
-# chinese, when not given); --addresses: where the address lists look
+# lines of 25 buses; --lang: the language of the client and the converter
+# (the program's default, chinese, when not given: every run sets it, so a
+# run without --lang after one with it is Chinese again); --addresses: where the address lists look
 # addresses up: 1 or 3 the simulator's reverse-geocoding endpoint (the two
 # web sources; 1 by default), 2 the demo's layer set (the address map).
 # --time: each step prints the seconds since the command began, and the
@@ -26,7 +27,7 @@ usage() {
   exit 2
 }
 VEHICLES=1000
-LANGUAGE=""
+LANGUAGE=chinese
 ADDRESSES=1
 TIMED=0
 while [ $# -gt 0 ]; do
@@ -46,7 +47,7 @@ if ! [[ $VEHICLES =~ ^[1-9][0-9]{0,5}$ ]] || [ "$VEHICLES" -gt 100000 ]; then
   echo "run.sh: --vehicles takes 1 ... 100000" >&2
   exit 2
 fi
-case "$LANGUAGE" in "" | english | chinese) ;; *) echo "run.sh: --lang takes english or chinese" >&2; exit 2 ;; esac
+case "$LANGUAGE" in english | chinese) ;; *) echo "run.sh: --lang takes english or chinese" >&2; exit 2 ;; esac
 case "$ADDRESSES" in 1 | 2 | 3) ;; *) echo "run.sh: --addresses takes 1, 2 or 3" >&2; exit 2 ;; esac
 
 # The seconds since the command began, with what has just been done.
@@ -119,14 +120,14 @@ mkdir -p "$DEMO/data"
 # Both are made once per size and language and kept (build/run/demo-data),
 # made again when the programs that make them were built anew; a set is
 # made in a folder of its own and moved into place whole.
-DATA_KEY="$VEHICLES-${LANGUAGE:-chinese}"
+DATA_KEY="$VEHICLES-$LANGUAGE"
 DATA=$PWD/$BUILD_DIR/demo-data/$DATA_KEY
 DATA_STAMP=$(stat -c '%s %Y' "$BIN/simserver" "$BIN/MakeDemoLayers" | tr '\n' ' ')
 if ! [ -f "$DATA/stamp" ] || [ "$(cat "$DATA/stamp")" != "$DATA_STAMP" ]; then
   rm -rf "$DATA" "$DATA.new"
   mkdir -p "$DATA.new/DemoMap"
-  "$BIN/simserver" --demo-fleet "$VEHICLES" --lang "${LANGUAGE:-chinese}" > "$DATA.new/fleet.json"
-  "$BIN/MakeDemoLayers" "$DATA.new/DemoMap" "$VEHICLES" "${LANGUAGE:-chinese}"
+  "$BIN/simserver" --demo-fleet "$VEHICLES" --lang "$LANGUAGE" > "$DATA.new/fleet.json"
+  "$BIN/MakeDemoLayers" "$DATA.new/DemoMap" "$VEHICLES" "$LANGUAGE"
   echo "$DATA_STAMP" > "$DATA.new/stamp"
   mv "$DATA.new" "$DATA"
   step "demo data made"
@@ -146,7 +147,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 
 "$BIN/simserver" --fleet "$DEMO/fleet.json" --port 0 --control-port 0 --layers "$LAYERS" \
-  --lang "${LANGUAGE:-chinese}" > "$DEMO/simserver.log" 2>&1 &
+  --lang "$LANGUAGE" > "$DEMO/simserver.log" 2>&1 &
 SIM_PID=$!
 trap 'kill $SIM_PID ${PUSH_PID:-} 2>/dev/null || true; wait $SIM_PID 2>/dev/null || true' EXIT
 PORT=""
@@ -166,8 +167,11 @@ TILE_ARGS=()
 if [ -n "$TILE_PORT" ] && [ "$TILE_PORT" != 0 ]; then
   TILE_ARGS=(--tiles "http://127.0.0.1:$TILE_PORT/tiles/{z}/{x}/{y}.png" --address-source "$ADDRESSES")
 fi
+# The language is always named, the default too: the converter's settings
+# (Dorvik.ini beside the programs) outlive the run and would otherwise keep
+# the language of an earlier run.
 "$BIN/KarvelaDemoSetup" "${TILE_ARGS[@]}" --fleet "$DEMO/fleet.json" --layers "$LAYERS" 127.0.0.1 "$PORT" admin 123456 \
-  $LANGUAGE
+  "$LANGUAGE"
 CONTROL=$(sed -n 's/^simserver: login port [0-9]*, control port \([0-9]*\).*/\1/p' "$DEMO/simserver.log")
 step "client settings written"
 

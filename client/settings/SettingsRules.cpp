@@ -136,6 +136,10 @@ int ControlCommandTextId(int kind)
 FolderRefusal CheckMediaFolder(const std::string& folder)
 {
     FolderRefusal refusal;
+    if (folder.find_first_not_of(" \t") == std::string::npos) {
+        refusal.textId = 91176;
+        return refusal;
+    }
     if (folder.size() > kMaxMediaFolderBytes || CheckLocalPath(folder) != LocalPathFit::Fits) {
         refusal.textId = 24044;
         return refusal;

@@ -73,8 +73,10 @@ struct FolderRefusal {
     int textId = 0;        // 0: accepted
     std::string character; // the character the settings file cannot keep (text 24045)
 };
-// Whether a folder can be kept as the snapshot folder: its path (UTF-8)
-// within kMaxMediaFolderBytes and each folder name within 255 bytes
+// Whether a folder can be kept as the snapshot folder: a folder named
+// (empty or blanks only: text 91176, the snapshots would go to a default
+// folder the operator did not choose), its path (UTF-8) within
+// kMaxMediaFolderBytes and each folder name within 255 bytes
 // (text 24044), and every character one the settings file keeps, which
 // writes the legacy code page (text 24045).
 FolderRefusal CheckMediaFolder(const std::string& folder);

@@ -540,7 +540,9 @@ void CPVFrameWnd::OnStreamFailed(CPVPlay* player, int status)
         if (_tagEventInfo* line = NewEventLine(104, text, true)) {
             // The host takes the line over (and gives it back to the pool).
             GetPreviewHost()->AddSystemEvent(line);
-            GetPreviewHost()->ShowPopupMessage(text, GetLangText(31046));
+            // The notice is the live video's, titled as its cell window is;
+            // a local recording's own failure has a notice of its own.
+            GetPreviewHost()->ShowPopupMessage(text, GetLangText(16046));
         }
     }
     Close();

@@ -43,7 +43,11 @@ const std::vector<C::Command>& CSplitViewCommands::Table()
         {viewcmd::kStartButton, &C::ReopenSelected, &C::SelectedOrAnyCanReopen},
         {viewcmd::kReopenAll, &C::ReopenAll, &C::AnyCanReopen},
         {viewcmd::kCloseSelected, &C::CloseSelected, &C::SelectedBusy},
-        {viewcmd::kStopButton, &C::CloseSelected, nullptr},
+        // The stop button's click closes the selected cell; it is greyed
+        // while no cell of the page plays, when neither its click nor the
+        // stops of its drop-down have anything to stop (the cell menu
+        // still offers the clearing of remembered channels).
+        {viewcmd::kStopButton, &C::CloseSelected, &C::AnyBusy},
         {viewcmd::kCloseAll, &C::CloseAll, &C::AnyBusy},
         {viewcmd::kForgetSelected, &C::ForgetSelected, nullptr},
         {viewcmd::kForgetAll, &C::ForgetAll, nullptr},

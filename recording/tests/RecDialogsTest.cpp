@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,6 +35,26 @@ int RunDialog(int (*exported)(void*, void**), const std::function<void(QDialog*)
     const int result = exported(nullptr, &dialog);
     EXPECT_EQ(dialog, nullptr);
     return result;
+}
+
+// Answers the next question box that shows with button, keeping its text.
+void AnswerNextQuestion(QMessageBox::StandardButton button, QString* text)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible()) {
+                *text = box->text();
+                timer->stop();
+                timer->deleteLater();
+                box->button(button)->click();
+                return;
+            }
+        }
+    });
+    timer->start();
 }
 
 class RecDialogsTest : public ::testing::Test {
@@ -218,5 +239,46 @@ TEST_F(RecDialogsTest, TheDiskViewRefusesARootItsFilesCannotLiveIn)
             EXPECT_FALSE(dialog->isVisible());
         });
         EXPECT_EQ(STO_GetRoots(), std::vector<std::string>{fits + "/"});
+    }
+}
+
+// Remove asks before a root leaves the list, and OK with no root left says
+// why the dialog stays: local recordings need a root. Nothing is stored.
+TEST_F(RecDialogsTest, TheDiskViewAsksBeforeRemovingAndSaysWhyItNeedsARoot)
+{
+    const std::string root = m_data.path().toStdString() + "/recordings";
+    struct Case {
+        const char* language;
+        const char* asks;
+        const char* says;
+    } cases[] = {{"english", "Remove the recording root", "Add a recording root"},
+                 {"chinese", "删除录像根目录", "请添加录像根目录"}};
+    for (const Case& c : cases) {
+        IREC_SetLanguage(c.language);
+        STO_SetRoots({root}, 100);
+        RunDialog(&IREC_ManageRec, [&](QDialog* dialog) {
+            auto* roots = dialog->findChild<QTreeWidget*>("roots");
+            auto* remove = dialog->findChild<QPushButton*>("remove");
+            auto* refusal = dialog->findChild<QLabel*>("refusal");
+            ASSERT_TRUE(roots && remove && refusal);
+            ASSERT_EQ(roots->topLevelItemCount(), 1);
+            roots->setCurrentItem(roots->topLevelItem(0));
+            QString asked;
+            AnswerNextQuestion(QMessageBox::No, &asked);
+            remove->click();
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(c.asks))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QString::fromStdString(root))) << asked.toStdString();
+            EXPECT_EQ(roots->topLevelItemCount(), 1) << c.language << ": No keeps the root";
+            asked.clear();
+            AnswerNextQuestion(QMessageBox::Yes, &asked);
+            remove->click();
+            EXPECT_FALSE(asked.isEmpty());
+            EXPECT_EQ(roots->topLevelItemCount(), 0) << c.language;
+            dialog->findChild<QPushButton*>("1")->click();
+            EXPECT_TRUE(dialog->isVisible()) << c.language;
+            EXPECT_TRUE(refusal->isVisibleTo(dialog)) << c.language;
+            EXPECT_TRUE(refusal->text().contains(QString::fromUtf8(c.says))) << refusal->text().toStdString();
+        });
+        EXPECT_EQ(STO_GetRoots(), std::vector<std::string>{root + "/"}) << c.language << ": nothing stored";
     }
 }

@@ -9,7 +9,7 @@
 # found" and status 1 for one it does not), apt-get install adds to it, sudo
 # clears the environment as the real one does.
 #
-# Usage: scripts/tests/setup.sh install|stamp|locales|all [DEPS_SH]
+# Usage: scripts/tests/setup.sh install|stamp|locales|language|all [DEPS_SH]
 #   install: zuq_install_deps with every package present, two missing (as
 #            root and through sudo), apt-get failing at the update or the
 #            install or leaving a package out, no root and no sudo;
@@ -17,14 +17,18 @@
 #            run.sh checks its packages through it;
 #   locales: zuq_generate_locales with the locales there, two missing (as
 #            root and through sudo), localedef leaving one out, no root
-#            and no sudo, and that bench.sh generates them.
+#            and no sudo, and that bench.sh generates them;
+#   language: that run.sh names the language (Chinese unless --lang says
+#            otherwise) to every program it configures on every run, so
+#            a setting kept beside the programs never holds an earlier
+#            run's language.
 #   DEPS_SH: the deps.sh under test (scripts/deps.sh by default).
 # Prints each case failed and exits 1 when any was.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 GROUP=${1:-all}
 DEPS=$(realpath "${2:-$ROOT/scripts/deps.sh}")
-case "$GROUP" in install | stamp | locales | all) ;; *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;; esac
+case "$GROUP" in install | stamp | locales | language | all) ;; *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;; esac
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -410,11 +414,36 @@ locale_cases() {
   printf '%s\n' "${PACKAGES[@]}" | grep -qx locales || fail "deps.sh does not install the locales package"
 }
 
+language_cases() {
+  RC=0 OUT="" ERR=""
+  fresh_state
+  # Each command of run.sh on one line, its continuations joined.
+  local commands program runs line
+  commands=$(sed -e ':a' -e '/\\$/{N;s/\\\n//;ba' -e '}' "$ROOT/run.sh")
+
+  CASE="run.sh takes Chinese when --lang is not given"
+  grep -qx 'LANGUAGE=chinese' <<<"$commands" || fail "run.sh does not start from LANGUAGE=chinese"
+  if grep -q 'LANGUAGE=""' <<<"$commands"; then fail "run.sh still lets the language be empty"; fi
+
+  CASE="run.sh names the language to every program it configures, on every run"
+  for program in KarvelaDemoSetup simserver MakeDemoLayers; do
+    runs=$(grep "^ *\"\$BIN/$program\"" <<<"$commands" || true)
+    [ -n "$runs" ] || fail "run.sh does not run $program"
+    while IFS= read -r line; do
+      [ -n "$line" ] || continue
+      if [[ $line != *'"$LANGUAGE"'* ]]; then fail "run.sh runs $program without \"\$LANGUAGE\": $line"; fi
+    done <<<"$runs"
+  done
+  line=$(grep '^ *"\$BIN/KarvelaDemoSetup"' <<<"$commands" || true)
+  [[ $line == *' "$LANGUAGE"' ]] || fail "KarvelaDemoSetup is not given \"\$LANGUAGE\" last: $line"
+}
+
 case "$GROUP" in
   install) install_cases ;;
   stamp) stamp_cases ;;
   locales) locale_cases ;;
-  all) install_cases; stamp_cases; locale_cases ;;
+  language) language_cases ;;
+  all) install_cases; stamp_cases; locale_cases; language_cases ;;
 esac
 if [ $FAILED = 0 ]; then
   echo "setup.sh $GROUP: every case passed ($DEPS)"

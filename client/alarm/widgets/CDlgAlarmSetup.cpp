@@ -360,6 +360,15 @@ void CDlgAlarmSetup::OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* 
     m_dirty = false;
 }
 
+void CDlgAlarmSetup::reject()
+{
+    // The client's close ends the dialog with done() and asks nothing.
+    if (m_device >= 0 && m_dirty && UiMessageBox(this, LangQ(30020), MessageButtons::OkCancel) == IDOK && !Save())
+        return;
+    m_dirty = false;
+    QDialog::reject();
+}
+
 void CDlgAlarmSetup::LoadRecord()
 {
     m_loading = true;
@@ -413,8 +422,7 @@ bool CDlgAlarmSetup::SaveItem(int type)
         return false;
     }
     if (m_recordOn->isChecked() && (seconds < 30 || seconds > 300)) {
-        UiMessageBox(this, QString("%1%2-%3%4").arg(LangQ(64008)).arg(30).arg(300).arg(LangQ(30033)),
-                     MessageButtons::Ok);
+        UiMessageBox(this, LangQ(91175).arg(30).arg(300), MessageButtons::Ok);
         m_seconds->setFocus();
         return false;
     }

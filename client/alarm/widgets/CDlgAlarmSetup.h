@@ -60,6 +60,10 @@ public:
 
     bool Save();
     bool SaveAndCopy();
+    // Exit, Esc and the window's close: edits of the current device not
+    // saved are asked about as when another device is chosen (OK saves
+    // them, and a failed save keeps the dialog open; Cancel drops them).
+    void reject() override;
     bool SetAsDefault();
     void LoadDefault();
 

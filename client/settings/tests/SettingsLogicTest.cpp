@@ -657,4 +657,8 @@ TEST(SnapshotFolderSetting, LongOrUnkeepableFoldersAreRefused)
     const settings::FolderRefusal emoji = settings::CheckMediaFolder("/home/抓拍 😀/");
     EXPECT_EQ(emoji.textId, 24045);
     EXPECT_EQ(emoji.character, "😀");
+    // No folder at all is refused too: the snapshots would go to a default
+    // folder nobody chose.
+    for (const char* none : {"", " ", " \t "})
+        EXPECT_EQ(settings::CheckMediaFolder(none).textId, 91176) << "'" << none << "'";
 }

@@ -141,6 +141,34 @@ TEST_F(SettingsWindowsTest, SheetValidatesBeforeWritingAnything)
     EXPECT_EQ(vehicles->text(), "12");
 }
 
+// An emptied capture folder is refused on OK, in each language, with the
+// reason: nothing is written, so snapshots keep going where they went.
+TEST_F(SettingsWindowsTest, AnEmptyCaptureFolderIsRefused)
+{
+    const std::string kept = m_dir.path().toStdString() + "/captures/";
+    theApp.SetCapturePath(kept);
+    theApp.SetVehiCount(100);
+    for (const char* language : {"chinese", "english"}) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        for (const char* typed : {"", "   "}) {
+            RecordingSystemSetHost host;
+            CDlgSystemSet sheet(nullptr, &host);
+            EXPECT_EQ(Child<QLineEdit>(&sheet, "1001")->text().toStdString(), kept);
+            Child<QLineEdit>(&sheet, "1001")->setText(typed);
+            Child<QLineEdit>(&sheet, "1002")->setText("99");
+            m_boxes.texts.clear();
+            sheet.OnOK();
+            ASSERT_EQ(m_boxes.texts.size(), 1u) << language << " '" << typed << "'";
+            EXPECT_EQ(m_boxes.texts[0], T(91176)) << language;
+            EXPECT_FALSE(m_boxes.texts[0].isEmpty()) << language;
+            EXPECT_EQ(sheet.result(), 0) << language << ": the sheet stays open";
+            EXPECT_EQ(host.reapplied, 0) << language;
+            EXPECT_EQ(theApp.GetCapturePath(), kept) << language;
+            EXPECT_EQ(theApp.GetVehiCount(), 100) << language << ": nothing written";
+        }
+    }
+}
+
 TEST_F(SettingsWindowsTest, AMapLimitBelowTheVehiclesOnTheMapIsTakenAndTheMapFitted)
 {
     theApp.SetVehiCount(100);

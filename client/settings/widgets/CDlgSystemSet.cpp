@@ -160,7 +160,9 @@ bool CDlgSystemSetNomal::Validate()
         const QString code = QString("%1").arg(character.toUcs4().value(0), 4, 16, QChar('0')).toUpper();
         text += QString(" %1 (U+%2)").arg(character, code);
     }
-    ShowMessage(text + "\n" + m_capture->text(), this);
+    if (!m_capture->text().trimmed().isEmpty())
+        text += "\n" + m_capture->text();
+    ShowMessage(text, this);
     m_capture->setFocus();
     return false;
 }

@@ -66,7 +66,11 @@ public:
         events.push_back(line->text);
         EventInfoPool().PutObj(line);
     }
-    void ShowPopupMessage(const std::string& text, const std::string&) override { popups.push_back(text); }
+    void ShowPopupMessage(const std::string& text, const std::string& title) override
+    {
+        popups.push_back(text);
+        titles.push_back(title);
+    }
     void MuteAllCells() override
     {
         ++mutes;
@@ -78,7 +82,7 @@ public:
         ptz.push_back(idno + ":" + std::to_string(channel) + ":" + std::to_string(action) + ":" +
                       std::to_string(speed) + ":" + std::to_string(value));
     }
-    std::vector<std::string> events, popups, ptz;
+    std::vector<std::string> events, popups, titles, ptz;
     std::vector<CDlgPaneView*> pages;
     int mutes = 0;
 };
@@ -540,6 +544,37 @@ TEST_F(SplitViewTest, TheStartButtonIsGreyedWhileEveryCellPlays)
     EXPECT_TRUE(m_page->IsCommandEnabled(viewcmd::kReopenAll));
 }
 
+// The toolbar's stop button is greyed while no cell of the page plays: its
+// click (the selected cell) and the stops of its drop-down have nothing to
+// stop. A cell playing anywhere on the page brings it back, the drop-down's
+// "stop all" then having something to stop.
+TEST_F(SplitViewTest, TheStopButtonIsGreyedWhileNoCellPlays)
+{
+    m_page->SetSplitMode(2);
+    QAction* stop = m_page->ToolAction(viewcmd::kStopButton);
+    ASSERT_NE(stop, nullptr);
+    auto* button = qobject_cast<QToolButton*>(m_page->ToolBar()->widgetForAction(stop));
+    ASSERT_NE(button, nullptr);
+    m_page->SelectCell(0);
+    EXPECT_FALSE(stop->isEnabled()) << "a new page plays nothing";
+    EXPECT_FALSE(button->isEnabled());
+
+    ASSERT_EQ(Cell(2)->StartLivePlay(1, 0, 0), 1);
+    m_page->SelectCell(0);
+    EXPECT_TRUE(stop->isEnabled()) << "cell 3 plays while the idle cell 1 is selected";
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(m_page->IsCommandEnabled(viewcmd::kCloseSelected));
+    EXPECT_TRUE(m_page->IsCommandEnabled(viewcmd::kCloseAll));
+
+    // The last playing cell stops, its channel remembered: nothing is left
+    // to stop.
+    Cell(2)->Close();
+    ASSERT_TRUE(Cell(2)->HasRememberedDevice());
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(m_page->IsCommandEnabled(viewcmd::kStopButton));
+}
+
 // The cell's and the page's command tables hold each id once, and every
 // item the cell menus of each mode and the toolbar offer has its handler.
 TEST_F(SplitViewTest, EveryOfferedCommandHasItsHandlerInTheTables)
@@ -597,6 +632,27 @@ TEST_F(SplitViewTest, AFailedStreamGivesOneEventLineAndClosesTheCell)
     EXPECT_NE(m_host.events[0].find("Bus 7("), std::string::npos);
     EXPECT_NE(m_host.events[0].find(GetLangText(16033)), std::string::npos);
     EXPECT_EQ(m_host.popups.size(), 1u);
+}
+
+// A failed stream's notice is the live video's, titled as the cell window
+// is, in each language: no local recording runs, so it is not titled as
+// one.
+TEST_F(SplitViewTest, AFailedStreamsNoticeIsTitledAsTheLiveVideo)
+{
+    m_page->SetSplitMode(2);
+    for (const char* language : {"chinese", "english"}) {
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + language + "/");
+        m_host.titles.clear();
+        ASSERT_EQ(Cell(1)->StartLivePlay(7, 2, 0), 1) << language;
+        FakeLiveSession* session = FakeLivrane::Get().Sessions().back();
+        FakeLivrane::Get().Status(session, -2);
+        ASSERT_TRUE(WaitFor([&] { return !Cell(1)->IsBusy(); })) << language;
+        Pump();
+        ASSERT_EQ(m_host.titles.size(), 1u) << language;
+        EXPECT_EQ(m_host.titles[0], GetLangText(16046)) << language;
+        EXPECT_NE(m_host.titles[0], GetLangText(31046)) << language;
+        EXPECT_FALSE(m_host.titles[0].empty()) << language;
+    }
 }
 
 TEST_F(SplitViewTest, AFailedSnapshotLeavesNoFile)

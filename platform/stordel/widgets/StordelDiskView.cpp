@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,7 +21,7 @@ namespace {
 
 // The view's texts in the language STO_SetLanguage chose.
 struct ViewTexts {
-    const char *root, *free, *add, *remove, *reserve, *gone, *tooLong, *noLegacy;
+    const char *root, *free, *add, *remove, *reserve, *gone, *tooLong, *noLegacy, *noRoot, *notWritten, *askRemove;
 };
 
 ViewTexts Texts()
@@ -34,7 +35,10 @@ ViewTexts Texts()
         "gone",
         "The recording root is too long: at most %1 bytes, so that every record file below it keeps a path of at "
         "most 255 bytes. Choose a shorter folder:",
-        "The recording root cannot be kept: record searches cannot carry the character %1 of"};
+        "The recording root cannot be kept: record searches cannot carry the character %1 of",
+        "Add a recording root: local recordings need at least one folder to go to. Nothing was stored.",
+        "The recording roots could not be written to the settings file: they hold until the client closes.",
+        "Remove the recording root %1 from the list? The recordings already in it stay on the disk."};
     static const ViewTexts chinese = {"录像根目录",
                                       "可用空间 (MiB)",
                                       "添加...",
@@ -43,7 +47,10 @@ ViewTexts Texts()
                                       "已不存在",
                                       "录像根目录过长：最多 %1 字节，以保证其下每个录像文件的路径不超过 255 "
                                       "字节。请选择较短的文件夹：",
-                                      "无法保存录像根目录：录像搜索无法传递字符 %1，所在目录："};
+                                      "无法保存录像根目录：录像搜索无法传递字符 %1，所在目录：",
+                                      "请添加录像根目录：本地录像至少需要一个保存文件夹。未保存任何设置。",
+                                      "录像根目录无法写入设置文件：仅在客户端关闭前有效。",
+                                      "从列表中删除录像根目录 %1 吗？其中已有的录像仍保留在磁盘上。"};
     return STO_IsChinese() ? chinese : english;
 }
 
@@ -108,7 +115,7 @@ public:
             if (!folder.isEmpty() && ShowRefusal(RootRefusal(folder)))
                 AddRoot(folder);
         });
-        connect(remove, &QPushButton::clicked, this, [this] { delete m_roots->currentItem(); });
+        connect(remove, &QPushButton::clicked, this, [this] { RemoveCurrentRoot(); });
     }
 
     void AddRoot(const QString& folder)
@@ -129,6 +136,21 @@ public:
         return text.isEmpty();
     }
 
+    // The operator's Remove: asked first, nothing happens without a
+    // chosen root.
+    void RemoveCurrentRoot()
+    {
+        QTreeWidgetItem* item = m_roots->currentItem();
+        if (!item)
+            return;
+        const QString question = QString::fromUtf8(Texts().askRemove).arg(item->text(0));
+        if (QMessageBox::question(this, window()->windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            return;
+        delete item;
+        ShowRefusal(QString());
+    }
+
     int Apply()
     {
         std::vector<std::string> roots;
@@ -142,9 +164,15 @@ public:
             }
             roots.push_back(folder.toStdString());
         }
-        if (roots.empty())
+        if (roots.empty()) {
+            ShowRefusal(QString::fromUtf8(Texts().noRoot));
             return 1;
-        return STO_SetRoots(roots, m_reserve->value());
+        }
+        if (STO_SetRoots(roots, m_reserve->value()) != 0) {
+            ShowRefusal(QString::fromUtf8(Texts().notWritten));
+            return 1;
+        }
+        return 0;
     }
 
 private:

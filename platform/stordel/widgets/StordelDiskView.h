@@ -10,7 +10,9 @@ class QWidget;
 // *view set to a number above 0; 1 for a null parent or out.
 int STO_CreateDiskView(void* parent, int* view);
 // Stores what the view shows (roots and reserve). 0 when stored; 1 when
-// the view is unknown or holds no root.
+// the view is unknown, holds no root or a root it refuses, or the settings
+// file could not be written; the view then says why. Its Remove asks the
+// operator before a root leaves the list.
 int STO_ApplyDiskView(int view);
 // The view's widget (tests); null for an unknown view.
 QWidget* STO_DiskViewWidget(int view);

@@ -279,12 +279,12 @@ TEST_F(AlarmWindowsTest, SetupValidationTable)
         {"sound on, count 11", true, "11", false, "30", QTime(0, 0), QTime(23, 59, 59), false, "30021"},
         {"sound on, count 3", true, "3", false, "30", QTime(0, 0), QTime(23, 59, 59), true, ""},
         {"sound off, count 99", false, "99", false, "30", QTime(0, 0), QTime(23, 59, 59), true, ""},
-        {"record on, 29 s", false, "3", true, "29", QTime(0, 0), QTime(23, 59, 59), false, "64008"},
+        {"record on, 29 s", false, "3", true, "29", QTime(0, 0), QTime(23, 59, 59), false, "91175"},
         {"record on, 300 s", false, "3", true, "300", QTime(0, 0), QTime(23, 59, 59), true, ""},
         {"record off, 5 s kept", false, "3", false, "5", QTime(0, 0), QTime(23, 59, 59), true, ""},
         {"20:00 to 06:00", false, "3", false, "30", QTime(20, 0), QTime(6, 0), false, "30026"},
     };
-    // Texts read "T<id>" without language files, or the real texts.
+    theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/english");
     auto textOf = [](const char* id) { return QString::fromStdString(GetLangText(QString(id).toInt())); };
     for (const Case& c : cases) {
         auto dialog = OpenSetup();
@@ -300,9 +300,11 @@ TEST_F(AlarmWindowsTest, SetupValidationTable)
         EXPECT_EQ(c.saved, dialog->Save()) << c.name;
         ASSERT_FALSE(m_boxes.texts.empty()) << c.name;
         const QString expected = textOf(*c.message ? c.message : "10010");
-        EXPECT_TRUE(m_boxes.texts[0].startsWith(expected)) << c.name << ": " << m_boxes.texts[0].toStdString();
-        if (std::string(c.message) == "64008") {
+        if (std::string(c.message) == "91175") {
+            EXPECT_EQ(expected.arg(30).arg(300), m_boxes.texts[0]) << c.name;
             EXPECT_TRUE(m_boxes.texts[0].contains("30-300")) << c.name;
+        } else {
+            EXPECT_TRUE(m_boxes.texts[0].startsWith(expected)) << c.name << ": " << m_boxes.texts[0].toStdString();
         }
         EXPECT_EQ(!c.saved, dialog->IsDirty()) << c.name;
         _tagArmAction stored;
@@ -319,6 +321,30 @@ TEST_F(AlarmWindowsTest, SetupValidationTable)
         CArmAction::MakeBuiltInDefault(&fresh);
         m_store.SaveActions(&id, 1, fresh);
     }
+    theApp.ReleaseLanguage();
+}
+
+// The range of the recording length reads as one sentence in each
+// language, its numbers where the language puts them.
+TEST_F(AlarmWindowsTest, TheRecordingLengthsRangeReadsInEachLanguage)
+{
+    const std::pair<const char*, QString> languages[] = {
+        {"english", QStringLiteral("The recording length must be 30-300 s.")},
+        {"chinese", QStringLiteral("录像时长须为30-300秒。")},
+    };
+    for (const auto& [language, says] : languages) {
+        theApp.LoadLanguage(theApp.GetProgramFolder() + "Language/" + language);
+        auto dialog = OpenSetup();
+        ASSERT_TRUE(dialog->SelectDevice(3));
+        dialog->RecordCheck()->setChecked(true);
+        dialog->SecondsEdit()->setText("5");
+        m_boxes.texts.clear();
+        EXPECT_FALSE(dialog->Save()) << language;
+        ASSERT_EQ(1u, m_boxes.texts.size()) << language;
+        EXPECT_EQ(says, m_boxes.texts[0]) << language;
+        EXPECT_TRUE(dialog->IsDirty()) << language;
+    }
+    theApp.ReleaseLanguage();
 }
 
 TEST_F(AlarmWindowsTest, SetupKindSwitchKeepsAnInvalidKind)
@@ -415,6 +441,57 @@ TEST_F(AlarmWindowsTest, LeavingAnEditedDeviceAsks)
     m_boxes.answer = IDOK;
     EXPECT_FALSE(dialog->SelectDevice(3));
     EXPECT_EQ(2, dialog->CurrentDevice());
+}
+
+// Exit with edits asks the question of leaving the device: OK saves them
+// (a failed save keeps the dialog open), Cancel drops them; without edits
+// it asks nothing.
+TEST_F(AlarmWindowsTest, ExitWithEditsAsks)
+{
+    struct Case {
+        const char* name;
+        bool edit;
+        const char* count;
+        int answer;
+        bool closed;
+        bool saved; // device 1's first kind then plays its sound count times
+    } cases[] = {
+        {"no edits", false, "7", IDOK, true, false},
+        {"cancel drops", true, "7", IDCANCEL, true, false},
+        {"ok saves", true, "7", IDOK, true, true},
+        {"ok with a bad count stays", true, "0", IDOK, false, false},
+    };
+    const int id = 1;
+    _tagArmAction before;
+    m_store.GetAction(id, &before);
+    ASSERT_NE(7, before.item[16].soundRepeat);
+    for (const Case& c : cases) {
+        m_store.SaveActions(&id, 1, before);
+        auto dialog = OpenSetup();
+        ASSERT_TRUE(dialog->SelectDevice(1)) << c.name;
+        if (c.edit) {
+            dialog->SoundCheck()->setChecked(true);
+            dialog->CountEdit()->setText(c.count);
+        }
+        m_boxes.texts.clear();
+        m_boxes.answer = c.answer;
+        dialog->Button(2)->click();
+        if (c.edit) {
+            ASSERT_FALSE(m_boxes.texts.empty()) << c.name;
+            EXPECT_EQ(QString::fromStdString(GetLangText(30020)), m_boxes.texts[0]) << c.name;
+        } else {
+            EXPECT_TRUE(m_boxes.texts.empty()) << c.name;
+        }
+        EXPECT_EQ(!c.closed, dialog->isVisible()) << c.name;
+        _tagArmAction stored;
+        m_store.GetAction(1, &stored);
+        EXPECT_EQ(c.saved ? 7 : before.item[16].soundRepeat, stored.item[16].soundRepeat) << c.name;
+        if (!c.closed) {
+            m_boxes.answer = IDCANCEL;
+            dialog->Button(2)->click();
+            EXPECT_FALSE(dialog->isVisible()) << c.name << ": Cancel then drops the edits";
+        }
+    }
 }
 
 TEST_F(AlarmWindowsTest, AlarmPaneGroups)
