@@ -7,6 +7,8 @@ against the sources that use them:
 - no English text holds CJK characters;
 - no Chinese text is left in English (Latin words other than the small
   allow-list below: units, protocol and product names);
+- a Chinese text sets its punctuation full width (：，！？；（）) where it
+  touches a Chinese character; an accelerator's "(&S)" keeps its ASCII form;
 - a text's printf conversions (%d, %s, ...) and Qt place markers (%1 ...)
   are the same in every language, and match the program's own format where
   the sources format the text (FormatLangText).
@@ -24,6 +26,8 @@ import sys
 #            a [STRING] section, in the encoding given)
 #   sources: folders whose *.cpp and *.h (tests excluded) use the texts
 #   calls:   names of the functions that take a text id
+#   ascii_punctuation: true where the Chinese texts are not yet held to the
+#            full-width punctuation (the terminal parameter pages)
 FAMILIES = [
     {
         "name": "client",
@@ -46,6 +50,7 @@ FAMILIES = [
         },
         "sources": ["termparam"],
         "calls": ["PageText", "Text"],
+        "ascii_punctuation": True,
     },
     {
         "name": "recorder configuration pages",
@@ -106,6 +111,10 @@ CJK = re.compile(r"[\u3000-\u303f\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\uff00-\
 PRINTF = re.compile(r"%(?:%|[-+ #0]*(?:\d+|\*)?(?:\.(?:\d+|\*))?(?:hh|h|ll|l|L|z|j|t)?([diouxXeEfFgGaAcspn]))")
 QT_MARK = re.compile(r"%(\d{1,2})")
 LITERAL = re.compile(r"(?<![\w.])([1-9]\d{4})(?![\w.])")
+# ASCII punctuation beside a Chinese character, and the accelerator marks
+# ("(&S)") that keep theirs.
+ASCII_PUNCTUATION = re.compile(r"[\u4e00-\u9fff][:!?,;(]|[:!?,;)][\u4e00-\u9fff]")
+ACCELERATOR = re.compile(r"\(&[A-Za-z]\)")
 # The base of a computed id ("69019 + type") names no text itself.
 COMPUTED_BASE = re.compile(r"(?<![\w.])([1-9]\d{4})\s*\+")
 
@@ -268,6 +277,11 @@ def check_family(root, family, misses):
             if words:
                 misses.append("%s: id %d: Chinese text is left in English (%s): %s" % (
                     os.path.relpath(chinese[0], root), text_id, " ".join(words), chinese[1]))
+        if chinese and not family.get("ascii_punctuation"):
+            touching = ASCII_PUNCTUATION.search(ACCELERATOR.sub("", chinese[1]))
+            if touching:
+                misses.append("%s: id %d: Chinese text with ASCII punctuation (\"%s\"): %s" % (
+                    os.path.relpath(chinese[0], root), text_id, touching.group(0), chinese[1]))
         if english and chinese:
             if conversions(english[1]) != conversions(chinese[1]):
                 misses.append("%s: id %d: the conversions %s differ from the English %s" % (
@@ -311,7 +325,8 @@ def self_test():
         write("resources/Language/english/a.txt", "10001=Vehicle\n10002=\u8f66\u8f86\n10003=%d of %s\n10005=One\n")
         write("resources/Language/english/b.txt", "10005=Two\n")
         write("resources/Language/chinese/a.txt", "10001=\u8f66\u8f86\n10002=Vehicle list\n10003=%s / %d\n"
-              "10005=\u4e00\n10006=GPS\n")
+              "10005=\u4e00\n10006=GPS\n10008=\u8f66\u8f86:\n10010=\u8f66(&V)\n")
+        write("resources/Language/english/c.txt", "10008=Vehicle:\n10010=&Vehicle\n")
         write("client/w.cpp", "void F() { GetLangText(10001); GetLangText(10004); Cmd(32001, 10009);\n"
               "    auto t = T(10001); // 10007 in a comment is no use\n"
               "    FormatLangText(10001, \"%d\", 3); }\n")
@@ -320,6 +335,7 @@ def self_test():
             "id 10002: English text holds Chinese characters",
             "id 10002: Chinese text is left in English (Vehicle list)",
             "id 10003: the conversions ['s', 'd'] differ from the English ['d', 's']",
+            "id 10008: Chinese text with ASCII punctuation",
             "id 10005 is given 2 times",
             "id 10006 has no english text",
             "client/w.cpp:1: id 10004 has no english text",
@@ -330,7 +346,8 @@ def self_test():
         ]
         failed = [e for e in expected if not any(e in m for m in misses)]
         # Neither a number in a comment nor a command id is a text id.
-        unexpected = [m for m in misses if "10007" in m or "32001" in m]
+        # Nor is an accelerator's "(&V)" ASCII punctuation to mend.
+        unexpected = [m for m in misses if "10007" in m or "32001" in m or "10010" in m]
         for e in failed:
             print("self-test: not found: " + e)
         for m in unexpected:

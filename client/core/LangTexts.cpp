@@ -151,3 +151,8 @@ std::string FormatLangText(int id, const char* format, ...)
     va_end(args);
     return out;
 }
+
+std::string LangLabelValue(int labelId, const std::string& value)
+{
+    return FormatLangText(91192, "%s: %s", GetLangText(labelId).c_str(), value.c_str());
+}

@@ -36,3 +36,7 @@ bool FormatSpecsMatch(const std::string& text, const char* format);
 // format itself, the program's own text. The compiler checks the arguments
 // against format.
 std::string FormatLangText(int id, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A label and its value as the language writes them ("Device: Bus 8",
+// "设备：粤B·00035"): text 91192, "%s: %s" in English.
+std::string LangLabelValue(int labelId, const std::string& value);

@@ -29,8 +29,9 @@ constexpr int kSomeUpgradedSomeOffline = 91069;
 constexpr int kSomeUpgradedOthersOffline = 91249;
 constexpr int kImageNotOpened = 91241;
 constexpr int kImageOnServer = 91242;
-// The label of a model and the model of an image the dialog does not know.
-constexpr int kTextModelLabel = 39795;
+// The model line ("Model: %s") and the model of an image the dialog does
+// not know.
+constexpr int kTextModelLine = 91190;
 constexpr int kTextUnknownModel = 91163;
 
 } // namespace
@@ -190,8 +191,8 @@ void CDlgEquipmentPromote::OnBrowse(const QString& chosen)
     m_path->setText(path);
     const int type = static_cast<int>(m_info.kindCode);
     if (type != 0x6001 && type != 0x6101) {
-        // "Model:" and "Unknown", as the device information labels a model.
-        m_infoLine->setText(T(kTextModelLabel) + T(kTextUnknownModel));
+        m_infoLine->setText(QString::fromStdString(
+            FormatLangText(kTextModelLine, "Model: %s", GetLangText(kTextUnknownModel).c_str())));
         m_list->clear();
         m_version.clear();
         m_prevVersion.clear();

@@ -166,7 +166,7 @@ bool CDlgTextCommand::CheckInput()
     // The limit counts the bytes the text takes on the wire; a longer text
     // is refused, never cut.
     if (AnsiLength(text.toStdString()) > static_cast<size_t>(kMaxTextBytes)) {
-        ShowMessage(T(kTextTooLong) + QString(" %1").arg(kMaxTextBytes), this);
+        ShowMessage(T(kTextTooLong).arg(kMaxTextBytes), this);
         return false;
     }
     if (m_rows.RowCount() == 0) {

@@ -1,6 +1,7 @@
 #include "client/recsearch/CDlgDevPlayback.h"
 
 #include "base/TickClock.h"
+#include "client/controls/ReadOnlyLook.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
@@ -72,7 +73,8 @@ CDlgDevPlayback::CDlgDevPlayback(const CClientModel& model, IPlaybackHost* host,
     left->addLayout(conditions);
     auto* deviceLabel = new QLabel(Text(27008), this);
     m_deviceText = new QLineEdit(this);
-    m_deviceText->setReadOnly(true);
+    m_deviceText->setObjectName("vehicle");
+    ShowReadOnly(m_deviceText); // set by the vehicle button
     m_deviceButton = new QPushButton(Text(39602), this);
     const QDateTime now = QDateTime::currentDateTime();
     m_date = new CDatePicker(now.date(), this);

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "client/controls/CDragListCtrl.h"
+#include "client/controls/ReadOnlyLook.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
@@ -124,7 +125,8 @@ void CDlgRecSearch::BuildControls()
     auto* vehicleLabel = new QLabel(vehicleGroup);
     m_texts.push_back({vehicleLabel, 27008});
     m_vehicleText = new QLineEdit(vehicleGroup);
-    m_vehicleText->setReadOnly(true);
+    m_vehicleText->setObjectName("vehicle");
+    ShowReadOnly(m_vehicleText); // set by the vehicle button or the tree
     m_vehicleButton = new QPushButton(vehicleGroup);
     m_texts.push_back({m_vehicleButton, 39602});
     vg->addWidget(vehicleLabel, 0, 0);
@@ -173,8 +175,8 @@ void CDlgRecSearch::BuildControls()
     m_normalButton = new QRadioButton(m_typeGroup);
     m_alarmButton = new QRadioButton(m_typeGroup);
     m_allButton = new QRadioButton(m_typeGroup);
-    m_texts.push_back({m_normalButton, 27001});
-    m_texts.push_back({m_alarmButton, 27002});
+    // The normal and alarm buttons name recordings or pictures, as the file
+    // type asks (SetTypeTexts).
     m_texts.push_back({m_allButton, 27005});
     for (auto [button, type] :
          {std::pair{m_normalButton, 0}, std::pair{m_alarmButton, 1}, std::pair{m_allButton, -1}}) {
@@ -262,7 +264,10 @@ void CDlgRecSearch::BuildControls()
     connect(m_downloads, &QTreeWidget::itemDoubleClicked, this, [this] { OnDblclkDownloads(); });
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnResultsMenu(p); });
     connect(m_downloads, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { OnDownloadsMenu(p); });
-    connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
+    connect(m_results, &QTreeWidget::itemSelectionChanged, this, [this] {
+        ShowTabPage(m_tabs->currentIndex());
+        EnablePlayButton();
+    });
     connect(m_downloads, &QTreeWidget::itemSelectionChanged, this, [this] { ShowTabPage(m_tabs->currentIndex()); });
 
     auto* buttons = new QHBoxLayout;
@@ -299,7 +304,7 @@ void CDlgRecSearch::SetTexts()
         else if (auto* label = qobject_cast<QLabel*>(widget))
             label->setText(Text(id));
     }
-    m_typeGroup->setTitle(Text(m_fileType == 1 ? 27067 : 27032));
+    SetTypeTexts();
     m_searchButton->setText(Text(m_search ? 27026 : 27009));
     m_tabs->setTabText(0, Text(27006));
     m_tabs->setTabText(1, Text(27007));
@@ -381,16 +386,23 @@ void CDlgRecSearch::SetTimes(int beginSecond, int endSecond)
     m_end->setTime(QTime(0, 0).addSecs(endSecond));
 }
 
+void CDlgRecSearch::SetTypeTexts()
+{
+    const bool pictures = m_fileType == 1;
+    m_typeGroup->setTitle(Text(pictures ? 27067 : 27032));
+    m_normalButton->setText(Text(pictures ? 91194 : 27001));
+    m_alarmButton->setText(Text(pictures ? 91195 : 27002));
+}
+
 void CDlgRecSearch::OnFileType(int fileType)
 {
     m_fileType = fileType;
+    SetTypeTexts();
     if (fileType == 2) {
         for (QRadioButton* b : {m_storageButton, m_deviceButton, m_localButton, m_downloadServerButton})
             b->setEnabled(true);
-        m_typeGroup->setTitle(Text(27032));
         return;
     }
-    m_typeGroup->setTitle(Text(27067));
     m_localButton->setEnabled(false);
     m_downloadServerButton->setEnabled(false);
     // Pictures live on the recorder or the storage server.
@@ -526,9 +538,28 @@ void CDlgRecSearch::EnableControls(bool on)
 
 void CDlgRecSearch::ClearResults()
 {
+    // The selection goes first, while every row's entry is still there to
+    // be read by what follows the selection.
+    m_results->clearSelection();
     for (int row = 0; row < m_results->topLevelItemCount(); ++row)
         delete RecRowData<_IDNRecFileInfo>(m_results, row);
     m_results->clear();
+    EnablePlayButton();
+}
+
+bool CDlgRecSearch::PictureSelected() const
+{
+    for (int row : RecSelectedRows(m_results))
+        if (const _IDNRecFileInfo* file = ResultEntry(row); file && file->fileKind == 1)
+            return true;
+    return false;
+}
+
+void CDlgRecSearch::EnablePlayButton()
+{
+    // A picture has no span to play: the playback is offered for a selected
+    // recording, or for the search conditions when nothing is selected.
+    m_playButton->setEnabled(!PictureSelected());
 }
 
 void CDlgRecSearch::RenumberResults()
@@ -712,6 +743,8 @@ RecPlaybackSpan CDlgRecSearch::PlaybackSpan() const
 
 void CDlgRecSearch::OnPlayRecord()
 {
+    if (PictureSelected())
+        return;
     m_host.OpenPlayback(PlaybackSpan());
 }
 

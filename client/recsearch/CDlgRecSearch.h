@@ -144,6 +144,11 @@ private:
     void OnPosted(RecDownloadState state);
     void OnSearchState(int type, int code);
     void OnFileType(int fileType);
+    // The record-type box's title and the normal and alarm buttons' texts
+    // for the file type: recordings or pictures.
+    void SetTypeTexts();
+    bool PictureSelected() const;
+    void EnablePlayButton();
     void ReadPickers(int* year, int* month, int* day, int* begin, int* end) const;
     void OnDragResult();
     void OnResultsMenu(const QPoint& at);

@@ -240,8 +240,8 @@ void CAlarmRouter::WriteRecordingLine(CVDvsDevice* device, int channel, int seco
     char secondsText[256];
     std::snprintf(secondsText, sizeof(secondsText), "%s%d%s", GetLangText(started ? 39708 : 39710).c_str(), seconds,
                   GetLangText(64008).c_str());
-    const std::string text =
-        GetLangText(39784) + ":" + name + "\r\n" + device->GetChannelName(channel) + ":" + secondsText;
+    const std::string text = LangLabelValue(39784, name) + "\r\n" +
+                             FormatLangText(91192, "%s: %s", device->GetChannelName(channel).c_str(), secondsText);
     m_host.ShowPopupMessage(text, GetLangText(started ? 39707 : 39709));
 }
 

@@ -22,9 +22,9 @@ constexpr int kAlarmAckReply = 21;
 void CServerMessages::CommandNotice(const std::string& title, CVDvsDevice* device, bool failed,
                                     const std::string& errorText)
 {
-    std::string text = GetLangText(39784) + ":" + device->GetName();
+    std::string text = LangLabelValue(39784, device->GetName());
     if (failed)
-        text += "\r\n" + GetLangText(39629) + ":" + errorText;
+        text += "\r\n" + LangLabelValue(39629, errorText);
     m_host.ShowPopupMessage(text, title);
 }
 
@@ -37,9 +37,9 @@ void CServerMessages::Handle(const _IDNMngCmdMsg& message)
     case kParamResult:
         if (device && error != 0) {
             const std::string title = GetLangText(61020);
-            const std::string text = GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(61018) +
+            const std::string text = LangLabelValue(39784, device->GetName()) + "\r\n" + GetLangText(61018) +
                                      ResultText(message, 2, 12) + "\r\n" + GetLangText(61017) + ResultText(message, 3) +
-                                     "\r\n" + GetLangText(39629) + ":" + GetErrorCodeText(error);
+                                     "\r\n" + LangLabelValue(39629, GetErrorCodeText(error));
             m_host.ShowPopupMessage(text, title);
             m_host.AddEventLine(106, title, false);
         }
@@ -100,11 +100,12 @@ void CServerMessages::HandleGpsIntervalResult(const _IDNMngCmdMsg& message, CVDv
     const int error = message.errorCode;
     const int outcomeId = error == 0 ? 64006 : (error == 49 ? 39743 : 64005);
     const std::string result = GetLangText(64004) + ":" + GetLangText(outcomeId);
-    std::string text = GetLangText(64004) + ":" + GetLangText(error == 0 ? 64006 : 64005) + "\r\n" +
-                       GetLangText(39784) + ":" + device->GetName() + "\r\n" + GetLangText(64007) + ":" +
-                       std::to_string(static_cast<uint32_t>(message.result[3])) + GetLangText(64008);
+    std::string text =
+        LangLabelValue(64004, GetLangText(error == 0 ? 64006 : 64005)) + "\r\n" +
+        LangLabelValue(39784, device->GetName()) + "\r\n" +
+        LangLabelValue(64007, std::to_string(static_cast<uint32_t>(message.result[3])) + GetLangText(64008));
     if (error != 0)
-        text += "\r\n" + GetLangText(39629) + ":" + GetErrorCodeText(error);
+        text += "\r\n" + LangLabelValue(39629, GetErrorCodeText(error));
     m_host.ShowPopupMessage(text, result);
     m_host.AddEventLine(104, device->GetName() + "," + result, true);
 }

@@ -25,7 +25,7 @@ int FindCloseTimeEntry(int seconds);
 constexpr int kPasswordMinChars = 4, kPasswordMaxChars = 16;
 struct Refusal {
     int textId = 0;      // 0: accepted
-    bool ranged = false; // shown as "%s %d~%d" with 4 and 16
+    bool ranged = false; // its text takes the bounds 4 and 16 (%1, %2)
 };
 // Checks trimmed texts field by field in the dialog's order, top to bottom:
 // the old password empty or its length outside 4..16 (characters), then the

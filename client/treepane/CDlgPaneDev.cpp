@@ -519,7 +519,8 @@ void CDlgPaneDev::OnRecordFailed(const _tagRecordFailure& failure)
 {
     const std::string text = GetLangText(failure.status == -2 ? 16004 : 16033);
     if (CVDvsDevice* device = m_model.devices.FindDevice(failure.deviceId)) {
-        const std::string line = device->GetName() + "(" + device->GetChannelName(failure.channel) + "):" + text;
+        const std::string line = FormatLangText(91193, "%s(%s): %s", device->GetName().c_str(),
+                                                device->GetChannelName(failure.channel).c_str(), text.c_str());
         AddSystemEventLine(104, 1, line, false);
         if (m_owner)
             m_owner->ShowPopupMessage(line, GetLangText(31046));

@@ -49,7 +49,8 @@ void CPVDataRecord::Start(int deviceId, int channel, int stream, int recordType)
         m_channel = channel;
         m_mainStream = stream == 0 ? 1 : 0;
         m_recordType = recordType;
-        m_lineName = device->GetName() + "(" + device->GetChannelName(channel) + "):";
+        m_deviceName = device->GetName();
+        m_channelName = device->GetChannelName(channel);
         IREC_OpenRecHandle(device->GetIdno().c_str(), deviceId, channel, recordType, &m_handle);
         IREC_SetRecMsgCB(m_handle, this, &CPVDataRecord::RecMsgCallback);
     }
@@ -117,6 +118,8 @@ void CPVDataRecord::OnRecMsg(int code)
     // 1: no root can take a file; 2: the root's path leaves no room for a
     // record file's (the operator chooses a shorter one).
     const int textId = code == 0 ? 39751 : code == 2 ? 24050 : 39750;
-    PostToPane(_tagRecordEventLine{m_recRunning ? 0 : 1, m_lineName + GetLangText(textId)});
+    PostToPane(
+        _tagRecordEventLine{m_recRunning ? 0 : 1, FormatLangText(91193, "%s(%s): %s", m_deviceName.c_str(),
+                                                                 m_channelName.c_str(), GetLangText(textId).c_str())});
     PostVideoState();
 }

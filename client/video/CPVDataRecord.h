@@ -63,7 +63,7 @@ private:
     int m_deviceId = 0, m_channel = 0;
     int m_mainStream = 0;
     int m_recordType = 0;
-    std::string m_lineName; // "device(channel):", set by Start
+    std::string m_deviceName, m_channelName; // the event lines' names, set by Start
     std::atomic<int> m_streamRunning{0};
     std::atomic<int> m_recRunning{1};
 };

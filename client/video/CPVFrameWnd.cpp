@@ -535,8 +535,8 @@ void CPVFrameWnd::OnStreamFailed(CPVPlay* player, int status)
     const std::string reason = GetLangText(status == -9 ? 16033 : 16004);
     CVDvsDevice* device = m_model.devices.FindDevice(player->GetDeviceId());
     if (device) {
-        const std::string text =
-            device->GetName() + "(" + device->GetChannelName(player->GetChannelNo()) + "):" + reason;
+        const std::string text = FormatLangText(91193, "%s(%s): %s", device->GetName().c_str(),
+                                                device->GetChannelName(player->GetChannelNo()).c_str(), reason.c_str());
         if (_tagEventInfo* line = NewEventLine(104, text, true)) {
             // The host takes the line over (and gives it back to the pool).
             GetPreviewHost()->AddSystemEvent(line);

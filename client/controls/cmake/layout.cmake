@@ -1,10 +1,11 @@
-# The report list, the splitter, the sliders, the text-button strip and the
-# pane frame.
+# The report list, the splitter, the sliders, the text-button strip, the
+# pane frame and the read-only look of a line edit.
 set(ZUQ_CONTROLS_LAYOUT_SOURCES
   CXListCtrl.h CXListCtrl.cpp
   CAsciiCollation.h CAsciiCollation.cpp
   CCollatorKeys.h CCollatorKeys.cpp
   CTextFit.h CTextFit.cpp
+  ReadOnlyLook.h ReadOnlyLook.cpp
   CSplitterControl.h CSplitterControl.cpp
   CSliderControls.h CSliderControls.cpp
   CCxToolbar.h CCxToolbar.cpp

@@ -228,8 +228,8 @@ std::string PairedDesc(Desc desc, const AlarmFields& f, const FormatDevice* devi
     case Desc::Parking:
         return FormatText("%s, %s: %d", C(T(f.sub == 0 ? 31114 : 31115)), C(T(31116)), f.p[1]);
     case Desc::Hms:
-        return FormatText("%s: %s, %s: %s", C(T(63005)), C(FormatHms(static_cast<int16_t>(f.sub))), C(T(63006)),
-                          C(FormatHms(f.p[1])));
+        return FormatLangText(91191, "Start: %s, duration: %s", C(FormatHms(static_cast<int16_t>(f.sub))),
+                              C(FormatHms(f.p[1])));
     default:
         return {};
     }

@@ -96,6 +96,33 @@ TEST_P(ShippedLanguageTest, EveryIdOfTheCoreHasAText)
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("english", "chinese"));
 
+// Lines put together from a label and a value, or from a text with place
+// markers, read as their language writes them: full-width punctuation in
+// Chinese, a blank after an English colon and sentence case after a comma.
+TEST(AssembledTextTest, LinesTakeTheirLanguagesPunctuation)
+{
+    struct Case {
+        const char* language;
+        const char* labelValue; // the device label and a plate
+        const char* duration;   // an alarm's start and duration
+        const char* channelLine;
+        const char* model;
+    };
+    const Case cases[] = {
+        {"english", "Device: 粤B·00035", "Start: 01:02:05, duration: 00:01:01", "Bus 8(CH4): recording failed",
+         "Model: Unknown"},
+        {"chinese", "设备：粤B·00035", "开始：01:02:05，时长：00:01:01", "Bus 8（CH4）：recording failed",
+         "型号：未知"},
+    };
+    for (const Case& c : cases) {
+        CTestLanguage language(GetProgramFolder() + "Language/" + c.language);
+        EXPECT_EQ(LangLabelValue(39784, "粤B·00035"), c.labelValue);
+        EXPECT_EQ(FormatLangText(91191, "Start: %s, duration: %s", "01:02:05", "00:01:01"), c.duration);
+        EXPECT_EQ(FormatLangText(91193, "%s(%s): %s", "Bus 8", "CH4", "recording failed"), c.channelLine);
+        EXPECT_EQ(FormatLangText(91190, "Model: %s", GetLangText(91163).c_str()), c.model);
+    }
+}
+
 TEST(LangTextTest, WithoutALanguageEveryTextIsEmpty)
 {
     SetLangTexts(nullptr);

@@ -237,7 +237,7 @@ TEST_F(DeviceCommandsTest, TextsAreCheckedBeforeAnythingIsSent)
         const char* message; // the start of the box's text; null: sent
     } cases[] = {
         {std::string(255, 'a'), true, nullptr},
-        {std::string(256, 'a'), true, "The text is too long; the most bytes it may take: 255"},
+        {std::string(256, 'a'), true, "The text is too long; the most bytes it may take: 255."},
         {chinese, true, "The text is too long"},
         {"", true, "Please enter a text."},
         {"hi", false, "Please add devices"},
@@ -306,8 +306,8 @@ TEST_F(DeviceCommandsTest, FailuresBecomeHistoryLines)
     const QString code = QString::fromStdString(GetErrorCodeText(6));
     ASSERT_TRUE(PumpUntil([&] {
         const QString history = dialog.History()->toPlainText();
-        return history.contains("term A: (late bus) failed, " + code) &&
-               history.contains("rec C: (late bus) failed, " + code);
+        return history.contains("term A: (late bus) failed. " + code) &&
+               history.contains("rec C: (late bus) failed. " + code);
     })) << dialog.History()->toPlainText().toStdString();
 }
 
@@ -1597,7 +1597,7 @@ TEST_F(DeviceCommandsTest, AnImageOfAnUnknownModelReadsModelUnknown)
         std::ofstream(image, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    const std::pair<const char*, const char*> cases[] = {{"english", "Model:Unknown"}, {"chinese", "型号：未知"}};
+    const std::pair<const char*, const char*> cases[] = {{"english", "Model: Unknown"}, {"chinese", "型号：未知"}};
     for (const auto& [language, line] : cases) {
         UseLanguage(language);
         m_boxes.texts.clear();

@@ -7,6 +7,7 @@
 #include "client/core/CObjPool.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangTexts.h"
+#include "client/core/SkinStyleSheet.h"
 #include "client/core/format/TextFormat.h"
 #include "client/model/CClientModel.h"
 #include "client/model/CModelFormatLookup.h"
@@ -26,6 +27,7 @@
 
 #include <QDateTimeEdit>
 #include <QDrag>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -292,6 +294,88 @@ TEST_F(PanelFixture, PicturesMoveTheDownloadServerToTheStorageServer)
     panel->SetLocation(kRecLocationDevice);
     panel->SetFileType(1);
     EXPECT_EQ(kRecLocationDevice, panel->Location());
+}
+
+// The record-type box offers the types of what is searched: recordings or
+// pictures, in each language.
+TEST_F(PanelFixture, ThePictureTypeBoxOffersPictureTypes)
+{
+    struct Case {
+        const char* language;
+        const char* recordings[3]; // the box's title, normal, alarm
+        const char* pictures[3];
+    };
+    const Case cases[] = {
+        {"english",
+         {"Record type", "Normal recording", "Alarm recording"},
+         {"Picture type", "Normal picture", "Alarm picture"}},
+        {"chinese", {"录像类型", "常规录像", "报警录像"}, {"图片类型", "常规图片", "报警图片"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        theApp.LoadLanguage(GetProgramFolder() + "Language/" + c.language);
+        CDlgRecSearch search(CClientModel::Process(), hooks, factories);
+        auto shown = [&] {
+            std::vector<std::string> out;
+            for (QGroupBox* box : search.findChildren<QGroupBox*>()) {
+                const auto buttons = box->findChildren<QRadioButton*>();
+                if (buttons.size() != 3)
+                    continue; // the file type and location boxes
+                out.push_back(box->title().toStdString());
+                for (QRadioButton* b : buttons)
+                    out.push_back(b->text().toStdString());
+            }
+            return out;
+        };
+        const std::string all = GetLangText(27005);
+        auto expect = [&](const char* const(&texts)[3]) {
+            return std::vector<std::string>{texts[0], texts[1], texts[2], all};
+        };
+        EXPECT_EQ(shown(), expect(c.recordings));
+        search.SetFileType(1);
+        EXPECT_EQ(shown(), expect(c.pictures));
+        search.SetFileType(2);
+        EXPECT_EQ(shown(), expect(c.recordings));
+    }
+    theApp.LoadLanguage(GetProgramFolder() + "Language/english");
+}
+
+// The vehicle fields of the panel and of the playback show a value the
+// vehicle button sets: they take no typing and do not look as if they did,
+// on the plain style and on a skin's style sheet.
+TEST_F(PanelFixture, TheVehicleFieldsLookReadOnly)
+{
+    CFakePlaybackBackend fake;
+    CDlgDevPlayback dialog(CClientModel::Process(), nullptr, &fake);
+    QWidget* windows[] = {panel.get(), &dialog};
+    // A field's colour inside its right end.
+    auto inside = [](QLineEdit* edit) {
+        const QImage image = edit->grab().toImage();
+        return image.pixelColor(image.width() - 6, image.height() / 2).name().toStdString();
+    };
+    for (const QString& skin : {QString(), QStringLiteral("NormalBlue.ini")}) {
+        SCOPED_TRACE(skin.toStdString());
+        if (!skin.isEmpty()) {
+            ASSERT_TRUE(LoadSkinStyleSheet(QString::fromStdString(GetProgramFolder()) + "Theme/3", skin));
+        }
+        for (QWidget* window : windows) {
+            SCOPED_TRACE(window->objectName().toStdString());
+            window->show();
+            auto* field = window->findChild<QLineEdit*>("vehicle");
+            ASSERT_NE(nullptr, field);
+            EXPECT_TRUE(field->isReadOnly());
+            field->clear(); // the colour, not a vehicle's name
+            QLineEdit typed(field->parentWidget());
+            typed.setGeometry(field->geometry().translated(0, field->height() + 4));
+            typed.show();
+            QCoreApplication::processEvents();
+            const std::string background =
+                field->parentWidget()->palette().color(QPalette::Window).name().toStdString();
+            EXPECT_EQ(inside(field), skin.isEmpty() ? background : "#dce8f5");
+            EXPECT_NE(inside(field), inside(&typed)) << "a field to type in looks different";
+        }
+    }
+    qApp->setStyleSheet({});
 }
 
 TEST_F(PanelFixture, LocalResultsOfferNoDownloadExportOrMenu)
@@ -663,32 +747,42 @@ TEST_F(PanelFixture, PlaybackOpensWithTheSelectedRecordingOrElseTheConditions)
     search.EndSearch();
     ASSERT_EQ(2, search.Results()->topLevelItemCount());
     // Nothing selected: the conditions.
+    EXPECT_TRUE(search.PlayButton()->isEnabled());
     search.OnPlayRecord();
-    // A picture: no span of its own, the conditions again.
+    // A picture has no span to play: the button greys and plays nothing
+    // (not the conditions' whole day).
     search.Results()->topLevelItem(0)->setSelected(true);
+    EXPECT_FALSE(search.PlayButton()->isEnabled());
     search.OnPlayRecord();
+    EXPECT_EQ(1u, opened.size());
     // The recording: its device, channel, day and span.
     search.Results()->clearSelection();
+    EXPECT_TRUE(search.PlayButton()->isEnabled());
     search.Results()->topLevelItem(1)->setSelected(true);
+    EXPECT_TRUE(search.PlayButton()->isEnabled());
     search.OnPlayRecord();
-    ASSERT_EQ(3u, opened.size());
-    for (int i : {0, 1}) {
-        EXPECT_EQ(7, opened[i].deviceId);
-        EXPECT_EQ(2, opened[i].channel);
-        EXPECT_EQ(2024 * 10000 + 501, opened[i].year * 10000 + opened[i].month * 100 + opened[i].day);
-        EXPECT_EQ(8 * 3600, opened[i].beginSecond);
-        EXPECT_EQ(9 * 3600, opened[i].endSecond);
-    }
-    EXPECT_EQ(7, opened[2].deviceId);
-    EXPECT_EQ(1, opened[2].channel); // the dialog counts from 0
-    EXPECT_EQ(2024 * 10000 + 430, opened[2].year * 10000 + opened[2].month * 100 + opened[2].day);
-    EXPECT_EQ(29000, opened[2].beginSecond);
-    EXPECT_EQ(29600, opened[2].endSecond);
+    ASSERT_EQ(2u, opened.size());
+    EXPECT_EQ(7, opened[0].deviceId);
+    EXPECT_EQ(2, opened[0].channel);
+    EXPECT_EQ(2024 * 10000 + 501, opened[0].year * 10000 + opened[0].month * 100 + opened[0].day);
+    EXPECT_EQ(8 * 3600, opened[0].beginSecond);
+    EXPECT_EQ(9 * 3600, opened[0].endSecond);
+    EXPECT_EQ(7, opened[1].deviceId);
+    EXPECT_EQ(1, opened[1].channel); // the dialog counts from 0
+    EXPECT_EQ(2024 * 10000 + 430, opened[1].year * 10000 + opened[1].month * 100 + opened[1].day);
+    EXPECT_EQ(29000, opened[1].beginSecond);
+    EXPECT_EQ(29600, opened[1].endSecond);
+    // A new search clears the picture's selection with its rows.
+    search.Results()->clearSelection();
+    search.Results()->topLevelItem(0)->setSelected(true);
+    search.StartSearch();
+    EXPECT_TRUE(search.PlayButton()->isEnabled());
+    search.EndSearch();
 
     // The dialog takes them into its boxes and starts without a refusal.
     CFakePlaybackBackend fake;
     CDlgDevPlayback dialog(CClientModel::Process(), nullptr, &fake);
-    dialog.SetPlaybackSpan(opened[2]);
+    dialog.SetPlaybackSpan(opened[1]);
     EXPECT_EQ(QDate(2024, 4, 30), dialog.Date());
     EXPECT_EQ(29000, dialog.StartSecondOfDay());
     EXPECT_EQ(29600, dialog.EndSecondOfDay());
@@ -756,7 +850,7 @@ TEST(RecSearchTexts, EveryTextIdHasItsEnglishAndChineseText)
                        27030, 27031, 27032, 27033, 27034, 27035, 27036, 27037, 27038, 27039, 27040, 27041, 27043,
                        27045, 27046, 27048, 27049, 27052, 27060, 27063, 27064, 27065, 27066, 27067, 27069, 27070,
                        27071, 27075, 35016, 39602, 39610, 39629, 39771, 39772, 39773, 39774, 39775, 39776, 39784,
-                       80003, 80185, 80308, 80309, 80310, 80311, 80312, 80313, 80314, 80500};
+                       80003, 80185, 80308, 80309, 80310, 80311, 80312, 80313, 80314, 80500, 91194, 91195};
     for (const char* language : {"english", "chinese"}) {
         theApp.LoadLanguage(GetProgramFolder() + "Language/" + language);
         for (int id : ids)

@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
@@ -624,7 +625,14 @@ TEST_F(SettingsWindowsTest, PasswordChangeAgainstTheSimulator)
     EXPECT_EQ(m_boxes.texts.at(0), T(33045));
     EXPECT_FALSE(dialog.IsWaiting());
     fill("123456", "abc", "abc");
-    EXPECT_EQ(m_boxes.texts.at(0), T(33047) + " 4~16");
+    EXPECT_EQ(m_boxes.texts.at(0), "The new password must be 4 to 16 characters long.");
+    // No field takes more letters than the rule allows.
+    for (const char* id : {"1000", "1001", "1002"}) {
+        auto* edit = Child<QLineEdit>(&dialog, id);
+        edit->clear();
+        QTest::keyClicks(edit, QString(20, 'x'));
+        EXPECT_EQ(edit->text(), QString(16, 'x')) << id;
+    }
     Screenshot(&dialog, "password_change");
     // The wrong old password: 72 from the server, the dialog stays.
     fill("654321", "newpass1", "newpass1 ");

@@ -18,9 +18,10 @@ namespace {
 
 constexpr int kResultWrongOldPassword = 72;
 
+// The refusal of a length outside the rule, the rule's bounds in its text.
 QString RangeText(int textId)
 {
-    return QString("%1 %2~%3").arg(LangText(textId)).arg(settings::kPasswordMinChars).arg(settings::kPasswordMaxChars);
+    return LangText(textId).arg(settings::kPasswordMinChars).arg(settings::kPasswordMaxChars);
 }
 
 QLabel* Label(QWidget* parent, const char* id, const QString& text)
@@ -35,7 +36,8 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* id)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(id);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(128);
+    // No password the rule takes is longer: the field takes no more.
+    edit->setMaxLength(settings::kPasswordMaxChars);
     return edit;
 }
 

@@ -225,7 +225,7 @@ TEST_F(LiveRecordTest, NoRootAndBackGiveTheTwoEventLines)
     ASSERT_TRUE(WaitFor([&] { return m_pane.lines.size() == 2; }));
     EXPECT_EQ(m_pane.lines[0].failed, 1);
     EXPECT_EQ(m_pane.lines[0].text,
-              "Bus 1(" + CVMgrDevice::GetInstance()->FindDevice(1)->GetChannelName(2) + "):" + GetLangText(39750));
+              "Bus 1(" + CVMgrDevice::GetInstance()->FindDevice(1)->GetChannelName(2) + "): " + GetLangText(39750));
     EXPECT_EQ(m_pane.lines[1].failed, 0);
     EXPECT_NE(m_pane.lines[1].text.find(GetLangText(39751)), std::string::npos);
     EXPECT_TRUE(recording.IsWriteOk());
