@@ -40,7 +40,7 @@ int CodeOf(const _IDNMngCmdMsg* reply)
 
 // ---- CDlg3gFlowManualAdjust -------------------------------------------------------------------
 
-CDlg3gFlowManualAdjust::CDlg3gFlowManualAdjust(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlg3gFlowManualAdjust::CDlg3gFlowManualAdjust(QWidget* parent) : QDialog(parent), m_live(this)
 {
     setObjectName("258");
     setWindowTitle(T(68036));
@@ -87,7 +87,7 @@ void CDlg3gFlowManualAdjust::OnOk()
         m_handle.Reset();
         return;
     }
-    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, this,
+    const int code = VADERID_MCAdjustNetFlowStatistics(IdnoOf(m_pDevice).c_str(), whole, m_live.User(),
                                                        &PostReplyTo<CDlg3gFlowManualAdjust, CDlg3gFlowManualAdjust>,
                                                        m_handle.Receive());
     if (code != 0) {
@@ -115,7 +115,7 @@ void CDlg3gFlowManualAdjust::OnPosted(CCommandReply<CDlg3gFlowManualAdjust> post
 
 // ---- CDlgDev3gConfig --------------------------------------------------------------------------
 
-CDlgDev3gConfig::CDlgDev3gConfig(QWidget* parent) : QDialog(parent), m_live(this, this)
+CDlgDev3gConfig::CDlgDev3gConfig(QWidget* parent) : QDialog(parent), m_live(this)
 {
     setObjectName("237");
     auto* usage = new QGroupBox(T(68019), this);
@@ -208,7 +208,7 @@ void CDlgDev3gConfig::OnRefresh()
 {
     EnableSettings(false);
     m_read.Reset();
-    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this,
+    const int code = VADERID_MCReadNetFlowStatistics(IdnoOf(m_pDevice).c_str(), m_live.User(),
                                                      &PostReplyTo<CDlgDev3gConfig, ReadTag>, m_read.Receive());
     m_status->setText(code == 0 ? T(68024) : T(68023) + CodeText(code));
 }
@@ -245,7 +245,7 @@ void CDlgDev3gConfig::OnConfigure()
     EnableSettings(false);
     m_ok->setText(T(60012));
     m_set.Reset();
-    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, this,
+    const int code = VADERID_MCSetNetFlowParam(IdnoOf(m_pDevice).c_str(), m_block, m_live.User(),
                                                &PostReplyTo<CDlgDev3gConfig, SetTag>, m_set.Receive());
     if (code != 0) {
         m_ok->setText(T(60007));
@@ -258,8 +258,8 @@ void CDlgDev3gConfig::OnClear()
 {
     EnableSettings(false);
     m_clear.Reset();
-    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), this, &PostReplyTo<CDlgDev3gConfig, ClearTag>,
-                                         m_clear.Receive()) != 0)
+    if (VADERID_MCClearNetFlowStatistics(IdnoOf(m_pDevice).c_str(), m_live.User(),
+                                         &PostReplyTo<CDlgDev3gConfig, ClearTag>, m_clear.Receive()) != 0)
         EnableSettings(true);
 }
 

@@ -122,7 +122,7 @@ std::unique_ptr<IChannelSnapshot> MakeChannelSnapshotStandIn(const std::string& 
 }
 
 CDlgDevChnMotionDetectConfig::CDlgDevChnMotionDetectConfig(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("251");
     m_detection = new QComboBox(this);
@@ -211,7 +211,7 @@ void CDlgDevChnMotionDetectConfig::OnInitDialog()
     if (!device)
         return;
     m_read.Reset();
-    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, this,
+    const int code = VADERID_MCReadMotionParam(device->GetIdno().c_str(), m_channel, m_live.User(),
                                                &PostReplyTo<CDlgDevChnMotionDetectConfig, ReadTag>, m_read.Receive());
     if (code != 0)
         m_status->setText(T(10525) + CodeText(code));
@@ -271,7 +271,7 @@ void CDlgDevChnMotionDetectConfig::OnSave()
                          &m_params);
     uint8_t record[kMotionBytes];
     WriteMotionParams(m_params, record);
-    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, this,
+    const int code = VADERID_MCSetMotionParam(device->GetIdno().c_str(), m_channel, record, m_live.User(),
                                               &PostReplyTo<CDlgDevChnMotionDetectConfig, SetTag>, m_set.Receive());
     if (code != 0) {
         m_status->setText(T(10525) + CodeText(code));

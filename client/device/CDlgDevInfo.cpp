@@ -32,7 +32,7 @@ QTreeWidget* List(QWidget* parent, const char* name, std::initializer_list<std::
 } // namespace
 
 CDlgDevInfo::CDlgDevInfo(const CClientModel& model, QWidget* parent)
-    : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
+    : CDeviceDropDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("208");
     setWindowTitle(T(39781));
@@ -115,7 +115,7 @@ void CDlgDevInfo::ClearStatus()
 
 void CDlgDevInfo::OnRefresh()
 {
-    const int code = VADERID_MCReadDevStatus(m_idno.c_str(), this, &OnReplyCB);
+    const int code = VADERID_MCReadDevStatus(m_idno.c_str(), m_live.User(), &OnReplyCB);
     m_status->setText(code != 0 ? T(39805) + CodeText(code) : T(39803));
     ClearStatus();
 }

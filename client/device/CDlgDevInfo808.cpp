@@ -56,7 +56,7 @@ CVDvsDevice* DeviceById(CVMgrDevice& model, int id)
 // ---- CDlgDevInfo808 ---------------------------------------------------------------------------
 
 CDlgDevInfo808::CDlgDevInfo808(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("287");
     auto* record = new QGroupBox(T(39806), this);
@@ -133,7 +133,7 @@ void CDlgDevInfo808::OnRefresh()
         FieldOf(name)->clear();
     CJT808Record record(jt808::kQueryAttributes);
     const int code =
-        VADERID_MCConfigData_808(m_idno.c_str(), record.MutableData(), this, &OnReplyCB, m_handle.Receive());
+        VADERID_MCConfigData_808(m_idno.c_str(), record.MutableData(), m_live.User(), &OnReplyCB, m_handle.Receive());
     m_status->setText(code == 0 ? T(39803) : T(39805) + CodeText(code));
 }
 
@@ -179,7 +179,7 @@ void CDlgDevInfo808::OnReply(const _IDNMngCmdMsg* message)
 // ---- CDlgJt808DriverIndentity -----------------------------------------------------------------
 
 CDlgJt808DriverIndentity::CDlgJt808DriverIndentity(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("298");
     auto* form = new QFormLayout;
@@ -221,7 +221,7 @@ void CDlgJt808DriverIndentity::OnInitDialog()
     m_handle.Reset();
     CJT808Record record(jt808::kQueryDriver);
     const int code =
-        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+        VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), m_live.User(),
                                  &PostReplyTo<CDlgJt808DriverIndentity, CDlgJt808DriverIndentity>, m_handle.Receive());
     if (code != 0)
         ShowMessage(CodeText(code), this);

@@ -192,7 +192,7 @@ void FormatResultCB(_IDNMngCmdMsg* message, void* user)
 } // namespace
 
 CDlgFormatDisk::CDlgFormatDisk(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_password([] { return theApp.GetPassword(); }), m_live(this, this)
+    : QDialog(parent), m_model(model), m_password([] { return theApp.GetPassword(); }), m_live(this)
 {
     setObjectName("273");
     auto* note = new QLabel(T(10027), this);
@@ -243,7 +243,7 @@ void CDlgFormatDisk::OnOk()
         ShowLangMessage(refusal, this);
         return;
     }
-    const int code = VADERID_MCSendText(m_idno.c_str(), kFormatDiskText, this, &FormatResultCB);
+    const int code = VADERID_MCSendText(m_idno.c_str(), kFormatDiskText, m_live.User(), &FormatResultCB);
     if (code != 0) {
         // Not queued: say why and let the operator try again.
         m_status->setText(T(80178) + "," + CodeText(code));

@@ -37,7 +37,7 @@ constexpr int kTextUnknownModel = 91163;
 } // namespace
 
 CDlgEquipmentPromote::CDlgEquipmentPromote(const CClientModel& model, QWidget* parent)
-    : CDeviceDropDialog(parent), m_model(model), m_live(this, this)
+    : CDeviceDropDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("212");
     m_list = new CDeviceBatchList(this);
@@ -303,7 +303,7 @@ void CDlgEquipmentPromote::StartUpload()
     StopUpload();
     const std::string path = m_path->text().toStdString();
     VADERID_ULOpenDevUpgradeFile(m_hUpload.Receive(), &m_info, path.c_str());
-    if (devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
+    if (devsession::StartUpload(m_hUpload.Get(), m_live.User(), &OnUploadMsgCB))
         return;
     // The image is gone or unreadable since it was chosen: say so now
     // rather than wait for an upload that never began.
@@ -378,7 +378,7 @@ void CDlgEquipmentPromote::NextDevice()
         row->setText(CDeviceBatchList::kState, T(39936));
         VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &m_info, static_cast<int>(m_value),
                                  m_serverName.c_str(), nullptr);
-        VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
+        VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), m_live.User(), &OnUpgradeMsgCB);
         if (m_hUpgrade) {
             VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
             return;

@@ -50,7 +50,7 @@ void ShowCodeText(int code, QWidget* parent)
 } // namespace
 
 CDlgJT808Param::CDlgJT808Param(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("286");
     m_frame = new QGroupBox(this);
@@ -98,8 +98,8 @@ void CDlgJT808Param::OnInitDialog()
         return;
     CJT808Record record(jt808::kQueryParams);
     m_queryHandle.Reset();
-    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this, &OnParamReadCB,
-                                              m_queryHandle.Receive());
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), m_live.User(),
+                                              &OnParamReadCB, m_queryHandle.Receive());
     // Refused at once: as a failed reply.
     if (code != 0)
         OnParamRead(code, nullptr);
@@ -221,7 +221,7 @@ void CDlgJT808Param::OnSet()
         return;
     m_setHandle.Reset();
     SetPagesEnabled(false);
-    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+    const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), m_live.User(),
                                               &PostReplyTo<CDlgJT808Param, SetTag>, m_setHandle.Receive());
     if (code != 0)
         OnConfigResult(code);

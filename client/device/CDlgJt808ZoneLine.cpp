@@ -58,7 +58,7 @@ QString CodeResult(int code)
 // ---- CZoneRunDialog ---------------------------------------------------------------------------
 
 CZoneRunDialog::CZoneRunDialog(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     m_devices = new QTreeWidget(this);
     m_devices->setObjectName("1112");
@@ -190,7 +190,7 @@ void CZoneRunDialog::Step()
         }
         CJT808Record& record = m_records[m_perDevice ? 0 : m_step];
         m_handle.Reset();
-        const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), this,
+        const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), record.MutableData(), m_live.User(),
                                                   &OnConfigResultCB, m_handle.Receive());
         if (code == 0)
             return; // the reply carries on

@@ -45,7 +45,7 @@ QString FaultText(int control, VehicleFieldFault fault, const QString& character
 } // namespace
 
 CDlgModifyVehiInfo::CDlgModifyVehiInfo(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("279");
     auto* box = new QGroupBox(T(39806), this);
@@ -158,7 +158,7 @@ void CDlgModifyVehiInfo::OnSend()
         SetVehicleField(&record, f.offset, stored);
     }
     m_ids[0] = static_cast<uint32_t>(m_pDevice->GetId());
-    const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, this, &OnSetInfoCB, m_handle.Receive());
+    const int code = VADERID_MCSetDevNomalInfo(m_ids, 1, &record, m_live.User(), &OnSetInfoCB, m_handle.Receive());
     if (code != 0) {
         SetStatus(CodeText(code));
         return;

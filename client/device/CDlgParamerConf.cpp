@@ -38,7 +38,7 @@ constexpr int kOneFileNotPrepared = 91147;
 } // namespace
 
 CDlgParamerConf::CDlgParamerConf(const CClientModel& model, QWidget* parent)
-    : QDialog(parent), m_model(model), m_live(this, this)
+    : QDialog(parent), m_model(model), m_live(this)
 {
     setObjectName("214");
     m_frame = new QGroupBox(this);
@@ -106,7 +106,7 @@ void CDlgParamerConf::OnInitDialog()
     EnableButtons(false);
     const std::string idno = Idno();
     VADERID_DLOpenGetDevCfg(m_hDown.Receive(), idno.c_str());
-    VADERID_DLSetGetDCfgMsgCB(m_hDown.Get(), this, &OnGetCfgMsgCB);
+    VADERID_DLSetGetDCfgMsgCB(m_hDown.Get(), m_live.User(), &OnGetCfgMsgCB);
     VADERID_DLSetGetDCfgDataCB(m_hDown.Get(), this, &OnCfgDataCB);
     // The start's value is the worker's; only a missing session fails here.
     if (m_hDown)
@@ -303,7 +303,7 @@ void CDlgParamerConf::StartUpload()
     m_hint->clear();
     StopUpload();
     VADERID_ULOpenDevParamFile(m_hUpload.Receive(), m_outPath.c_str());
-    if (!devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
+    if (!devsession::StartUpload(m_hUpload.Get(), m_live.User(), &OnUploadMsgCB))
         OnUploadMsg(1, 2);
 }
 
@@ -315,8 +315,8 @@ void CDlgParamerConf::StartSet()
     EnableButtons(false);
     // A set that was never opened sends no message: it fails here, so the
     // dialog does not wait with its buttons off.
-    if (!devsession::StartSet(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str(), this,
-                              &OnSetCfgMsgCB))
+    if (!devsession::StartSet(m_hSet.Receive(), Idno().c_str(), static_cast<int>(m_setValue), m_destName.c_str(),
+                              m_live.User(), &OnSetCfgMsgCB))
         SetFailed(2);
 }
 

@@ -55,7 +55,7 @@ CDlgTextCommand::CDlgTextCommand(const CClientModel& model, QWidget* parent)
     : CDeviceDropDialog(parent), m_model(model), m_list(new QTreeWidget(this)), m_rows(model.devices, m_list),
       m_text(new QLineEdit(this)), m_history(new QPlainTextEdit(this)), m_historyLabel(new QLabel(this)),
       m_textLabel(new QLabel(this)), m_toolBar(new QToolBar(this)), m_ok(new QPushButton(this)),
-      m_cancel(new QPushButton(this)), m_live(this, this)
+      m_cancel(new QPushButton(this)), m_live(this)
 {
     m_list->setObjectName("1104");
     m_list->setColumnCount(1);
@@ -257,11 +257,12 @@ void CDlgCmdSend::OnOK()
         if (device->GetDevType() == kDevTypeJT808) {
             CJT808Record record;
             BuildTextMessage(m_speech ? jt808::kTextSpeech : jt808::kTextDisplay, utf8, &record);
-            code = VADERID_MCConfigData_808(idno.c_str(), record.MutableData(), this, &OnTextResultCB, nullptr);
+            code =
+                VADERID_MCConfigData_808(idno.c_str(), record.MutableData(), m_live.User(), &OnTextResultCB, nullptr);
         } else if (m_speech) {
-            code = VADERID_MCSendTTS(idno.c_str(), utf8.c_str(), this, &OnTTSResultCB);
+            code = VADERID_MCSendTTS(idno.c_str(), utf8.c_str(), m_live.User(), &OnTTSResultCB);
         } else {
-            code = VADERID_MCSendText(idno.c_str(), utf8.c_str(), this, &OnTextResultCB);
+            code = VADERID_MCSendText(idno.c_str(), utf8.c_str(), m_live.User(), &OnTextResultCB);
         }
         if (code != 0)
             ShowRefused(deviceId, text, code);
@@ -379,8 +380,8 @@ void CDlgJT808SendTextInfo::OnOK()
             continue;
         }
         CJT808Record copy = record;
-        const int code =
-            VADERID_MCConfigData_808(device->GetIdno().c_str(), copy.MutableData(), this, &OnTextResultCB, nullptr);
+        const int code = VADERID_MCConfigData_808(device->GetIdno().c_str(), copy.MutableData(), m_live.User(),
+                                                  &OnTextResultCB, nullptr);
         if (code != 0)
             ShowRefused(deviceId, text, code);
         else

@@ -49,7 +49,7 @@ CDlgUploadDevFile::CDlgUploadDevFile(const CClientModel& model, int mode, QWidge
           if (id == kGapTimer)
               PassFile();
       }),
-      m_live(this, this)
+      m_live(this)
 {
     setObjectName("280");
     m_devices = new CDeviceBatchList(this);
@@ -330,7 +330,7 @@ void CDlgUploadDevFile::UploadNextFile()
     // only the record's names go on the wire in the legacy code page.
     VADERID_ULOpenDevUserDefFile(m_hUpload.Receive(), &file.record.info, file.localPath.c_str(),
                                  static_cast<int>(file.record.info.kindCode));
-    if (!devsession::StartUpload(m_hUpload.Get(), this, &OnUploadMsgCB))
+    if (!devsession::StartUpload(m_hUpload.Get(), m_live.User(), &OnUploadMsgCB))
         UploadRefused(file.localPath);
 }
 
@@ -447,7 +447,7 @@ void CDlgUploadDevFile::PassFile()
     VADERID_DUOpenDevUpgrade(m_hUpgrade.Receive(), device->GetIdno().c_str(), &record.info,
                              static_cast<int>(record.serverValue), AnsiToUtf8(serverName).c_str(),
                              AnsiToUtf8(devicePath).c_str());
-    VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), this, &OnUpgradeMsgCB);
+    VADERID_DUSetDevUpMsgCB(m_hUpgrade.Get(), m_live.User(), &OnUpgradeMsgCB);
     if (m_hUpgrade)
         VADERID_DUStartDevUpgrade(m_hUpgrade.Get());
 }

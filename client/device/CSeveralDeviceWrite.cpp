@@ -20,7 +20,7 @@ constexpr int kCodeNotStarted = 2;
 } // namespace
 
 CSeveralDeviceWrite::CSeveralDeviceWrite(const CClientModel& model, Order order, QObject* parent)
-    : QObject(parent), m_model(model), m_order(order), m_live(this, this)
+    : QObject(parent), m_model(model), m_order(order), m_live(this)
 {
     m_record.messageId = jt808::kSetParams;
     m_run = std::make_unique<CDeviceRun>(*static_cast<IDeviceRunHost*>(this));
@@ -198,7 +198,7 @@ void CSeveralDeviceWrite::StartUpload()
     m_hUpload.Reset();
     ++m_uploads;
     VADERID_ULOpenDevParamFile(m_hUpload.Receive(), m_path.c_str());
-    if (!devsession::StartUpload(m_hUpload.Get(), this, &CSeveralDeviceWrite::OnUploadMsgCB))
+    if (!devsession::StartUpload(m_hUpload.Get(), m_live.User(), &CSeveralDeviceWrite::OnUploadMsgCB))
         OnUploadMsg(1, kCodeNotStarted);
 }
 
@@ -245,7 +245,7 @@ void CSeveralDeviceWrite::NextRow()
         }
         SetState(m_row, State::Setting);
         if (!devsession::StartSet(m_hSet.Receive(), device->GetIdno().c_str(), static_cast<int>(m_value),
-                                  m_destName.c_str(), this, &CSeveralDeviceWrite::OnSetCfgMsgCB)) {
+                                  m_destName.c_str(), m_live.User(), &CSeveralDeviceWrite::OnSetCfgMsgCB)) {
             StopSet();
             SetState(m_row, State::Failed, kCodeNotStarted);
             continue;
@@ -322,7 +322,7 @@ int CSeveralDeviceWrite::SendToRow(int row, const std::string& idno)
     m_request.Reset();
     SetState(row, State::Setting);
     _tagJT808ConfigData record = m_record;
-    return VADERID_MCConfigData_808(idno.c_str(), &record, this, &CSeveralDeviceWrite::OnConfigResultCB,
+    return VADERID_MCConfigData_808(idno.c_str(), &record, m_live.User(), &CSeveralDeviceWrite::OnConfigResultCB,
                                     m_request.Receive());
 }
 

@@ -2,7 +2,8 @@
 // library's threads to the dialog that asked.
 //
 // Each dialog registers itself as a live target (platform/ui) while it can
-// take posts. The callbacks below take the dialog as user pointer and only
+// take posts. The callbacks below take the dialog's registration number
+// (CLiveTarget::User(), never the dialog's address) as user value and only
 // post; a reply whose dialog is gone is given back to the library at once,
 // and a posted reply is given back when its event is destroyed, delivered
 // or not (or when the handler lets its owner go). So every reply is

@@ -349,7 +349,7 @@ void CDlgLogin::OnLogin()
     }
     m_port = port;
     m_server->setEditText(Qs(server));
-    m_loginMsg = CLoginMsgRegistration(this, &OnLoginMsg<CDlgLogin>);
+    m_loginMsg = CLoginMsgRegistration(m_live.User(), &OnLoginMsg<CDlgLogin>);
 
     const std::string company = CutLoginText(Std(m_company->currentText()));
     const std::string password = CutLoginText(Std(m_password->text()));

@@ -41,6 +41,9 @@ public:
     // The per-login folder made after the login (ends in "/").
     std::string GetUserFolder() const { return m_userFolder; }
     bool IsLoggingIn() const { return m_loggingIn; }
+    // The user value of the login status callback: the dialog's number as a
+    // live target (platform/ui/LiveTargets.h), for the window's life.
+    void* LiveUser() const { return m_live.User(); }
     CLoadThread& Loader() { return m_loader; }
 
     // The login button, picture button 1339 and the auto-login timer.
@@ -125,7 +128,7 @@ private:
     // on once the device list has loaded; logged out when it is cancelled or
     // the window goes without it).
     CDirLogin m_dirLogin;
-    CLiveTarget m_live{this, this}; // where OnLoginMsg posts, for the window's life
+    CLiveTarget m_live{this}; // where OnLoginMsg posts, for the window's life
     CLoginMsgRegistration m_loginMsg;
     CLoadThread m_loader;
     CCxImg m_picture;

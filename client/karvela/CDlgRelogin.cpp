@@ -61,7 +61,7 @@ void CDlgRelogin::OnInitDialog()
     m_status->setText(LangText(32002));
     m_switch->setText(LangText(32004));
     m_exit->setText(LangText(32003));
-    m_loginMsg = CLoginMsgRegistration(this, &OnLoginMsg<CDlgRelogin>);
+    m_loginMsg = CLoginMsgRegistration(m_live.User(), &OnLoginMsg<CDlgRelogin>);
     const std::string server = CutLoginText(theApp.GetLoginServer());
     const std::string company = CutLoginText(theApp.GetLoginCompany());
     const std::string user = CutLoginText(theApp.GetLoginUser());

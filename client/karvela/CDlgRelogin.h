@@ -56,7 +56,7 @@ private:
     // The login status callback and the login again (handed on when the
     // window is accepted).
     CDirLogin m_login;
-    CLiveTarget m_live{this, this}; // where OnLoginMsg posts, for the window's life
+    CLiveTarget m_live{this}; // where OnLoginMsg posts, for the window's life
     CLoginMsgRegistration m_loginMsg;
     CLoadThread m_loader;
 };

@@ -11,8 +11,9 @@ struct LoginStatusReport {
 };
 
 // The login-status callback a dialog registers with VADERID_RegLoginMsg,
-// itself as user value: posts the status to it while it is a live target
-// (the dialog registers itself for its lifetime, CLiveTarget). Runs on the
+// its live-target number as user value (the dialog registers itself for
+// its lifetime, CLiveTarget): posts the status to it while it is a live
+// target. Runs on the
 // server client library's login thread and only posts; a callback the
 // library already took when the dialog went finds no target, so nothing is
 // posted.

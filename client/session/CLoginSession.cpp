@@ -89,16 +89,16 @@ void CLoginSession::Start()
     m_delivering = true;
     // The login the login window made is the session's from here on.
     m_login = CDirLogin::TakeRunning();
-    SetLiveTarget(this, this);
+    m_live = CLiveTarget(this);
 
     CLoginChannels::Callbacks callbacks;
-    callbacks.alarmUser = this;
+    callbacks.alarmUser = m_live.User();
     callbacks.alarm = &CLoginSession::OnAlarmInfoCB;
-    callbacks.statusUser = &m_statusRouter;
+    callbacks.statusUser = m_statusRouter.LiveUser();
     callbacks.status = &CStatusRouter::OnVehiStatusCB;
     if (m_settings.serviceStatuses)
         callbacks.service = &CStatusRouter::OnServiceStatusCB;
-    callbacks.messageUser = this;
+    callbacks.messageUser = m_live.User();
     callbacks.message = &CLoginSession::OnServerMsgCB;
     m_channels = std::make_unique<CLoginChannels>(callbacks);
 
@@ -118,7 +118,7 @@ void CLoginSession::StopDelivery()
     if (!m_delivering)
         return;
     m_delivering = false;
-    SetLiveTarget(this, nullptr);
+    m_live.Release();
     m_eventModels.StopRunning();
     m_heldAlarms.Drop();
     m_pump->stop();
@@ -143,8 +143,8 @@ void CLoginSession::LogOut()
 
 void CLoginSession::RegisterLoginCallbacks()
 {
-    m_loginMsg = CLoginMsgRegistration(this, &CLoginSession::OnLoginMsgCB);
-    m_loginData = CLoginDataRegistration(this, &CLoginSession::OnLoginDataCB);
+    m_loginMsg = CLoginMsgRegistration(m_live.User(), &CLoginSession::OnLoginMsgCB);
+    m_loginData = CLoginDataRegistration(m_live.User(), &CLoginSession::OnLoginDataCB);
 }
 
 void CLoginSession::SetSubscribedDevices(const char* idnos, int count)

@@ -34,6 +34,7 @@
 #include "client/session/IAlarmRouterHost.h"
 #include "client/session/SessionSettings.h"
 #include "platform/ui/CClockTimers.h"
+#include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
 #include "serverclient/include/VaderIdHandles.h"
 #include "serverclient/include/VaderIdLife.h"
@@ -155,6 +156,10 @@ public:
     static void OnLoginDataCB(int command, const void* data, int length, void* user);
     static void OnServerMsgCB(_IDNMngCmdMsg* message, void* user);
     static void OnLoginMsgCB(int status, void* user);
+    // The user value those callbacks are handed: the session's number as a
+    // live target (platform/ui/LiveTargets.h) while it takes posts, null
+    // before its start and after its delivery stopped.
+    void* LiveUser() const { return m_live.User(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -203,6 +208,8 @@ private:
     CDirLogin m_login;
     CLoginMsgRegistration m_loginMsg;
     CLoginDataRegistration m_loginData;
+    // Where the login's callbacks post, from the start to StopDelivery.
+    CLiveTarget m_live;
     bool m_started = false;
     bool m_delivering = false;
     bool m_loggedOut = false;

@@ -17,13 +17,13 @@ CStatusRouter::CStatusRouter(const CClientModel& model, IAlarmListModel& alarms,
                              IAlarmPane& alarmPane)
     : m_model(model), m_alarms(&alarms), m_monitors(&monitors), m_alarmPane(&alarmPane)
 {
-    SetLiveTarget(this, this);
+    m_live = CLiveTarget(this);
 }
 
 CStatusRouter::~CStatusRouter()
 {
     // From here no callback posts to the router, even one already running.
-    SetLiveTarget(this, nullptr);
+    m_live.Release();
 }
 
 void CStatusRouter::AddObserver(IDeviceStatusObserver* observer)

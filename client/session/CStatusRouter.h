@@ -18,6 +18,7 @@
 #include "client/model/CClientModel.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/session/SessionSettings.h"
+#include "platform/ui/LiveTargets.h"
 #include "serverclient/include/VaderId.h"
 
 #include <QObject>
@@ -107,6 +108,9 @@ public:
     // user: the router.
     static void OnVehiStatusCB(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user);
     static void OnServiceStatusCB(const _tagVehicleOnline* records, int count, void* user);
+    // The user value those callbacks are handed: the router's number as a
+    // live target (platform/ui/LiveTargets.h), never its address.
+    void* LiveUser() const { return m_live.User(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -133,6 +137,7 @@ private:
     IAlarmListModel* m_alarms;
     IMonitorListModel* m_monitors;
     IAlarmPane* m_alarmPane;
+    CLiveTarget m_live; // where the callbacks post, from the start to the destructor's first step
     std::vector<IDeviceStatusObserver*> m_observers;
     std::function<void(CVDvsDevice*, bool)> m_linkage;
     // The packed local time of the batch being applied (0: none): the

@@ -23,7 +23,7 @@ CDevMaintenanceRequest::~CDevMaintenanceRequest()
 void CDevMaintenanceRequest::Release()
 {
     // Its reply is no longer posted, then the request is given back.
-    m_maintenanceRequest.Reset();
+    m_maintenanceRequest.Release();
     m_maintenance.Reset();
 }
 
@@ -33,7 +33,7 @@ void CDevMaintenanceRequest::OnSetInfoCB(_IDNMngCmdMsg* message, void* user)
         return;
     // The request's number goes with the reply, so the request knows it;
     // a reply no live request takes is released here.
-    PostToLiveRequest<CDevMaintenanceRequest>(
+    PostToLiveTarget<CDevMaintenanceRequest>(
         user, MaintenanceReply{CMngCmdMsgPtr(message), reinterpret_cast<uintptr_t>(user)});
 }
 
@@ -47,11 +47,11 @@ void CDevMaintenanceRequest::Run(CVDvsDevice* device, int suspend)
         Release();
     }
     m_maintenanceIds.assign(1, static_cast<uint32_t>(device->GetId()));
-    m_maintenanceRequest = CLiveRequest::Register(this);
+    m_maintenanceRequest = CLiveTarget(this);
     VADERID_MCSetDevMaintenanceManage(m_maintenanceIds.data(), 1, suspend, m_maintenanceRequest.User(),
                                       &CDevMaintenanceRequest::OnSetInfoCB, m_maintenance.Receive());
     if (!m_maintenance)
-        m_maintenanceRequest.Reset();
+        m_maintenanceRequest.Release();
 }
 
 void CDevMaintenanceRequest::OnPosted(MaintenanceReply reply)

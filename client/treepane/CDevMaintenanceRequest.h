@@ -58,6 +58,6 @@ private:
     // live requests (the callback's key; platform/ui/LiveTargets.h) and the
     // ids it named.
     CCommandRequestHandle m_maintenance;
-    CLiveRequest m_maintenanceRequest;
+    CLiveTarget m_maintenanceRequest;
     std::vector<uint32_t> m_maintenanceIds;
 };

@@ -132,8 +132,8 @@ void CDlgPaneDev::Init()
         return preview &&
                (preview->IsChannelPlaying(deviceId, channel, 0) || preview->IsChannelPlaying(deviceId, channel, 1));
     });
-    m_liveTarget = std::make_unique<CLiveTarget>(this, this);
-    VADERID_DEVDeviceChangeCB(this, &CDlgPaneDev::OnDeviceChangeCB);
+    m_liveTarget = std::make_unique<CLiveTarget>(this);
+    VADERID_DEVDeviceChangeCB(m_liveTarget->User(), &CDlgPaneDev::OnDeviceChangeCB);
     Refresh();
 }
 

@@ -164,6 +164,9 @@ public:
 
     // ---- Callbacks of the server client library ----------------------------
     static void OnDeviceChangeCB(int code, void* user);
+    // The user value it is handed: the pane's number as a live target
+    // (platform/ui/LiveTargets.h), null before Init and once the pane goes.
+    void* LiveUser() const { return m_liveTarget ? m_liveTarget->User() : nullptr; }
 
     CDGTreeCtrl* Tree() const { return m_tree; }
     CQtDevTreeView* TreeView() const { return m_view.get(); }

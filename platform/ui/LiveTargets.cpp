@@ -19,19 +19,14 @@ struct Target {
     const void* classKey;
 };
 
-std::map<const void*, Target>& Targets()
+// The registered targets by number (under Lock()).
+std::map<uintptr_t, Target>& Targets()
 {
-    static std::map<const void*, Target> targets;
+    static std::map<uintptr_t, Target> targets;
     return targets;
 }
 
-std::map<uintptr_t, Target>& Requests()
-{
-    static std::map<uintptr_t, Target> requests;
-    return requests;
-}
-
-uintptr_t g_lastRequest = 0; // under Lock()
+uintptr_t g_lastNumber = 0; // under Lock()
 
 // The handles' half of the registry: posts read it together, a handle made
 // or a receiver destroyed writes it. Never destroyed: a receiver may go
@@ -65,60 +60,44 @@ void ForgetHandle(uint64_t number)
 
 } // namespace
 
-CLiveRequest& CLiveRequest::operator=(CLiveRequest&& other) noexcept
+CLiveTarget& CLiveTarget::operator=(CLiveTarget&& other) noexcept
 {
     if (this != &other) {
-        Reset();
+        Release();
         m_number = other.m_number;
         other.m_number = 0;
     }
     return *this;
 }
 
-CLiveRequest CLiveRequest::Register(QObject* target, const void* classKey)
+void CLiveTarget::Release()
 {
-    CLiveRequest request;
-    std::lock_guard guard(Lock());
-    request.m_number = ++g_lastRequest;
-    Requests()[request.m_number] = {target, classKey};
-    return request;
-}
-
-void CLiveRequest::Reset()
-{
-    if (!m_number)
-        return;
-    std::lock_guard guard(Lock());
-    Requests().erase(m_number);
+    if (m_number)
+        livetargets::Unregister(m_number);
     m_number = 0;
 }
 
 namespace livetargets {
 
-void SetTarget(const void* user, QObject* target, const void* classKey)
+uintptr_t Register(QObject* target, const void* classKey)
 {
     std::lock_guard guard(Lock());
-    if (target)
-        Targets()[user] = {target, classKey};
-    else
-        Targets().erase(user);
+    const uintptr_t number = ++g_lastNumber;
+    Targets()[number] = {target, classKey};
+    return number;
+}
+
+void Unregister(uintptr_t number)
+{
+    std::lock_guard guard(Lock());
+    Targets().erase(number);
 }
 
 bool WithTarget(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context)
 {
     std::lock_guard guard(Lock());
-    auto it = Targets().find(user);
+    auto it = Targets().find(reinterpret_cast<uintptr_t>(user));
     if (it == Targets().end() || !classKey || it->second.classKey != classKey)
-        return false;
-    post(it->second.target, context);
-    return true;
-}
-
-bool WithRequest(const void* user, const void* classKey, void (*post)(QObject*, void*), void* context)
-{
-    std::lock_guard guard(Lock());
-    auto it = Requests().find(reinterpret_cast<uintptr_t>(user));
-    if (it == Requests().end() || !classKey || it->second.classKey != classKey)
         return false;
     post(it->second.target, context);
     return true;

@@ -28,7 +28,7 @@
 // PostTo is for the target's own thread (a post to itself for a later turn
 // of the loop) or a caller that owns the target. Any other thread reaches
 // its target through the live-target registry, which posts under its lock:
-// a CPostTarget (below), or LiveTargets.h for a callback's user pointer.
+// a CPostTarget (below), or LiveTargets.h for a callback's user value.
 #pragma once
 
 #include <QCoreApplication>

@@ -74,7 +74,7 @@ void CDlgAlarmShiledSet::OnSet()
     m_sent = ShieldTypesToSend(ticks);
     m_set->setText(LangQ(60012));
     m_set->setEnabled(false);
-    const int result = VADERID_MCSetUsrAlarmShield(m_sent.data(), static_cast<int>(m_sent.size()), this,
+    const int result = VADERID_MCSetUsrAlarmShield(m_sent.data(), static_cast<int>(m_sent.size()), m_live.User(),
                                                    &CDlgAlarmShiledSet::OnReplyCB, m_pending.Receive());
     if (result != 0 || !m_pending) {
         // Not queued: nothing will answer.

@@ -50,5 +50,5 @@ private:
     std::vector<uint32_t> m_sent;
     // Replies are posted only while the dialog is registered; its
     // destructor takes it out first.
-    CLiveTarget m_live{this, this};
+    CLiveTarget m_live{this};
 };

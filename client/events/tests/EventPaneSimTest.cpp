@@ -938,7 +938,7 @@ TEST_F(EventPaneSim, TheTreeKeepsSelectionExpansionAndScrollAcrossStatusChanges)
     std::memset(record.idNo, 0, sizeof(record.idNo));
     std::memcpy(record.idNo, "20009", 5);
     const uint8_t flag = 1;
-    CStatusRouter::OnVehiStatusCB(&record, &flag, 1, &m_dlg->StatusRouter());
+    CStatusRouter::OnVehiStatusCB(&record, &flag, 1, m_dlg->StatusRouter().LiveUser());
     ASSERT_TRUE(PumpUntil([&] { return Device(1009)->GetOnline() != 0; }));
     unchanged("a status batch");
     // A new device list rebuilds the tree.

@@ -373,7 +373,7 @@ TEST_F(LoginTest, AStatusReportedAsTheDialogGoesIsNotPosted)
     StatusSpy spy;
     qApp->installEventFilter(&spy);
     auto* dialog = new CDlgLogin(m_accounts);
-    void* user = dialog;
+    void* user = dialog->LiveUser();
     OnLoginMsg<CDlgLogin>(VADERID_LOGIN_NO_ANSWER, user);
     delete dialog;
     OnLoginMsg<CDlgLogin>(VADERID_LOGIN_NO_ANSWER, user);

@@ -211,7 +211,7 @@ TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
     ASSERT_TRUE(MakeSimStatusBatch(*s_sim, kVehicles, &batch));
     m_events.Clear();
     CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
-                                  &Router());
+                                  Router().LiveUser());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kVehicles; }));
 
     EXPECT_EQ(kVehicles, m_events.running); // every stored status, the unknown one skipped
@@ -223,7 +223,7 @@ TEST_F(SessionAlarmsSimTest, AStatusBatchReachesTheListsOnce)
     // The same batch again: nothing newer, no online change.
     m_events.Clear();
     CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
-                                  &Router());
+                                  Router().LiveUser());
     PumpUntil([] { return false; }, 50);
     EXPECT_EQ(0, m_events.running);
     EXPECT_TRUE(m_events.alarmTypes.empty());
@@ -526,13 +526,13 @@ TEST_F(SessionAlarmsSimTest, SuperiorPlatformMessagesAndReplies)
 {
     // Only with UI_JT809 and only command 4097.
     const uint8_t data[3] = {9, 8, 7};
-    CLoginSession::OnLoginDataCB(4097, data, 3, m_session.get());
+    CLoginSession::OnLoginDataCB(4097, data, 3, m_session->LiveUser());
     PumpUntil([] { return false; }, 20);
     EXPECT_TRUE(m_dialogs.messages.empty());
     m_settings.superiorMessages = true;
     m_session->SetSettings(m_settings);
-    CLoginSession::OnLoginDataCB(4096, data, 3, m_session.get());
-    CLoginSession::OnLoginDataCB(4097, data, 3, m_session.get());
+    CLoginSession::OnLoginDataCB(4096, data, 3, m_session->LiveUser());
+    CLoginSession::OnLoginDataCB(4097, data, 3, m_session->LiveUser());
     ASSERT_TRUE(PumpUntil([&] { return m_dialogs.messages.size() == 1; }));
     EXPECT_EQ(4097, m_dialogs.messages[0]->command);
     EXPECT_EQ(7, m_dialogs.messages[0]->data[2]);

@@ -440,17 +440,17 @@ TEST_F(StatusRouterTest, ALargeBatchIsAppliedInSlicesAndWhatComesMeanwhileWaitsI
 TEST_F(StatusRouterTest, ThePollsCallbackPostsToALiveRouterOnly)
 {
     const _tagStatusBatch batch = Batch({{"10001", 1}, {"10003", 1}});
-    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 2, &m_router);
-    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 0, &m_router); // nothing to post
+    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 2, m_router.LiveUser());
+    CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 0, m_router.LiveUser()); // nothing to post
     _tagVehicleOnline service{};
     std::strncpy(service.idNo, "10002", sizeof(service.idNo) - 1);
     service.maintenance = 1;
-    CStatusRouter::OnServiceStatusCB(&service, 1, &m_router);
+    CStatusRouter::OnServiceStatusCB(&service, 1, m_router.LiveUser());
     ASSERT_TRUE(WaitFor([&] { return Device(1003)->GetOnline() == 1 && Device(1002)->IsInMaintenance(); }, 60000));
     EXPECT_EQ(1, m_view.ends);
 
     auto gone = std::make_unique<CStatusRouter>(CClientModel::Process(), m_events, m_events, m_alarmPane);
-    CStatusRouter* stale = gone.get();
+    void* stale = gone->LiveUser();
     gone.reset();
     CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), 2, stale);
     CStatusRouter::OnServiceStatusCB(&service, 1, stale);

@@ -111,8 +111,8 @@ void CDlgModifyUsrPsw::OnOK()
     const std::string oldUtf8 = AnsiToUtf8(oldAnsi);
     const std::string newUtf8 = AnsiToUtf8(newAnsi);
     CCommandRequestHandle handle;
-    if (VADERID_MCChangeUsrPwd(oldUtf8.c_str(), newUtf8.c_str(), this, &CDlgModifyUsrPsw::OnReply, handle.Receive()) !=
-            0 ||
+    if (VADERID_MCChangeUsrPwd(oldUtf8.c_str(), newUtf8.c_str(), m_live.User(), &CDlgModifyUsrPsw::OnReply,
+                               handle.Receive()) != 0 ||
         !handle) {
         ShowMessage(QString::fromStdString(GetLangText(10525) + GetErrorCodeText(1)), this);
         return;

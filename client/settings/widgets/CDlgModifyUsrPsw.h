@@ -44,5 +44,5 @@ private:
     QString m_sentPassword;
     // Replies are posted only while the dialog is registered; its
     // destructor takes it out first.
-    CLiveTarget m_live{this, this};
+    CLiveTarget m_live{this};
 };

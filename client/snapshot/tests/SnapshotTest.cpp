@@ -2,6 +2,7 @@
 // capture folder, the device snapshot against the simulator through the
 // real live-media library, and the progress and snapshot windows
 // offscreen with the questions answered by the test.
+#include "base/CodePage.h"
 #include "client/controls/CStPicture.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
@@ -11,6 +12,7 @@
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/recsearch/RecSearchWorkers.h"
+#include "client/recsearch/tests/MessageSink.h"
 #include "client/snapshot/CDownSnapshot.h"
 #include "client/snapshot/SnapshotPlace.h"
 #include "client/snapshot/widgets/CDlgDownload.h"
@@ -19,6 +21,7 @@
 #include "client/snapshot/widgets/CSnapshotService.h"
 #include "platform/livrane/LivraneMedia.h"
 #include "simserver/CSimServer.h"
+#include "testsupport/EventLoopWait.h"
 #include "testsupport/RecordingMessageBoxes.h"
 #include "testsupport/WidgetTextCheck.h"
 
@@ -28,12 +31,14 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -492,7 +497,7 @@ _IDNRecFileInfo PictureRecord(int n)
     strcpy(record.idNo, "A001");
     record.year = 2013, record.month = 5, record.day = 9;
     record.beginSecond = record.endSecond = 8 * 3600 + 7 * 60 + n;
-    record.channel = 0;
+    record.channel = 1; // a device's and the server's searches count channels from 1
     record.fileSize = 10;
     record.searchKind = 2;
     record.fileKind = 1;
@@ -578,16 +583,42 @@ TEST_F(PicPreviewTest, NavigationWrapsAndGoClamps)
         {"go 7 of three", [](CDlgPicPreview& d) { d.OnGo(7); }, 2},
         {"go 2", [](CDlgPicPreview& d) { d.OnGo(2); }, 1},
     };
+    const auto* go = dialog->findChild<QSpinBox*>("1000");
+    ASSERT_NE(go, nullptr);
     EXPECT_EQ(dialog->CurrentRow(), 2);
     EXPECT_EQ(dialog->PositionText(), "3/3");
+    EXPECT_EQ(go->value(), 3);
     for (const Step& step : steps) {
         step.act(*dialog);
         EXPECT_EQ(dialog->CurrentRow(), step.row) << step.name;
         EXPECT_EQ(dialog->PositionText(), QString("%1/3").arg(step.row + 1)) << step.name;
+        EXPECT_EQ(go->value(), step.row + 1) << step.name; // "Go to" reads the row shown
     }
     EXPECT_TRUE(m_started.empty()); // every picture was local
     EXPECT_TRUE(dialog->windowTitle().startsWith("Bus 7(CH1)")) << dialog->windowTitle().toStdString();
     EXPECT_TRUE(dialog->windowTitle().endsWith("2013-05-09 08:07:01")) << dialog->windowTitle().toStdString();
+}
+
+// The caption names the channel the result row names (counted from 1 by
+// the search, from 0 by the names), and "Go to" reads the row's position,
+// a list of one included.
+TEST_F(PicPreviewTest, TheCaptionAndGoToReadTheShownRow)
+{
+    const struct {
+        uint32_t channel;
+        const char* caption; // how the caption begins
+    } cases[] = {{1, "Bus 7(CH1)("}, {2, "Bus 7(channel 2)("}};
+    for (const auto& c : cases) {
+        m_rows.assign(1, PictureRecord(0));
+        m_rows[0].channel = c.channel;
+        MakeLocal(0, 10);
+        auto dialog = Open(0);
+        EXPECT_TRUE(dialog->windowTitle().startsWith(c.caption)) << dialog->windowTitle().toStdString();
+        EXPECT_EQ(dialog->PositionText(), "1/1");
+        const auto* go = dialog->findChild<QSpinBox*>("1000");
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->value(), 1) << c.channel;
+    }
 }
 
 TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
@@ -650,4 +681,63 @@ TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
         SaveShot(dialog.get(), QString("picture_preview_loading_") + language);
     }
     theApp.ReleaseLanguage();
+}
+
+// The device names a picture in its code page: the preview makes the name
+// UTF-8 before it cleans it, so a picture named in Chinese downloads from
+// the simulator under its own name and shows.
+TEST_F(SnapshotServerTest, APictureNamedInChineseDownloadsAndShows)
+{
+    ASSERT_EQ(GetLegacyCodePage(), "GBK");
+    SimFile picture;
+    picture.idNo = "A001";
+    picture.path = Utf8ToAnsi("/mnt/sd/A001/车辆 图片.jpg");
+    picture.channel = 2;
+    picture.typeValue = 11;
+    picture.begin = picture.end = 10 * 3600;
+    picture.text = "pic";
+    picture.bytes = m_server->Live().SnapshotPicture();
+    m_server->DataServer().AddFile(picture);
+    ASSERT_EQ(0, VADERID_SetRealServer("127.0.0.1", m_server->LoginPort(), VADERID_REAL_SERVER_ACCESS));
+
+    // The picture as the device's search reports it.
+    CMessageSink sink;
+    std::unique_ptr<CSearch> search(CreateSearch(kRecLocationDevice, 1));
+    search->Init(&sink);
+    ASSERT_EQ(0, search->Start("A001", 2, -1, 2024, 5, 1, 0, 86399));
+    ASSERT_TRUE(WaitFor([&] {
+        return std::any_of(sink.messages.begin(), sink.messages.end(),
+                           [](const SinkMessage& m) { return m.message == SinkPost::SearchState && m.type == 3; });
+    }));
+    search->Stop();
+    std::vector<_IDNRecFileInfo> found;
+    for (const SinkMessage& m : sink.messages) {
+        _IDNRecFileInfo entry{};
+        if (m.message == SinkPost::SearchFile && m.payload.size() == sizeof(entry)) {
+            memcpy(&entry, m.payload.data(), sizeof(entry));
+            if (picture.path == entry.path)
+                found.push_back(entry);
+        }
+    }
+    ASSERT_EQ(found.size(), 1u);
+
+    const CModelFormatLookup lookup(CClientModel::Process());
+    CDlgPicPreview dialog(lookup);
+    dialog.SetList(found, 0);
+    dialog.OnInitDialog();
+    ASSERT_TRUE(dialog.IsDownloading());
+    ASSERT_TRUE(WaitFor([&] { return !dialog.IsDownloading(); }));
+    EXPECT_TRUE(m_boxes.texts.empty());
+    const std::string path = dialog.CurrentPath();
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), "车辆 图片.jpg");
+    EXPECT_TRUE(QString::fromStdString(path).toStdString() == path) << "not UTF-8: " << path;
+    EXPECT_EQ(ReadAll(path), picture.bytes);
+    // The downloaded picture is the one shown, its caption the row's channel.
+    CCxImg expected;
+    ASSERT_EQ(expected.LoadFile(QString::fromStdString(path)), 1);
+    auto* shown = dialog.findChild<CStPicture*>("1119");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->Image().GetImage() == expected.GetImage());
+    EXPECT_TRUE(dialog.windowTitle().startsWith("Bus 7(channel 2)(")) << dialog.windowTitle().toStdString();
+    VADERID_SetRealServer("", 0, 0);
 }

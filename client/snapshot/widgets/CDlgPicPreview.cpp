@@ -1,5 +1,6 @@
 #include "client/snapshot/widgets/CDlgPicPreview.h"
 
+#include "base/CodePage.h"
 #include "client/controls/CStPicture.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
@@ -93,7 +94,9 @@ int CDlgPicPreview::DoModal()
 
 std::string CDlgPicPreview::LocalPath(const IFormatLookup& lookup, const _IDNRecFileInfo& record)
 {
-    const std::string source(record.path, strnlen(record.path, sizeof(record.path)));
+    // The server names the file in its code page: the name is made UTF-8
+    // first, as the download queue makes it, then cleaned.
+    const std::string source = AnsiFieldToUtf8(record.path, sizeof(record.path));
     return MakeCaptureFolder(lookup, theApp.GetDownloadPath(), record) + GetFileNameFromPath(source);
 }
 
@@ -124,9 +127,11 @@ void CDlgPicPreview::ShowPicture(int row)
         return;
     m_row = row;
     const _IDNRecFileInfo& record = m_rows[static_cast<size_t>(row)];
-    const std::string idNo(record.idNo, strnlen(record.idNo, sizeof(record.idNo)));
+    const std::string idNo = AnsiFieldToUtf8(record.idNo, sizeof(record.idNo));
+    // A picture found on a device or the server counts its channel from 1,
+    // the names from 0: the caption names the channel the result row names.
     std::string outIdNo, deviceName, channelName;
-    GetDevChannelNames(m_lookup, idNo, static_cast<int>(record.channel), &outIdNo, &deviceName, &channelName);
+    GetDevChannelNames(m_lookup, idNo, static_cast<int>(record.channel) - 1, &outIdNo, &deviceName, &channelName);
     const unsigned second = record.beginSecond;
     char caption[512];
     snprintf(caption, sizeof(caption), "%s(%s)(%s) %04u-%02u-%02u %02u:%02u:%02u", deviceName.c_str(),
@@ -134,6 +139,7 @@ void CDlgPicPreview::ShowPicture(int row)
              record.month, record.day, second / 3600 % 24, second / 60 % 60, second % 60);
     setWindowTitle(QString::fromUtf8(caption));
     m_position->setText(QString("%1/%2").arg(row + 1).arg(m_rows.size()));
+    m_goNumber->setValue(row + 1); // the row shown, as the position counts it
     m_path = LocalPath(m_lookup, record);
     uint64_t size = 0;
     if (GetFileSizeByPath(m_path, &size) && size >= record.fileSize) {

@@ -362,6 +362,6 @@ void CDlgStatisticAckAlarm::OnCommand(int command)
     if (numbers.empty())
         return;
     m_ackNumbers = std::move(numbers);
-    VADERID_MCAckAlarmInfo(m_ackNumbers.data(), static_cast<int>(m_ackNumbers.size()), nullptr, this,
+    VADERID_MCAckAlarmInfo(m_ackNumbers.data(), static_cast<int>(m_ackNumbers.size()), nullptr, m_live.User(),
                            &CDlgStatisticAckAlarm::OnAckResultCB, m_ackHandle.Receive());
 }

@@ -54,6 +54,9 @@ public:
     static void OnQueryMsgCB(int type, int code, void* user);
     static void OnQueryDataCB(const void* record, int length, void* user);
     static void OnAckResultCB(_IDNMngCmdMsg* message, void* user);
+    // The user value the acknowledgement's reply callback is handed: the
+    // page's number as a live target (platform/ui/LiveTargets.h).
+    void* LiveUser() const { return m_live.User(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -99,5 +102,5 @@ private:
     std::vector<uint32_t> m_ackNumbers;
     // The acknowledgement's replies are posted only while the page is
     // registered; its destructor takes it out first.
-    CLiveTarget m_live{this, this};
+    CLiveTarget m_live{this};
 };

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,11 +90,6 @@ constexpr bool kPostsLive = requires(P p)
 {
     PostToLiveTarget<R>(nullptr, std::move(p));
 };
-template <class R, class P>
-constexpr bool kPostsToRequest = requires(P p)
-{
-    PostToLiveRequest<R>(nullptr, std::move(p));
-};
 template <class R>
 constexpr bool kBatchPostsTo = requires(R* r)
 {
@@ -103,7 +99,7 @@ static_assert(kPostsMoved<CTypedReceiver, std::unique_ptr<Record>> && kPostsLval
 static_assert(!kPostsLvalue<CTypedReceiver, std::unique_ptr<Record>>); // an owner is moved, never copied
 static_assert(!kPostsMoved<CTypedReceiver, long> && !kPostsMoved<COtherReceiver, std::unique_ptr<Record>>);
 static_assert(kPostsLive<COtherReceiver, ReleasedRecord> && !kPostsLive<COtherReceiver, std::unique_ptr<Record>>);
-static_assert(kPostsToRequest<CTypedReceiver, int> && !kPostsToRequest<CTypedReceiver, double>);
+static_assert(kPostsLive<CTypedReceiver, int> && !kPostsLive<CTypedReceiver, double>);
 static_assert(kBatchPostsTo<CTypedReceiver> && !kBatchPostsTo<QObject> && !kBatchPostsTo<COtherReceiver>);
 
 // A window registered for its lifetime takes posts; once it is taken out a
@@ -113,21 +109,23 @@ TEST(LiveTargetsTest, AWindowTakesPostsOnlyWhileRegistered)
 {
     g_released = 0;
     COtherReceiver receiver;
-    const int user = 0;
+    const void* user = nullptr;
     {
-        CLiveTarget live(&user, &receiver);
-        EXPECT_TRUE(PostToLiveTarget<COtherReceiver>(&user, ReleasedRecord(new Record{1})));
+        CLiveTarget live(&receiver);
+        user = live.User();
+        ASSERT_NE(user, nullptr);
+        EXPECT_TRUE(PostToLiveTarget<COtherReceiver>(user, ReleasedRecord(new Record{1})));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(g_released, 1);
         live.Release();
         ReleasedRecord refused(new Record{2});
-        EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(&user, std::move(refused)));
+        EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(user, std::move(refused)));
         ASSERT_TRUE(refused); // not posted: still the caller's
         EXPECT_EQ(g_released, 1);
     }
     EXPECT_EQ(g_released, 2); // the refused one freed by its owner, once
     ReleasedRecord late(new Record{4});
-    EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(&user, std::move(late)));
+    EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(user, std::move(late)));
     EXPECT_TRUE(late);
     late.reset();
     QCoreApplication::sendPostedEvents();
@@ -146,29 +144,29 @@ TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
     COtherReceiver receiver;
     auto post = [](const void* user, int value) {
         ReleasedRecord record(new Record{value});
-        const bool posted = PostToLiveRequest<COtherReceiver>(user, std::move(record));
+        const bool posted = PostToLiveTarget<COtherReceiver>(user, std::move(record));
         EXPECT_EQ(posted, !record); // posted: moved into the event; refused: still here
         return posted;
     };
-    CLiveRequest first = CLiveRequest::Register(&receiver);
+    CLiveTarget first(&receiver);
     ASSERT_TRUE(first);
     void* firstUser = first.User();
     EXPECT_TRUE(post(firstUser, 1));
-    first.Reset();
+    first.Release();
     EXPECT_FALSE(first);
     EXPECT_FALSE(post(firstUser, 10));
-    CLiveRequest second = CLiveRequest::Register(&receiver);
+    CLiveTarget second(&receiver);
     EXPECT_NE(second.User(), firstUser);
     EXPECT_FALSE(post(firstUser, 10));
     EXPECT_FALSE(post(nullptr, 10));
-    CLiveRequest moved = std::move(second);
+    CLiveTarget moved = std::move(second);
     EXPECT_FALSE(second); // NOLINT(bugprone-use-after-move): a moved request holds no number
     EXPECT_TRUE(post(moved.User(), 100));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(receiver.delivered, 101); // only the posted ones
     EXPECT_EQ(g_released, 5);           // every record freed once, delivered or refused
     {
-        CLiveRequest scoped = CLiveRequest::Register(&receiver);
+        CLiveTarget scoped(&receiver);
         firstUser = scoped.User();
         EXPECT_TRUE(post(firstUser, 1000));
     }
@@ -176,6 +174,47 @@ TEST(LiveTargetsTest, ARequestNumberIsNeverUsedAgain)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(receiver.delivered, 1101);
     EXPECT_EQ(g_released, 7);
+}
+
+// A page that registers itself for its life, as the dialogs do, and the
+// library's reply callback it hands its user value with.
+class CReplyPage : public COtherReceiver {
+public:
+    CLiveTarget live{this};
+    static void OnReplyCB(Record* reply, void* user)
+    {
+        // Posted, or freed here when no page takes it.
+        PostToLiveTarget<CReplyPage>(user, ReleasedRecord(reply));
+    }
+};
+
+// A late reply for a page that went reaches no new page made at the same
+// address: the library was handed the old registration's number, never the
+// address, and that number is not used again. The reply is freed once.
+TEST(LiveTargetsTest, ALateReplyReachesNoNewPageAtTheGonePagesAddress)
+{
+    g_released = 0;
+    alignas(CReplyPage) unsigned char storage[sizeof(CReplyPage)];
+    auto* gone = new (storage) CReplyPage;
+    void* goneUser = gone->live.User();
+    CReplyPage::OnReplyCB(new Record{1}, goneUser);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gone->delivered, 1);
+    gone->~CReplyPage();
+    for (int round = 0; round < 3; ++round) {
+        auto* fresh = new (storage) CReplyPage; // the same address
+        ASSERT_EQ(static_cast<void*>(fresh), static_cast<void*>(gone));
+        EXPECT_NE(fresh->live.User(), goneUser);
+        const int released = g_released;
+        CReplyPage::OnReplyCB(new Record{10}, goneUser); // the late reply
+        EXPECT_EQ(g_released, released + 1);             // refused and freed at once
+        CReplyPage::OnReplyCB(new Record{100}, fresh->live.User());
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(fresh->delivered, 100) << round; // its own reply only
+        EXPECT_EQ(g_released, released + 2) << round;
+        goneUser = fresh->live.User();
+        fresh->~CReplyPage();
+    }
 }
 
 // A payload reaches its handler once, in the order posted; one the handler
@@ -220,27 +259,28 @@ TEST(PostedEventTest, ATypedPostReachesOnlyALiveTargetOfItsClass)
 {
     CTypedReceiver typed;
     COtherReceiver other;
-    const int user = 0, otherUser = 0;
+    const void* user = nullptr;
     {
-        CLiveTarget live(&user, &typed);
-        CLiveTarget liveOther(&otherUser, &other);
-        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(&user, 1));
-        EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(&otherUser, 2)); // registered as another class
+        CLiveTarget live(&typed);
+        CLiveTarget liveOther(&other);
+        user = live.User();
+        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(user, 1));
+        EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(liveOther.User(), 2)); // registered as another class
         auto record = std::make_unique<Record>(Record{6});
-        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(&user, std::move(record)));
+        EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(user, std::move(record)));
         EXPECT_FALSE(record);
         QCoreApplication::sendPostedEvents();
     }
     auto record = std::make_unique<Record>(Record{8});
-    EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(&user, std::move(record)));
+    EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(user, std::move(record)));
     EXPECT_TRUE(record); // not posted: still the caller's
 
-    CLiveRequest request = CLiveRequest::Register(&typed);
+    CLiveTarget request(&typed);
     void* number = request.User();
-    EXPECT_TRUE(PostToLiveRequest<CTypedReceiver>(number, 9));
-    EXPECT_FALSE(PostToLiveRequest<COtherReceiver>(number, ReleasedRecord(new Record{1})));
-    request.Reset();
-    EXPECT_FALSE(PostToLiveRequest<CTypedReceiver>(number, 10));
+    EXPECT_TRUE(PostToLiveTarget<CTypedReceiver>(number, 9));
+    EXPECT_FALSE(PostToLiveTarget<COtherReceiver>(number, ReleasedRecord(new Record{1})));
+    request.Release();
+    EXPECT_FALSE(PostToLiveTarget<CTypedReceiver>(number, 10));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(typed.delivered, (std::vector<std::string>{"int 1", "record 6", "int 9"}));
 }

@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, AStatusBatchChangesTheTreesImagesAndCounts)
     ASSERT_TRUE(MakeSimStatusBatch(*s_sim, kDevices, &batch));
     m_events.Clear();
     CStatusRouter::OnVehiStatusCB(batch.records.data(), batch.flags.data(), static_cast<int>(batch.records.size()),
-                                  &Router());
+                                  Router().LiveUser());
     ASSERT_TRUE(PumpUntil([&] { return m_events.running >= kDevices; }));
 
     // What the session's lists are told of the batch is the session's test
@@ -1215,13 +1215,13 @@ TEST_F(MainWindowTest, ADeviceChangeReachesThePaneOnlyWhileItTakesPosts)
     CDlgPaneDev pane(nullptr, CClientModel::Process(), &m_services);
     pane.Init();
     const int before = pane.GetReloadGeneration();
-    CDlgPaneDev::OnDeviceChangeCB(0, &pane);
+    CDlgPaneDev::OnDeviceChangeCB(0, pane.LiveUser());
     EXPECT_TRUE(PumpUntil([&] { return pane.GetReloadGeneration() == before + 1; }));
 
     // A callback that comes as a pane goes posts nothing to it.
     auto* gone = new CDlgPaneDev(nullptr, CClientModel::Process(), &m_services);
     gone->Init();
-    void* user = gone;
+    void* user = gone->LiveUser();
     delete gone;
     CDlgPaneDev::OnDeviceChangeCB(0, user);
     QCoreApplication::sendPostedEvents();
@@ -1254,12 +1254,14 @@ TEST_F(MainWindowTest, NoCallbackPostsToTheWindowOnceItShutsDown)
     } counter;
     m_dlg->Session().installEventFilter(&counter);
     const std::unique_ptr<_IDNAlarmInfo> alarm = Alarm("10007", 2);
-    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
+    void* user = m_dlg->Session().LiveUser(); // what the library holds
+    ASSERT_NE(user, nullptr);
+    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, user);
     QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
     m_dlg.ShutDown();
-    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, &m_dlg->Session());
-    CLoginSession::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), &m_dlg->Session());
+    CLoginSession::OnLoginMsgCB(VADERID_LOGIN_OK, user);
+    CLoginSession::OnAlarmInfoCB(alarm.get(), sizeof(_IDNAlarmInfo), user);
     QCoreApplication::sendPostedEvents(&m_dlg->Session());
     EXPECT_EQ(1, counter.posted);
 }

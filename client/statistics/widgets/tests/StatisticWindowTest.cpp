@@ -946,7 +946,7 @@ TEST_F(StatisticWindow, AnAcknowledgementReplyAfterThePageWentIsNotPosted)
     AckReplySpy spy;
     qApp->installEventFilter(&spy);
     auto* page = new CDlgStatisticAckAlarm(CClientModel::Process(), m_services);
-    void* user = page;
+    void* user = page->LiveUser();
     _IDNMngCmdMsg living{}, late{};
     living.errorCode = late.errorCode = 1; // a refused acknowledgement changes no row
     CDlgStatisticAckAlarm::OnAckResultCB(&living, user);
