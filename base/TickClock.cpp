@@ -1,5 +1,6 @@
 #include "base/TickClock.h"
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 
@@ -55,6 +56,11 @@ IClock& GetClock()
 {
     IClock* clock = g_clock.load();
     return clock ? *clock : SystemClock();
+}
+
+DWORD ClockWaitMs(DWORD ms)
+{
+    return g_clock.load() ? std::min(ms, kInstalledClockLookMs) : ms;
 }
 
 DWORD GetTickCount()

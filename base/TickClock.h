@@ -52,6 +52,13 @@ private:
 void SetClock(IClock* clock);
 IClock& GetClock();
 
+// The real wait that covers ms milliseconds of the clock's: all of them on
+// the system clock; on a clock installed in its place, which moves when it
+// is told (a test's), at most kInstalledClockLookMs, so a waiter looks at
+// it again soon. INFINITE stays INFINITE on the system clock.
+constexpr DWORD kInstalledClockLookMs = 100;
+DWORD ClockWaitMs(DWORD ms);
+
 // RAII installation for tests.
 class CScopedClock {
 public:

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,8 +56,22 @@ bool ColourOfFlag(int argc, char** argv)
 }
 
 bool g_colour = false;
+bool g_failed = false;
 
 } // namespace
+
+void Fail(benchmark::State& state, const std::string& why)
+{
+    g_failed = true;
+    printf("FAILED: %s\n", why.c_str());
+    fflush(stdout);
+    state.SkipWithError(why.c_str());
+}
+
+int ExitStatus()
+{
+    return g_failed ? 1 : 0;
+}
 
 void Initialize(int* argc, char** argv)
 {

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace zuqbench {
 
 // Starts Google Benchmark as benchmark::Initialize does (its flags taken
@@ -22,6 +24,13 @@ void Initialize(int* argc, char** argv);
 // flag, and would colour its lines even when piped.
 benchmark::ConsoleReporter::OutputOptions ConsoleOptions();
 
+// Ends the run of a benchmark that could not measure what it measures (the
+// program under test ended, did not start) with the error, and makes the
+// program's exit status 1: such a run fails, where a skip alone passes.
+void Fail(benchmark::State& state, const std::string& why);
+// 1 once Fail was called; else 0.
+int ExitStatus();
+
 } // namespace zuqbench
 
 // BENCHMARK_MAIN() with the start above.
@@ -33,6 +42,6 @@ benchmark::ConsoleReporter::OutputOptions ConsoleOptions();
             return 1;                                                                                                  \
         ::benchmark::RunSpecifiedBenchmarks();                                                                         \
         ::benchmark::Shutdown();                                                                                       \
-        return 0;                                                                                                      \
+        return zuqbench::ExitStatus();                                                                                 \
     }                                                                                                                  \
     int main(int, char**)

@@ -1,6 +1,7 @@
 // A child process of a benchmark with its standard output on a pipe (its
 // standard error to /dev/null), the lines it prints, its memory and its
-// processor time; stopped with SIGTERM and waited for when it goes.
+// processor time; stopped with SIGTERM and waited for when it goes, and
+// reaped when it is found ended.
 #pragma once
 
 #include <fcntl.h>
@@ -130,6 +131,19 @@ public:
         if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
             return 0;
         return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // Whether the child still runs. One that ended is reaped here: until it
+    // is, a child that ended is a zombie that kill(pid, 0) still finds.
+    bool Running()
+    {
+        if (m_pid <= 0)
+            return false;
+        int status = 0;
+        const pid_t reaped = waitpid(m_pid, &status, WNOHANG);
+        if (reaped == 0)
+            return true;
+        m_pid = -1; // ended and reaped (or no child of this process any more)
+        return false;
     }
     int Wait()
     {

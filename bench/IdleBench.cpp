@@ -76,7 +76,7 @@ void BM_IdleClient(benchmark::State& state)
     for (auto _ : state) {
         char folderName[] = "/tmp/zuq-idle-XXXXXX";
         if (!mkdtemp(folderName)) {
-            state.SkipWithError("no temporary folder");
+            zuqbench::Fail(state, "no temporary folder");
             return;
         }
         const std::string folder = folderName;
@@ -89,7 +89,7 @@ void BM_IdleClient(benchmark::State& state)
         int loginPort = 0, controlPort = 0, tilePort = 0;
         if (!sim.Started() || !sim.WaitForLine("simserver: login port", 60000) ||
             sscanf(sim.Line().c_str(), "simserver: login port %d, control port %d", &loginPort, &controlPort) != 2) {
-            state.SkipWithError("simserver did not start");
+            zuqbench::Fail(state, "simserver did not start");
             return;
         }
         if (sim.WaitForLine("simserver: tile port", 10000))
@@ -108,7 +108,7 @@ void BM_IdleClient(benchmark::State& state)
                          {"--fleet", fleetPath, "127.0.0.1", std::to_string(loginPort), "admin", "123456", "english"});
         CChild setup(setupArgs, env);
         if (!setup.Started() || setup.Wait() != 0) {
-            state.SkipWithError("KarvelaDemoSetup failed");
+            zuqbench::Fail(state, "KarvelaDemoSetup failed");
             return;
         }
         // No video: the demo's alarm rule (a video pop-up for one bus's
@@ -123,13 +123,17 @@ void BM_IdleClient(benchmark::State& state)
         env.push_back("ZUQ_AUDIO=null");
         CChild karvela({ProgramFolder() + "Karvela"}, env);
         if (!karvela.Started()) {
-            state.SkipWithError("Karvela did not start");
+            zuqbench::Fail(state, "Karvela did not start");
             return;
         }
         // Logged in, the list, the map's tiles and the fleet's first
         // positions: the client settles within its first 20 s (a second
         // more per 10,000 vehicles).
         std::this_thread::sleep_for(std::chrono::seconds(20 + vehicles / 10000));
+        if (!karvela.Running()) {
+            zuqbench::Fail(state, "Karvela ended before the measurement");
+            return;
+        }
         const std::string stat = "/proc/" + std::to_string(karvela.Pid()) + "/stat";
         std::vector<double> shares;
         std::map<std::string, std::pair<std::string, long long>> threadsBefore = ThreadTicks(karvela.Pid());
@@ -139,6 +143,12 @@ void BM_IdleClient(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::seconds(seconds));
             const long long after = Ticks(stat);
+            // A client that ended takes no processor time: its figure would
+            // pass whatever it did before.
+            if (!karvela.Running()) {
+                zuqbench::Fail(state, "Karvela ended in window " + std::to_string(window + 1) + " of 3");
+                return;
+            }
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             shares.push_back(100.0 * static_cast<double>(after - before) / tick / wall);
             load = std::max(load, LoadAverage());

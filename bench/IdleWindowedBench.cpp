@@ -60,8 +60,8 @@ bool MeasureWindowed(const VirtualDisplay& display, int vehicles, WindowFigures*
         return false;
     }
     std::this_thread::sleep_for(std::chrono::seconds(EnvSeconds("ZUQ_BENCH_IDLE_SETTLE", 20)));
-    if (kill(karvela.Pid(), 0) != 0) {
-        *error = "Karvela ended";
+    if (!karvela.Running()) {
+        *error = "Karvela ended before the measurement";
         return false;
     }
     const int seconds = EnvSeconds("ZUQ_BENCH_IDLE_SECONDS", 20);
@@ -74,6 +74,12 @@ bool MeasureWindowed(const VirtualDisplay& display, int vehicles, WindowFigures*
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const long long after = ProcessTicks(karvela.Pid());
+        // A client that ended takes no processor time: its figure would
+        // pass whatever it did before.
+        if (!karvela.Running()) {
+            *error = "Karvela ended in window " + std::to_string(window + 1) + " of 3";
+            return false;
+        }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         figures->shares.push_back(100.0 * static_cast<double>(after - before) / tick / wall);
         figures->load = std::max(figures->load, LoadAverage());
@@ -98,7 +104,7 @@ void BM_IdleWindowed(benchmark::State& state)
         WindowFigures figures;
         std::string error;
         if (!MeasureWindowed(*g_display, vehicles, &figures, &error)) {
-            state.SkipWithError(error.c_str());
+            zuqbench::Fail(state, error);
             return;
         }
         std::vector<double> sorted = figures.shares;
@@ -144,5 +150,5 @@ int main(int argc, char** argv)
             ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return zuqbench::ExitStatus();
 }

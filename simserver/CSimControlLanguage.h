@@ -16,7 +16,7 @@
 //   live snapshotorder shuffled|straight | live snapshots | live voicerefuse on|off
 //   live talkrefuse -13|-14|off | live voicecut | live voices | live talkbytes IDNO
 //   tiles fail on|off | tiles slow MS | tiles count
-//   geocode fail on|off | geocode slow MS | geocode count | geocode layers PATH
+//   geocode fail on|off | geocode slow MS | geocode hold on|off | geocode count | geocode layers PATH
 // and the verbs of ExecuteDeviceControl and ExecuteFleetControl.
 //
 // Threads: any thread; each service guards its own settings.

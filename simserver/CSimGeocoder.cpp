@@ -190,6 +190,13 @@ bool CSimGeocoder::Serve(SOCKET client, int wakeFd, const std::string& head, boo
         if (poll(&wake, 1, slow) > 0)
             return false;
     }
+    // Held: the answer waits until the hold is let go (looked at every
+    // 10 ms) or the server stops.
+    while (m_hold) {
+        pollfd wake = {wakeFd, POLLIN, 0};
+        if (poll(&wake, 1, 10) > 0)
+            return false;
+    }
     if (m_fail)
         return SimSend(client, wakeFd,
                        simhttp::Answer(503, "Service Unavailable", kJsonType, "{\"error\":\"Service Unavailable\"}",
@@ -208,6 +215,10 @@ std::string CSimGeocoder::Execute(const std::string& verb, const std::string& ar
         m_fail = argument == "on";
         return "ok";
     }
+    if (verb == "hold" && (argument == "on" || argument == "off")) {
+        m_hold = argument == "on";
+        return "ok";
+    }
     if (verb == "slow") {
         char* end = nullptr;
         const long ms = strtol(argument.c_str(), &end, 10);
@@ -224,5 +235,5 @@ std::string CSimGeocoder::Execute(const std::string& verb, const std::string& ar
             return "error " + error;
         return "ok " + std::to_string(LayerCount());
     }
-    return "error geocode takes fail on|off, slow MS, count or layers PATH";
+    return "error geocode takes fail on|off, slow MS, hold on|off, count or layers PATH";
 }

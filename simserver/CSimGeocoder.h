@@ -12,7 +12,8 @@
 // to geocode"}; a request without a valid position: 400.
 //
 // Steered by the control verbs `geocode slow MS` (each answer waits that
-// long), `geocode fail on|off` (503 for every look-up), `geocode count`
+// long), `geocode hold on|off` (every answer waits until the hold is let
+// go), `geocode fail on|off` (503 for every look-up), `geocode count`
 // (look-ups answered) and `geocode layers PATH` (reads another layer set).
 //
 // Threads: Serve on the tile server's connection threads; the steering
@@ -70,5 +71,6 @@ private:
     std::string m_country = "Simulator";
     std::atomic<bool> m_fail{false};
     std::atomic<int> m_slowMs{0};
+    std::atomic<bool> m_hold{false};
     std::atomic<int> m_count{0};
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -44,16 +45,16 @@ inline std::map<std::string, long> NewThreadSwitches(const std::set<std::string>
     return counts;
 }
 
-// Waits until the threads started since `before` have settled (each has
-// gone to sleep, and none woke for 100 ms), then watches them for up to
-// ms milliseconds: the threads that woke in that time and how often,
+// Waits until the threads counts() gives (id -> switches) have settled
+// (each has gone to sleep, and none woke for 100 ms), then watches them for
+// up to ms milliseconds: the threads that woke in that time and how often,
 // empty when none did.
-inline std::map<std::string, long> ThreadsWokenWithin(const std::set<std::string>& before, int ms)
+inline std::map<std::string, long> WokenWithin(const std::function<std::map<std::string, long>()>& counts, int ms)
 {
-    std::map<std::string, long> last = NewThreadSwitches(before);
+    std::map<std::string, long> last = counts();
     auto since = std::chrono::steady_clock::now();
     WaitUntil([&] {
-        std::map<std::string, long> now = NewThreadSwitches(before);
+        std::map<std::string, long> now = counts();
         bool asleep = now == last;
         for (const auto& [tid, switches] : now)
             asleep = asleep && switches >= 1;
@@ -67,7 +68,7 @@ inline std::map<std::string, long> ThreadsWokenWithin(const std::set<std::string
     std::map<std::string, long> woken;
     WaitUntil(
         [&] {
-            for (const auto& [tid, switches] : NewThreadSwitches(before)) {
+            for (const auto& [tid, switches] : counts()) {
                 const auto was = last.find(tid);
                 if (was != last.end() && switches > was->second)
                     woken[tid] = switches - was->second;
@@ -76,4 +77,23 @@ inline std::map<std::string, long> ThreadsWokenWithin(const std::set<std::string
         },
         ms);
     return woken;
+}
+
+// The same for the threads started since `before`.
+inline std::map<std::string, long> ThreadsWokenWithin(const std::set<std::string>& before, int ms)
+{
+    return WokenWithin([&before] { return NewThreadSwitches(before); }, ms);
+}
+
+// The same for one thread of this process, by its id (gettid()): how often
+// it woke, 0 when it did not.
+inline long ThreadWokenWithin(long tid, int ms)
+{
+    const std::string id = std::to_string(tid);
+    const std::map<std::string, long> woken = WokenWithin(
+        [&id] {
+            return std::map<std::string, long>{{id, ThreadSwitches(id)}};
+        },
+        ms);
+    return woken.empty() ? 0 : woken.begin()->second;
 }

@@ -176,6 +176,9 @@ bool CClientSession::GuardSingleInstance()
 
 void CClientSession::StartLoggedInSession()
 {
+    // The operator's idle time counts from the login until the first key
+    // or click.
+    g_lastActivity = GetTickCount();
     Step("logged in to " + theApp.GetLoginServer() + " as " + theApp.GetLoginUser());
     Step("per-login folder " + theApp.GetUserDataPath());
     m_viewer.Register([] { MAP_StartViewer(); },

@@ -47,7 +47,8 @@ public:
     // to standard output).
     static void SetMainWindowRunner(std::function<void()> runner);
 
-    // The tick count of the operator's last key or mouse-button release.
+    // The tick count of the operator's last key or mouse-button release
+    // since the login, or of the login when there was none.
     static DWORD GetLastActivityTick();
 
     // What the start did, one entry a step (tests and the debug log).

@@ -176,10 +176,13 @@ bool CMgrParseAddress::Serve(std::unique_lock<std::mutex>& wakeLock)
     std::string address;
     bool found = FindWebAddress(m_asked.type, m_asked.gpsFix, longitude, latitude, &address);
     if (!found) {
-        // The source's turn: not before the interval since the last ask.
-        const auto due = m_lastAsk + std::chrono::milliseconds(m_askIntervalMs);
-        if (m_wake.wait_until(wakeLock, due, [this] { return m_stopWorker; }))
-            return false;
+        // The source's turn: not before the interval since the last ask;
+        // the first ask is due at once.
+        if (m_lastAsk) {
+            const auto due = *m_lastAsk + m_askInterval;
+            if (m_wake.wait_until(wakeLock, due, [this] { return m_stopWorker; }))
+                return false;
+        }
         m_lastAsk = std::chrono::steady_clock::now();
         wakeLock.unlock();
         found = LookUpWebAddress(m_asked.type, m_asked.gpsFix, longitude, latitude, &address);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #pragma pack(push, 1)
@@ -106,7 +107,7 @@ public:
     // The shortest time between the starts of two asks of a web source:
     // at most ten a second, one at a time.
     static constexpr DWORD kAskIntervalMs = 100;
-    void SetAskIntervalMs(DWORD ms) { m_askIntervalMs = ms; }
+    void SetAskInterval(std::chrono::milliseconds interval) { m_askInterval = interval; }
 
 private:
     uint32_t Work();
@@ -125,12 +126,14 @@ private:
     std::atomic<int> m_busy{0};
     CBaseThread m_thread;
     DWORD m_waitMs = kWorkerWaitMs;
-    DWORD m_askIntervalMs = kAskIntervalMs;
+    std::chrono::milliseconds m_askInterval{kAskIntervalMs};
     std::mutex m_wakeLock; // guards m_stopWorker and the worker's waits
     std::condition_variable m_wake;
     bool m_stopWorker = false;
-    std::chrono::steady_clock::time_point m_lastAsk{}; // worker only
-    std::mutex m_mapLock;                              // guards m_addressMap and every call of it
+    // When the source was last asked (worker only); none before the first
+    // ask, which is due at once.
+    std::optional<std::chrono::steady_clock::time_point> m_lastAsk;
+    std::mutex m_mapLock; // guards m_addressMap and every call of it
     AddressMapQuery m_addressMap;
     // The cache's generation of the address map installed (0: none).
     std::atomic<uint64_t> m_mapGeneration{0};

@@ -64,7 +64,7 @@ void CMonitorAddresses::Tick(int firstInView, int lastInView)
     if (asked || m_parser.IsBusy())
         return;
     const uint64_t now = GetTickCount64();
-    if (m_lastBackgroundAsk != 0 && now - m_lastBackgroundAsk < kBackgroundAskMs)
+    if (m_lastBackgroundAsk && now - *m_lastBackgroundAsk < kBackgroundAskMs)
         return;
     // The rest, from the cursor round the list: rows with a kept address
     // take it on the way, up to the first one that is asked.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 class CMgrParseAddress;
 class CMonitorList;
@@ -40,5 +41,6 @@ private:
     CMonitorList& m_list;
     CMgrParseAddress& m_parser;
     int m_cursor = 0;
-    uint64_t m_lastBackgroundAsk = 0; // tick of the last ask for a row out of view
+    // The tick of the last ask for a row out of view; none before the first.
+    std::optional<uint64_t> m_lastBackgroundAsk;
 };

@@ -14,6 +14,13 @@ namespace {
 constexpr DWORD kConnectTimeoutMs = 10000;
 constexpr DWORD kSendTimeoutMs = 10000;
 constexpr DWORD kReceiveTimeoutMs = 15000;
+
+// What is left of a period that began at start; 0 once it has passed.
+DWORD MsLeft(DWORD start, DWORD periodMs)
+{
+    const DWORD elapsed = GetElapsedTicks(start);
+    return elapsed >= periodMs ? 0 : periodMs - elapsed;
+}
 } // namespace
 
 CIVSVehiStatus::~CIVSVehiStatus()
@@ -58,21 +65,24 @@ uint32_t CIVSVehiStatus::Work()
 {
     bool statusDue = true;
     bool onlineDue = true;
-    DWORD statusTick = 0;
-    DWORD onlineTick = 0;
+    DWORD statusTick = 0; // when the status poll last succeeded (read once it has)
+    DWORD onlineTick = 0; // the same for the online poll
     DWORD passTick = GetTickCount();
     bool firstPass = true;
-    // Between passes the thread sleeps until the next is due, at most
-    // kStepMs at a time (the clock is injectable: a test moves it on).
+    // The clock's milliseconds until the next pass with something to do:
+    // the next pass while a poll is due (the retry), else the first moment
+    // a poll falls due; none while waiting for it.
     auto untilPass = [&]() -> DWORD {
         if (firstPass)
             return 0;
-        const DWORD elapsed = GetElapsedTicks(passTick);
-        return elapsed >= kPassPeriodMs ? 0 : std::min<DWORD>(kPassPeriodMs - elapsed, kStepMs);
+        DWORD left = MsLeft(passTick, kPassPeriodMs);
+        if (!statusDue && !onlineDue)
+            left = std::max(left, std::min(MsLeft(statusTick, kPollPeriodMs), MsLeft(onlineTick, kPollPeriodMs)));
+        return left;
     };
-    while (!m_worker.WaitStopEvent(untilPass())) {
-        if (!firstPass && GetElapsedTicks(passTick) < kPassPeriodMs)
-            continue;
+    while (!m_worker.WaitStopEvent(ClockWaitMs(untilPass()))) {
+        if (untilPass() != 0)
+            continue; // an installed clock not moved on far enough yet
         firstPass = false;
         passTick = GetTickCount();
         if (!statusDue && GetElapsedTicks(statusTick) >= kPollPeriodMs)

@@ -5,8 +5,11 @@
 // passed since its last success. A poll that did not succeed (empty set,
 // no connection, failed exchange, a refusal, an empty or malformed body)
 // is tried again at the next pass, every 2 s. Periods are measured with
-// GetTickCount(); the thread itself waits on its stop event in short real
-// steps between looks at the clock, so tests drive it with a fake clock.
+// GetTickCount(). Between passes the thread sleeps on its stop event until
+// the next one with something to do: the retry pass while a poll is due,
+// else the moment the first poll falls due; on a clock installed in place
+// of the system's (a test's fake) it looks at the clock again every
+// kInstalledClockLookMs, so tests drive it by moving the clock on.
 //
 // A status reply must hold exactly 85 bytes per requested device (an
 // 84-byte row each, then one flag byte each); it is widened to 132-byte
@@ -34,8 +37,6 @@ class CIVSVehiStatus {
 public:
     static constexpr DWORD kPollPeriodMs = 300000;
     static constexpr DWORD kPassPeriodMs = 2000;
-    // The longest real wait between looks at the clock.
-    static constexpr DWORD kStepMs = 1000;
 
     CIVSVehiStatus() = default;
     virtual ~CIVSVehiStatus();

@@ -5,8 +5,10 @@
 #include "base/TickClock.h"
 #include "protocol/AlarmRows.h"
 #include "serverclient/tests/ChannelTestSupport.h"
+#include "testsupport/ThreadWakes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -216,6 +218,7 @@ struct PollEvents {
     std::vector<std::string> ids;
     std::vector<uint8_t> flags;
     int onlineCount = 0;
+    long thread = 0; // the status thread, which calls back
 };
 
 void OnStatus(const _IDNVehicleRunning* records, const uint8_t* flags, int count, void* user)
@@ -223,6 +226,7 @@ void OnStatus(const _IDNVehicleRunning* records, const uint8_t* flags, int count
     auto* events = static_cast<PollEvents*>(user);
     std::lock_guard lock(events->mutex);
     ++events->statusCalls;
+    events->thread = gettid();
     events->ids.clear();
     for (int i = 0; i < count; ++i)
         events->ids.emplace_back(records[i].idNo);
@@ -274,6 +278,34 @@ TEST(StatusPoll, PollsAtStartThenEveryFiveMinutesOnTheClock)
     }));
     EXPECT_EQ(VADERID_VSStopVSChan(handle), 0);
     EXPECT_EQ(VADERID_VSStopVSChan(handle), 1);
+    VADERID_VSCloseVehiStatus(handle);
+}
+
+// Both polls answered, nothing is due for 300 s: the status thread sleeps
+// until then (on the system's clock), with no wake on a timer meanwhile.
+TEST(StatusPoll, AnsweredPollsLetTheThreadSleepUntilTheNextIsDue)
+{
+    CSimFixture sim;
+    PollEvents events;
+    VADERID_HANDLE handle = nullptr;
+    VADERID_VSOpenVehiStatus(&handle);
+    VADERID_VSSetStatusCB(handle, &events, OnStatus);
+    VADERID_VSSetDisOnlineStatusCB(handle, &events, OnOnline);
+    const std::string ids = IdNoBlock({"10001", "10002"});
+    VADERID_VSSetStatusDevice(handle, ids.data(), 2);
+    ASSERT_EQ(VADERID_VSStartVSChan(handle), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(events.mutex);
+        return events.statusCalls == 1 && events.onlineCalls == 1;
+    }));
+    const long woken = ThreadWokenWithin(events.thread, 2500);
+    EXPECT_EQ(0, woken) << "the status thread woke on a timer";
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.statusCalls, 1);
+        EXPECT_EQ(events.onlineCalls, 1);
+    }
+    EXPECT_EQ(VADERID_VSStopVSChan(handle), 0) << "the stop ends the sleep";
     VADERID_VSCloseVehiStatus(handle);
 }
 

@@ -49,6 +49,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
@@ -989,9 +990,10 @@ TEST_F(EventPaneSim, APlayingChannelShowsAsPlayingAndAFullPageAsksOncePerAction)
 
 // Alarm rows take their addresses from each source: the address map (2)
 // through the address manager, the two web sources (1, 3) through the
-// simulator's reverse-geocoding endpoint. Steered to answer late, the
+// simulator's reverse-geocoding endpoint. Steered to hold its answers, the
 // endpoint never holds the window: the row shows at once, the event loop
-// keeps turning while the answer is outstanding, and the cell fills later.
+// keeps turning while the answer is outstanding, and the cell fills once
+// the answer comes.
 TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
 {
     const std::string layers = WriteGeocodeTestLayers(s_dir->path().toStdString());
@@ -1005,6 +1007,9 @@ TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
     CMgrParseAddress::GetInstance()->SetAddressMap(
         [&addressMap](double lng, double lat) { return "Map " + addressMap.Lookup(lng, lat); });
     CWebGeocoder::Settings settings;
+    // A held answer stays outstanding however long the machine takes to
+    // turn the loop below.
+    settings.timeoutMs = 120000;
     settings.googleUrl = "http://127.0.0.1:" + std::to_string(s_sim->TilePort()) + "/reverse";
     settings.baiduUrl = settings.googleUrl + "?accept-language=en";
     auto web = std::make_shared<CWebGeocoder>(settings);
@@ -1031,21 +1036,25 @@ TEST_F(EventPaneSim, AlarmRowsTakeAddressesFromEverySource)
         EXPECT_EQ(c.source == 2 ? 0 : 1, web->RequestCount() - asked);
     }
 
-    // Late answers: the alarm rows come at once, their cells later.
-    ASSERT_EQ("ok", s_sim->ExecuteControl("geocode slow 600"));
+    // Held answers: the alarm rows come at once, and the event loop turns
+    // while an ask is outstanding (a look-up on this thread would stop it
+    // until the answer came); the cells fill once the answers come.
+    ASSERT_EQ("ok", s_sim->ExecuteControl("geocode hold on"));
+    auto letGo = qScopeGuard([] { s_sim->ExecuteControl("geocode hold off"); });
     const int before = Alarms()->GetItemCount();
+    const int asked = web->RequestCount();
+    const int failed = web->FailureCount();
     ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20001 2"));
     ASSERT_NE("ok 0", s_sim->ExecuteControl("alarm 20002 2"));
     ASSERT_TRUE(PumpUntil([&] { return Alarms()->GetItemCount() == before + 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return web->RequestCount() > asked; })) << "Bus 1-2 was never asked before";
     CEventLoopTurns meter;
-    ASSERT_TRUE(PumpUntil([&] { return !addressOf(0).empty() && !addressOf(1).empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return meter.Turns() > 20; }));
     meter.Stop();
-    const int turns = meter.Turns();
-    const double longest = meter.LongestMs();
-    s_sim->ExecuteControl("geocode slow 0");
-    // A lookup on this thread would hold one turn for its 600 ms.
-    EXPECT_GT(turns, 20);
-    EXPECT_LT(longest, 400.0) << turns << " turns";
+    EXPECT_TRUE(addressOf(0).empty() || addressOf(1).empty()) << "an answer is held";
+    ASSERT_EQ("ok", s_sim->ExecuteControl("geocode hold off"));
+    ASSERT_TRUE(PumpUntil([&] { return !addressOf(0).empty() && !addressOf(1).empty(); }));
+    EXPECT_EQ(failed, web->FailureCount()) << "no ask failed or timed out";
     MAP_SetGeoProvider(nullptr);
     web->Shutdown();
     CMgrParseAddress::GetInstance()->SetAddressMap(nullptr);

@@ -1,6 +1,7 @@
 // The login dialog and the session start against the simulator on loopback,
 // offscreen.
 #include "base/CPrivateProfile.h"
+#include "base/TickClock.h"
 #include "client/core/CObjPool.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
@@ -46,6 +47,24 @@ constexpr char kFleet[] = R"({ "companies": [ { "name": "",
   "devices": [ { "id": 1001, "name": "Bus 1", "idNo": "10001", "group": 1, "channels": 4 },
                { "id": 1002, "name": "Bus 2", "idNo": "10002", "group": 2, "channels": 8 },
                { "id": 1003, "name": "Bus 3", "idNo": "10003", "group": 2, "channels": 1, "online": false } ] } ] })";
+
+// The system's clocks on a machine that has been up for more than ten
+// years, made at half the tick counter's round (far from its wrap).
+class CLongUpClock : public IClock {
+public:
+    CLongUpClock()
+    {
+        const uint64_t round = uint64_t{1} << 32, tenYears = 10ull * 365 * 24 * 3600 * 1000;
+        m_offsetMs = (tenYears / round + 1) * round + round / 2 - m_real.SteadyMs();
+    }
+    uint64_t SteadyMs() override { return m_real.SteadyMs() + m_offsetMs; }
+    int64_t WallSeconds() override { return m_real.WallSeconds(); }
+    int WallMillis() override { return m_real.WallMillis(); }
+
+private:
+    CSystemClock m_real;
+    uint64_t m_offsetMs = 0;
+};
 
 // Records the loader's stages on their way to the dialog.
 class StageSpy : public QObject {
@@ -406,6 +425,12 @@ TEST_F(LoginTest, CancelledLoginStartsNoLibraryAndKeepsTemplates)
 
 TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
 {
+    // Nobody types or clicks after the login: the idle time counts from the
+    // login, not from the machine's start ten years before.
+    CLongUpClock longUp;
+    CScopedClock scopedClock(&longUp);
+    const DWORD beforeLogin = GetTickCount();
+    DWORD lastActivity = 0, inWindow = 0;
     CClientSession session(m_accounts);
     const QString port = Port();
     CClientSession::SetLoginDialogHook([port](CDlgLogin* login) {
@@ -423,6 +448,8 @@ TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
     JT808CFG_SetLanguage("no_such_language");
     QString pagesTitle;
     CClientSession::SetMainWindowRunner([&] {
+        lastActivity = CClientSession::GetLastActivityTick();
+        inWindow = GetTickCount();
         viewerRan = MAP_IsViewerStarted() == 1 && LVR_HasMediaContext() == 1;
         IREC_GetRecSplitTime(&split);
         QGroupBox host;
@@ -435,6 +462,9 @@ TEST_F(LoginTest, SessionLogsInStartsTheLibrariesAndEnds)
     CClientSession::SetLoginDialogHook(nullptr);
     CClientSession::SetMainWindowRunner(nullptr);
     EXPECT_TRUE(viewerRan);
+    // Unsigned differences: right across the tick counter's wrap.
+    EXPECT_LE(static_cast<DWORD>(lastActivity - beforeLogin), static_cast<DWORD>(inWindow - beforeLogin))
+        << "the idle time counts from the login";
     EXPECT_EQ(split, 60);
     EXPECT_FALSE(pagesTitle.isEmpty());
     EXPECT_TRUE(fs::exists(m_root / "ZUQClient" / "admin_127.0.0.1" / "IRecCtrl" / "IRecCtrl.ini") ||

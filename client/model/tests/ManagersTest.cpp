@@ -387,7 +387,9 @@ TEST_F(ParseAddressTest, NearPositionsAreAskedOnceAndTheSourceIsPaced)
 {
     CMgrParseAddress manager;
     manager.SetSource({1, 1});
-    manager.SetAskIntervalMs(600000); // no second ask within this test
+    // Longer than any machine has been up: the first ask is due at once
+    // all the same, and no second one comes within this test.
+    manager.SetAskInterval(std::chrono::hours(24 * 365 * 10));
     AddressReceiver window;
     manager.SetNotify(&window);
     ASSERT_EQ(manager.StartWorker(), 1);
