@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,31 +101,73 @@ std::string GetDataFolder()
     return GetAppDataFolder() + "ZUQClient/";
 }
 
-std::string CleanPathComponent(std::string_view name)
+namespace {
+
+// The bytes a name may not hold: separators, C0 controls, DEL and the
+// characters other file systems reserve.
+bool IsReservedByte(unsigned char c)
 {
+    return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+           c == '>' || c == '|';
+}
+
+// FNV-1a over 32 bits: stable across runs, builds and machines, so a
+// cleaned name made today names the same folder tomorrow.
+uint32_t NameHash(std::string_view text)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+} // namespace
+
+std::string CleanPathComponent(std::string_view name, size_t maxBytes)
+{
+    maxBytes = std::clamp(maxBytes, kMinPathComponentBytes, kMaxPathComponentBytes);
     std::string out;
-    out.reserve(name.size() < kMaxPathComponentBytes ? name.size() : kMaxPathComponentBytes);
+    out.reserve(std::min(name.size(), maxBytes + 5));
+    bool changed = false;
     // A character longer than the cut may take is at most 4 bytes: the
-    // rest of a long name is not looked at.
-    for (size_t at = 0; at < name.size() && out.size() <= kMaxPathComponentBytes + 4; ++at) {
+    // rest of a long name is not looked at (it is cut anyway).
+    size_t at = 0;
+    for (; at < name.size() && out.size() <= maxBytes + 4; ++at) {
         const unsigned char c = static_cast<unsigned char>(name[at]);
         if (c == 0xC2 && at + 1 < name.size() && static_cast<unsigned char>(name[at + 1]) < 0xA0 &&
             static_cast<unsigned char>(name[at + 1]) >= 0x80) {
             out += '_'; // a C1 control character, U+0080..U+009F
             ++at;
+            changed = true;
             continue;
         }
-        const bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
-                         c == '"' || c == '<' || c == '>' || c == '|';
-        out += bad ? '_' : static_cast<char>(c);
+        if (IsReservedByte(c)) {
+            out += '_';
+            changed = true;
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-    // Cut between characters (a byte of no UTF-8 character, another code
-    // page's, counts as one).
-    out.resize(Utf8PrefixBytes(out, kMaxPathComponentBytes));
-    // Empty, ".", ".." or any other run of dots alone names no file of its own.
-    if (out.find_first_not_of('.') == std::string::npos)
-        return "_";
-    return out;
+    // A name that needs nothing is its own folder or file name, as it
+    // always was.
+    if (!changed && at == name.size() && out.size() <= maxBytes && !out.empty() && out.front() != '.')
+        return out;
+    // A name that begins with a dot would be hidden; "." and ".." would
+    // name the folder itself or its parent.
+    if (out.empty())
+        out = "_";
+    else if (out.front() == '.')
+        out.front() = '_';
+    // Whatever the cleaning did, a tag of the original text keeps apart the
+    // names it made alike ("12/3" and "12_3", two long names cut at one
+    // length). The cut leaves room for it, between characters (a byte of no
+    // UTF-8 character, another code page's, counts as one).
+    out.resize(Utf8PrefixBytes(out, maxBytes - kPathComponentTagBytes));
+    char tag[kPathComponentTagBytes + 1];
+    std::snprintf(tag, sizeof tag, "~%08x", static_cast<unsigned>(NameHash(name)));
+    return out + tag;
 }
 
 int CreatePathFolders(const char* path)

@@ -78,7 +78,9 @@ CRecChan::CRecChan(const char* deviceName, int deviceId, int channel, int record
     : m_host(IRecChanHost::Instance()), m_deviceId(deviceId), m_channel(channel), m_recordType(recordType),
       m_copy(kCopyBytes)
 {
-    std::snprintf(m_deviceName, sizeof m_deviceName, "%s", deviceName ? deviceName : "");
+    // Cut between whole characters: half a character would leave the
+    // folder's path without a legacy form, and nothing would be recorded.
+    std::snprintf(m_deviceName, sizeof m_deviceName, "%s", RecDeviceName(deviceName).c_str());
     m_queue.Create(kQueueFrames, kQueueBytes);
     GetLocalTime(&m_fileStart);
     m_driveCheckTick = m_flushTick = m_fileInfoTick = GetTickCount();
@@ -350,31 +352,34 @@ void CRecChan::OpenFile(uint64_t arrivalMs)
     CreatePathFolders(folder.c_str());
     // The end time is not known yet: the name carries the start twice until
     // the file is closed and renamed. A file of that name is never
-    // overwritten (one of less than a second just before, or one a crash
-    // left): the name, the head and the reports then take the next free
-    // second of the day.
-    std::string path;
+    // overwritten (one of less than a second just before, one a crash left,
+    // one another writer made a moment ago: the record file is created only
+    // when none of its path is there): the name, the head and the reports
+    // then take the next free second of the day.
+    DXL_RECFILE file = nullptr;
     SYSTEMTIME start = m_fileStart;
     for (int i = 0; i < kNameTries && SameDate(start, m_fileStart); ++i, start = NextSecond(start)) {
         char name[260] = {};
         DXL_MakeRecFileName(manager->GetMediaContext(), &start, &start, m_channel, recordType != 0 ? 1 : 0, name);
-        if (!PathExists(folder + name)) {
-            path = folder + name;
-            break;
+        const std::string path = folder + name;
+        if (path.size() >= sizeof m_path)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_pathLock);
+            std::snprintf(m_path, sizeof m_path, "%s", path.c_str());
         }
+        if (DXL_OpenRecFile(manager->GetMediaContext(), &file, path.c_str()) == 0 && file)
+            break;
+        file = nullptr;
+        // A file of the name is there: the next second. A file that does
+        // not open for any other reason is neither reported nor counted on
+        // its root; the next frame taken tries again.
+        if (!PathExists(path))
+            return;
     }
-    if (path.empty() || path.size() >= sizeof m_path)
+    if (!file)
         return;
     m_fileStart = start;
-    {
-        std::lock_guard<std::mutex> guard(m_pathLock);
-        std::snprintf(m_path, sizeof m_path, "%s", path.c_str());
-    }
-    DXL_RECFILE file = nullptr;
-    // A file that does not open is neither reported nor counted on its
-    // root; the next frame taken tries again.
-    if (DXL_OpenRecFile(manager->GetMediaContext(), &file, path.c_str()) != 0 || !file)
-        return;
     {
         std::lock_guard<std::mutex> guard(m_pathLock);
         m_file = file;

@@ -192,8 +192,8 @@ CRecChan* CRecMgr::OpenChannel(const char* deviceName, int deviceId, int channel
 {
     if (!m_pool)
         return nullptr;
-    char key[96];
-    std::snprintf(key, sizeof key, "%.63s-%d", deviceName, channel);
+    // The name as the channel keeps it (cut between whole characters).
+    const std::string key = RecDeviceName(deviceName) + "-" + std::to_string(channel);
     std::unique_lock<std::shared_mutex> lock(m_lock);
     auto it = m_channels.find(key);
     if (it != m_channels.end()) {
@@ -260,7 +260,10 @@ std::string CRecMgr::MakeDayFolder(int root, const SYSTEMTIME& date, const char*
     char day[16];
     std::snprintf(day, sizeof day, "%04u-%02u-%02u", date.wYear % 10000u, date.wMonth % 100u, date.wDay % 100u);
     // The root ends in "/" and the record root begins with one.
-    return base.substr(0, base.size() - 1) + m_recordRoot + day + "/" + CleanPathComponent(deviceName) + "/";
+    // The device folder keeps to the bytes the path's length was counted
+    // with (RecPathTailBytes).
+    return base.substr(0, base.size() - 1) + m_recordRoot + day + "/" +
+           CleanPathComponent(deviceName ? deviceName : "", kMaxRecDeviceNameBytes) + "/";
 }
 
 void CRecMgr::SetFileInfoCB(void* user, RecFileInfoCallback callback)

@@ -53,7 +53,7 @@ bool CRecSearch::SetConditions(const char* deviceName, int channel, int recordTy
 {
     if (m_thread.IsRunning())
         return false;
-    std::snprintf(m_deviceName, sizeof m_deviceName, "%s", deviceName ? deviceName : "");
+    std::snprintf(m_deviceName, sizeof m_deviceName, "%s", RecDeviceName(deviceName).c_str());
     m_channel = channel;
     m_recordType = recordType;
     m_year = year;

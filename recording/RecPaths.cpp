@@ -3,11 +3,14 @@
 #include "base/CodePage.h"
 #include "base/LocalPath.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace {
 
-constexpr size_t kDayFolderBytes = 11;    // "YYYY-MM-DD/"
-constexpr size_t kDeviceFolderBytes = 64; // a device name of 63 bytes and "/"
-constexpr size_t kFileNameBytes = 41;     // "CH01_20261215041536_20261215041536_N.zrec"
+constexpr size_t kDayFolderBytes = 11;                            // "YYYY-MM-DD/"
+constexpr size_t kDeviceFolderBytes = kMaxRecDeviceNameBytes + 1; // a device folder and "/"
+constexpr size_t kFileNameBytes = 41;                             // "CH01_20261215041536_20261215041536_N.zrec"
 
 } // namespace
 
@@ -21,4 +24,12 @@ bool RecPathFits(const std::string& path)
 {
     return path.size() <= kMaxRecPathBytes && AnsiLength(path) <= kMaxRecPathBytes &&
            FirstCharWithoutLegacyForm(path).empty();
+}
+
+std::string RecDeviceName(const char* name)
+{
+    if (!name)
+        return {};
+    const std::string_view text(name, strnlen(name, kMaxRecDeviceNameBytes + 4));
+    return std::string(text.substr(0, Utf8PrefixBytes(text, kMaxRecDeviceNameBytes)));
 }

@@ -18,3 +18,12 @@ size_t RecPathTailBytes(const std::string& recordRoot);
 
 // Whether a record file's path (UTF-8) keeps to the limits above.
 bool RecPathFits(const std::string& path);
+
+// The bytes of a device name the library keeps (its 64-byte fields hold
+// 63 and the NUL); also the longest device folder.
+constexpr size_t kMaxRecDeviceNameBytes = 63;
+
+// A device name as the library keeps it: at most kMaxRecDeviceNameBytes,
+// cut between whole UTF-8 characters, so a long name still makes a folder
+// whose path has a legacy form. Empty for null.
+std::string RecDeviceName(const char* name);

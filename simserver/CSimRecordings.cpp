@@ -138,6 +138,9 @@ bool CSimRecordings::Make(const SimRecordingId& id, const std::string& path)
         return false;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // The record file calls make a new file only: one an earlier run left
+    // in the simulator's own folder is made again.
+    std::filesystem::remove(path, error);
     DXL_RECFILE file = nullptr;
     if (DXL_OpenRecFile(nullptr, &file, path.c_str()) != 0)
         return false;

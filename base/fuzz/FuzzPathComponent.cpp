@@ -1,11 +1,15 @@
 // libFuzzer target over CleanPathComponent, the one road from a text of
 // outside to a folder or file name. Beside crashes it checks that the name
-// is always exactly one path component: not empty, no separator, not "."
-// or "..", no control byte, within kMaxPathComponentBytes, valid UTF-8 when
-// the text was; that a clean short text comes back as it was, and that
-// cleaning twice changes nothing.
+// is always exactly one path component: not empty, no separator, no
+// leading dot (so neither "." nor ".."), no control byte, within its
+// bound, valid UTF-8 when the text was; that a clean short text comes back
+// as it was, that any other ends in the tag of its own bytes, and that
+// cleaning twice changes nothing. The input is also read as two texts (a
+// first byte gives the first one's length): two texts that both needed
+// cleaning and differ in their tags differ in their names.
 #include "base/AppFolders.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,27 +54,81 @@ bool HasControl(std::string_view text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// FNV-1a over 32 bits, written here on its own terms.
+uint32_t Fnv1a(std::string_view text)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string name = CleanPathComponent(text);
-    if (name.empty() || name.size() > kMaxPathComponentBytes || name == "." || name == ".." ||
+    uint32_t hash = 0x811C9DC5u;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x01000193u;
+    return hash;
+}
+
+std::string TagOf(std::string_view text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string tag = "~";
+    const uint32_t hash = Fnv1a(text);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        tag += kHex[(hash >> shift) & 0xF];
+    return tag;
+}
+
+// Whether text is a name already: it must come back unchanged. A short
+// UTF-8 text without a separator, reserved or control character (C1 ones,
+// U+0080..U+009F, included) that does not begin with a dot. (A text of
+// another code page is left to the other checks.)
+bool IsPlain(std::string_view text, size_t maxBytes)
+{
+    bool c1 = false;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        c1 = c1 || (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    return IsUtf8(text) && !c1 && !text.empty() && text.size() <= maxBytes && !HasControl(text) &&
+           text.find_first_of("/\\:*?\"<>|") == std::string::npos && text.front() != '.';
+}
+
+// The checks of one text cleaned within maxBytes; its name.
+std::string CheckOne(std::string_view text, size_t maxBytes)
+{
+    const std::string name = CleanPathComponent(text, maxBytes);
+    if (name.empty() || name.size() > maxBytes || name.front() == '.' ||
         name.find_first_of("/\\") != std::string::npos || HasControl(name))
         abort();
     if (IsUtf8(text) && !IsUtf8(name))
         abort();
-    // A short UTF-8 text without a separator, reserved or control character
-    // (C1 ones, U+0080..U+009F, included) that is not only dots is a name
-    // already: it comes back unchanged.
-    bool c1 = false;
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        c1 = c1 || (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
-    const bool plain = IsUtf8(text) && !c1 && text.size() <= kMaxPathComponentBytes && !HasControl(text) &&
-                       text.find_first_of("/\\:*?\"<>|") == std::string::npos &&
-                       text.find_first_not_of('.') != std::string::npos;
-    if (plain && name != text)
+    if (IsPlain(text, maxBytes) && name != text)
         abort();
-    if (CleanPathComponent(name) != name)
+    // A name that is not the text carries the text's tag at its end.
+    const std::string tag = TagOf(text);
+    if (name != text && (name.size() < tag.size() || name.compare(name.size() - tag.size(), tag.size(), tag) != 0))
+        abort();
+    if (CleanPathComponent(name, maxBytes) != name)
+        abort();
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckOne(text, kMaxPathComponentBytes);
+    if (size == 0)
+        return 0;
+    // The first byte: the first text's length; the rest of the input after
+    // it is the second text. Cleaned within a bound the byte also picks.
+    const size_t firstLength = std::min<size_t>(data[0], size - 1);
+    const std::string first = text.substr(1, firstLength);
+    const std::string second = text.substr(1 + firstLength);
+    const size_t maxBytes = kMinPathComponentBytes + data[0] % (kMaxPathComponentBytes - kMinPathComponentBytes + 1);
+    const std::string firstName = CheckOne(first, maxBytes);
+    const std::string secondName = CheckOne(second, maxBytes);
+    // Two texts cleaned alike keep apart by their tags. (A text that needed
+    // no cleaning meets a cleaned name only when it ends in that name's
+    // tag already, which CheckOne saw.)
+    if (first != second && firstName == secondName && firstName != first && secondName != second &&
+        Fnv1a(first) != Fnv1a(second))
         abort();
     return 0;
 }

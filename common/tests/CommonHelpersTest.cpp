@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -282,48 +284,55 @@ TEST(AppFoldersTest, DataFolderFollowsXdgAndNamesAreCleaned)
     EXPECT_EQ(GetDataFolder(), "/tmp/xdgtest/ZUQClient/");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(CleanPathComponent("admin_10.0.0.1"), "admin_10.0.0.1");
-    EXPECT_EQ(CleanPathComponent("../etc"), ".._etc");
-    EXPECT_EQ(CleanPathComponent(".."), "_");
-    EXPECT_EQ(CleanPathComponent("a/b\\c:d\x01"), "a_b_c_d_");
+    EXPECT_EQ(CleanPathComponent("../etc"), "_._etc~be7a585c");
+    EXPECT_EQ(CleanPathComponent(".."), "_.~a3d4a70d");
+    EXPECT_EQ(CleanPathComponent("a/b\\c:d\x01"), "a_b_c_d_~05618369");
     EXPECT_EQ(CleanPathComponent("粤B12345"), "粤B12345");
 }
 
 // Whatever a server or a device names a vehicle, channel or file, the
 // cleaned name is one component of at most kMaxPathComponentBytes, cut
-// between characters; Chinese and spaces stay.
+// between characters, never hidden; Chinese and spaces stay. A name that
+// was changed ends in the tag of the original ("~" and its FNV-1a hash):
+// the tags are golden, as the folders they name must be found again.
 TEST(AppFoldersTest, HostileNamesBecomeOneBoundedComponent)
 {
     std::string chinese300;
     for (int i = 0; i < 300; ++i)
         chinese300 += "车";
-    std::string chinese66;
-    for (int i = 0; i < 66; ++i)
-        chinese66 += "车";
+    std::string chinese63;
+    for (int i = 0; i < 63; ++i)
+        chinese63 += "车";
     struct Case {
         std::string name;
         std::string clean;
     } cases[] = {
-        {"../../escape", ".._.._escape"},
-        {"A/B 2", "A_B 2"},
-        {"a\\b", "a_b"},
-        {".", "_"},
-        {"..", "_"},
-        {"...", "_"},
-        {"", "_"},
-        {std::string(300, '.'), "_"},
+        {"../../escape", "_._.._escape~c7f665b8"},
+        {"A/B 2", "A_B 2~a800d453"},
+        {"a\\b", "a_b~299c2fb6"},
+        {".", "_~2b0c98f1"},
+        {"..", "_.~a3d4a70d"},
+        {"...", "_..~0ac31c19"},
+        {"", "_~811c9dc5"},
+        {std::string(300, '.'), "_" + std::string(190, '.') + "~923a3735"},
         {std::string("a\x01"
                      "b\x1f\x7f",
                      5),
-         "a_b__"},
-        {std::string("\0x", 2), "_x"},
-        {"\xC2\x85line\xC2\x9F", "_line_"}, // C1 controls
-        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},   // the first character past them stays
+         "a_b__~f10b457d"},
+        {std::string("\0x", 2), "_x~59770925"},
+        {"\xC2\x85line\xC2\x9F", "_line_~7d7a4cd5"}, // C1 controls
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},            // the first character past them stays
         {"粤B 12345 车队", "粤B 12345 车队"},
-        {std::string(300, 'x'), std::string(200, 'x')},
-        {chinese300, chinese66},                               // 198 bytes: a fourth byte would split one
-        {std::string(199, 'x') + "车", std::string(199, 'x')}, // never half a character
-        {std::string(198, 'x') + "😀", std::string(198, 'x')},  // nor a third of a four-byte one
-        {"\xFF\xFEraw", "\xFF\xFEraw"},                        // another code page's bytes stay
+        {"a.b..c", "a.b..c"}, // dots inside a name stay
+        {std::string(200, 'x'), std::string(200, 'x')},
+        {std::string(300, 'x'), std::string(191, 'x') + "~970138f5"},
+        {chinese300, chinese63 + "~71c95401"}, // 189 bytes: a 64th passes the 191 beside the tag
+        {std::string(199, 'x') + "车", std::string(191, 'x') + "~e5c4a3fa"},
+        {std::string(190, 'x') + "车" + std::string(20, 'y'),
+         std::string(190, 'x') + "~f8e9341c"}, // never half a character
+        {std::string(189, 'x') + "😀" + std::string(20, 'y'),
+         std::string(189, 'x') + "~d6096062"}, // nor part of a four-byte one
+        {"\xFF\xFEraw", "\xFF\xFEraw"},        // another code page's bytes stay
     };
     for (const Case& c : cases) {
         const std::string clean = CleanPathComponent(c.name);
@@ -331,9 +340,35 @@ TEST(AppFoldersTest, HostileNamesBecomeOneBoundedComponent)
         EXPECT_FALSE(clean.empty());
         EXPECT_LE(clean.size(), kMaxPathComponentBytes);
         EXPECT_EQ(clean.find('/'), std::string::npos) << clean;
-        EXPECT_NE(clean, ".");
-        EXPECT_NE(clean, "..");
+        EXPECT_NE(clean.front(), '.') << clean;
+        EXPECT_EQ(CleanPathComponent(clean), clean);
     }
 }
 
+// Outside names that clean alike keep apart, so two devices never share a
+// folder: "12/3", "12_3" and "12:3", and long names that differ only past
+// the cut. A smaller bound (a device folder of 63 bytes) holds as well.
+TEST(AppFoldersTest, NamesThatCleanAlikeStayApart)
+{
+    const std::string longA = std::string(250, 'n') + "A", longB = std::string(250, 'n') + "B";
+    const std::vector<std::string> names = {"12/3", "12_3", "12:3", "12\\3", longA, longB, ".x", "_x"};
+    std::set<std::string> cleaned;
+    for (const std::string& name : names)
+        cleaned.insert(CleanPathComponent(name));
+    EXPECT_EQ(cleaned.size(), names.size());
+    EXPECT_EQ(CleanPathComponent("12_3"), "12_3");
+    EXPECT_EQ(CleanPathComponent("12/3"), "12_3~fe9287c4");
+    EXPECT_EQ(CleanPathComponent("12:3"), "12_3~66ad6ef9");
+    // A device named "." or ".." gets a visible snapshot folder.
+    EXPECT_EQ(CleanPathComponent(".(20006)"), "_(20006)~40691b8c");
+
+    std::string chinese64; // 22 characters, 66 bytes
+    for (int i = 0; i < 22; ++i)
+        chinese64 += "车";
+    const std::string short63 = CleanPathComponent(chinese64, 63);
+    EXPECT_EQ(short63.size(), 18 * 3 + kPathComponentTagBytes); // 54 bytes left: 18 whole characters
+    EXPECT_EQ(CleanPathComponent(short63, 63), short63);
+    EXPECT_EQ(CleanPathComponent(chinese64.substr(0, 63), 63), chinese64.substr(0, 63));
+    EXPECT_NE(CleanPathComponent(chinese64 + "x", 63), short63);
+}
 } // namespace

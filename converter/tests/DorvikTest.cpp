@@ -152,12 +152,13 @@ TEST(DorvikNames, DurationAndTargets)
         QString name;
     } hostile[] = {
         {"/x/../../y.264", "y.avi"},
-        {"/x/a\\b.264", "a_b.avi"},
-        {"/x/..264", "_.avi"},
-        {"/x/.264", "_.avi"},
-        {QString::fromUtf8("/x/ctl\x01\x1f\x7f.264"), "ctl___.avi"},
-        {"/x/" + QString(300, 'n') + ".264", QString(200, 'n') + ".avi"},
-        {QString::fromUtf8("/x/") + QString(300, QChar(0x8F66)) + ".zrec", QString(66, QChar(0x8F66)) + ".avi"},
+        {"/x/a\\b.264", "a_b~299c2fb6.avi"},
+        {"/x/..264", "_~2b0c98f1.avi"},
+        {"/x/.264", "_~811c9dc5.avi"},
+        {QString::fromUtf8("/x/ctl\x01\x1f\x7f.264"), "ctl___~2107e01f.avi"},
+        {"/x/" + QString(300, 'n') + ".264", QString(191, 'n') + "~cb1ff1b5.avi"},
+        {QString::fromUtf8("/x/") + QString(300, QChar(0x8F66)) + ".zrec",
+         QString(63, QChar(0x8F66)) + "~71c95401.avi"},
     };
     for (const Hostile& h : hostile) {
         const QString target = CConvertDlg::PickTarget(folder, h.source);

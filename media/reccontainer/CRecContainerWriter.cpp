@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 using namespace RecContainer;
@@ -38,7 +39,21 @@ bool CRecContainerWriter::Open(const std::string& path, const RecStreamNumbers& 
     Close();
     if (headData.size() > kMaxHeadBytes || !streams.video || !streams.audio || !streams.data)
         return false;
-    m_file = std::fopen(path.c_str(), "wb");
+    if (m_createNew) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        m_file = fdopen(fd, "wb");
+        if (!m_file) {
+            const int error = errno;
+            close(fd);
+            unlink(path.c_str()); // made just now, empty
+            errno = error;
+            return false;
+        }
+    } else {
+        m_file = std::fopen(path.c_str(), "wb");
+    }
     if (!m_file)
         return false;
     std::setvbuf(m_file, nullptr, _IOFBF, 256 * 1024);
@@ -62,6 +77,8 @@ bool CRecContainerWriter::Open(const std::string& path, const RecStreamNumbers& 
     if (!Write(header, sizeof header) || !Write(info, sizeof info) || !Write(headData.data(), headData.size())) {
         std::fclose(m_file);
         m_file = nullptr;
+        if (m_createNew)
+            unlink(path.c_str()); // the file this call made: none is left half made
         return false;
     }
     return true;

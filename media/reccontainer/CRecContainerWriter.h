@@ -31,6 +31,12 @@ public:
     // head data is longer than RecContainer::kMaxHeadBytes, a stream number
     // is 0 or the header cannot be written.
     bool Open(const std::string& path, const RecStreamNumbers& streams, const std::vector<uint8_t>& headData);
+    // Open then creates a new file only (O_EXCL): a file or link of that
+    // path, one that appeared since the caller chose the name among them,
+    // is neither truncated nor followed, and Open is false with errno
+    // EEXIST; a file it made whose header cannot be written is removed.
+    // Off by default.
+    void SetCreateNew(bool createNew) { m_createNew = createNew; }
     // Appends one frame. timeMs is the container time (the recording's time
     // plus RecContainer::kTimeBaseMs). False when no file is open, the
     // stream number is 0, the frame is longer than
@@ -76,6 +82,7 @@ private:
     uint64_t m_offset = 0;
     bool m_failed = false;
     bool m_syncOnClose = false;
+    bool m_createNew = false;
     uint64_t m_writeBackBytes = 0;
     uint64_t m_writtenBack = 0; // the bytes handed to the write-back so far
     std::vector<Entry> m_index;

@@ -228,6 +228,9 @@ int DXL_OpenRecFile(void*, DXL_RECFILE* file, const char* path)
     // disk by then. They go to the disk as they come, so the sync at the
     // close has little left to wait for.
     rec->writer.SetSyncOnClose(true);
+    // A recording never truncates a file: one of that path (another
+    // channel's of the same second, one a crash left) stays as it was.
+    rec->writer.SetCreateNew(true);
     rec->writer.SetWriteBackBytes(kWriteBackBytes);
     if (!rec->writer.Open(path, kStreams, MakeHeadData(head))) {
         delete rec;

@@ -59,8 +59,9 @@ DXL_REC_API const char* DXL_GetRecFilePattern(void* context);
 // local record file.
 DXL_REC_API int DXL_GetRecFileHead(void* context, const char* path, _tagRecFileHead* head);
 
-// Creates the file (truncating one of that path). *file stays null on
-// failure: 1 (also for a name DXL_MakeRecFileName did not make). The file
+// Creates the file, a new one only: a file or link of that path is left as
+// it was and the call fails. *file stays null on failure: 1 (also for a
+// name DXL_MakeRecFileName did not make). The file
 // holds an exclusive advisory lock (flock) until it is closed: a reader
 // that takes the lock knows no writer of any process has it open.
 DXL_REC_API int DXL_OpenRecFile(void* context, DXL_RECFILE* file, const char* path);

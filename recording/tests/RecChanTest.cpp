@@ -188,7 +188,7 @@ TEST_F(RecChanTest, DayFolderOfARoot)
     CRecMgr* manager = CRecMgr::GetInstance();
     EXPECT_EQ(manager->MakeDayFolder(0, date, "1001"), (m_base / "a").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/1001/");
     EXPECT_EQ(manager->MakeDayFolder(1, date, "../x/y"),
-              (m_base / "b").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/.._x_y/");
+              (m_base / "b").string() + "/ZUQ_MEDIA/RECORD/2014-07-18/_._x_y~357fa8e2/");
     EXPECT_EQ(manager->MakeDayFolder(2, date, "1001"), "");
     EXPECT_EQ(manager->MakeDayFolder(-1, date, "1001"), "");
 }

@@ -219,15 +219,18 @@ std::string GetFileNameFromPath(const std::string& path)
         if (c == ':')
             c = '-';
     }
-    // The players tell a file's kind by its extension: a name too long
-    // keeps it.
+    std::string whole = CleanPathComponent(name);
+    if (whole == name)
+        return whole;
+    // The players tell a file's kind by its extension: a name that needs
+    // cleaning keeps it after the cleaned stem and its tag. Neither holds a
+    // dot the other could be taken for, so two names stay apart.
     constexpr size_t kMaxExtensionBytes = 16;
     const size_t dot = name.rfind('.');
-    if (name.size() > kMaxPathComponentBytes && dot != std::string::npos && dot > 0 &&
-        name.size() - dot <= kMaxExtensionBytes)
-        return CleanPathComponent(std::string_view(name).substr(0, dot)) +
-               CleanPathComponent(std::string_view(name).substr(dot));
-    return CleanPathComponent(name);
+    if (dot != std::string::npos && dot > 0 && name.size() - dot > 1 && name.size() - dot <= kMaxExtensionBytes)
+        return CleanPathComponent(std::string_view(name).substr(0, dot)) + "." +
+               CleanPathComponent(std::string_view(name).substr(dot + 1));
+    return whole;
 }
 
 int GetFileSizeByPath(const std::string& path, uint64_t* size)

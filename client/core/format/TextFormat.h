@@ -74,8 +74,9 @@ std::string GetFileKindText(int kind);
 // ---- Files and folders -----------------------------------------------------------
 // The local name of a file a server names by its path: the text after the
 // last "\" or "/", each ":" turned into "-", made one path component by
-// CleanPathComponent (no "..", no separator, at most its bound); a name cut
-// to the bound keeps an extension of up to 16 bytes after it.
+// CleanPathComponent (no leading dot, no separator, at most its bound); a
+// name that needs cleaning keeps an extension of up to 16 bytes after the
+// cleaned stem and its tag.
 std::string GetFileNameFromPath(const std::string& path);
 // Sets size to 0; 0 when the file's status cannot be read; else 1, with the
 // length when the file opens.

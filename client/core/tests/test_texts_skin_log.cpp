@@ -235,7 +235,7 @@ TEST_F(AppFolderTest, LanguageChoiceAndList)
     EXPECT_EQ(ReadFileBytes(m_program + "Lang.ini").find("LANG="), std::string::npos); // the program's file stays
 
     m_app.SaveLanguageName("../../etc");
-    EXPECT_EQ(m_app.GetLanguageFolder(), m_program + "Language/.._.._etc");
+    EXPECT_EQ(m_app.GetLanguageFolder(), m_program + "Language/_._.._etc~cb7d5d3f");
 }
 
 TEST_F(AppFolderTest, TitleFilesFollowTheLanguage)

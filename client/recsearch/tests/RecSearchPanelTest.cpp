@@ -513,8 +513,8 @@ TEST_F(PanelFixture, HostileNamesKeepEveryDownloadInTheChosenFolder)
         ASSERT_EQ(target.compare(0, folder.size(), folder), 0) << target;
         const fs::path below(target.substr(folder.size()));
         EXPECT_EQ(std::distance(below.begin(), below.end()), 4) << target;
-        for (const fs::path& part : below)
-            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << target;
+        for (const fs::path& part : below) // never hidden either
+            EXPECT_TRUE(part.string().front() != '.' && part.string().size() <= 255) << target;
         EXPECT_TRUE(fs::is_directory(fs::path(target).parent_path())) << target;
         EXPECT_EQ(fs::weakly_canonical(target).string().compare(0, chosen.size(), chosen), 0) << target;
     }
@@ -522,7 +522,8 @@ TEST_F(PanelFixture, HostileNamesKeepEveryDownloadInTheChosenFolder)
     for (const auto& entry : fs::directory_iterator(folder))
         made.push_back(entry.path().filename().string());
     std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<std::string>{".._.._escape(20002)", ".._.._z", "A_B 2(..)", "Bus 7(10001)"}));
+    EXPECT_EQ(made, (std::vector<std::string>{"A_B 2(..)~407a6f20", "Bus 7(10001)", "_._.._escape(20002)~bac81a6b",
+                                              "_._.._z~5b8c6537"}));
 }
 
 TEST_F(PanelFixture, AStartRefusedFailsTheRowAndGoesOn)

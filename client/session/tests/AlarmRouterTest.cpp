@@ -470,7 +470,7 @@ TEST_F(AlarmRouterTest, ALinkedAlarmRunsEveryEffectThenThePanes)
         (Calls{"AlarmVideo 1001 0 1", "AlarmVideo 1001 2 1", "AddMonitorVehicle 1001", "SelectMonitorVehicleAt 1001",
                record0, started, record2, started, "AlarmPane 4 1001", "AddAlarm 4", "RefreshMonitorVehicle 1001 1"}),
         m_calls);
-    EXPECT_EQ((std::vector<std::string>{"/alarms/.._x.wav"}), m_sound.played);
+    EXPECT_EQ((std::vector<std::string>{"/alarms/_._x.wav~d88b7e32"}), m_sound.played);
     EXPECT_EQ(1, m_router.SoundPlaysLeft());
     m_sound.Finish();
     m_sound.Finish();

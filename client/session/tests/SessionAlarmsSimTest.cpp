@@ -415,7 +415,7 @@ TEST_F(SessionAlarmsSimTest, StoredSoundNameStaysInTheAlarmSoundFolder)
     m_events.keep = false;
     Dispatch("10003", 2);
     ASSERT_EQ(1u, m_sound.played.size());
-    EXPECT_EQ(m_settings.soundFolder + ".._.._etc_x.wav", m_sound.played[0]);
+    EXPECT_EQ(m_settings.soundFolder + "_._.._etc_x.wav~664149b4", m_sound.played[0]);
 }
 
 TEST_F(SessionAlarmsSimTest, SoundRepeatsAndANewSoundRestartsTheCount)

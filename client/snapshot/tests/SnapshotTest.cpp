@@ -276,8 +276,8 @@ TEST_F(SnapshotTest, HostileNamesKeepTheSnapshotInTheCaptureFolder)
         ASSERT_EQ(placed.compare(0, capture.size(), capture), 0) << placed;
         const fs::path below = fs::path(placed.substr(capture.size()));
         EXPECT_EQ(std::distance(below.begin(), below.end()), 3) << placed;
-        for (const fs::path& part : below)
-            EXPECT_TRUE(part != "." && part != ".." && part.string().size() <= 255) << placed;
+        for (const fs::path& part : below) // never hidden either
+            EXPECT_TRUE(part.string().front() != '.' && part.string().size() <= 255) << placed;
         const std::string canonical = fs::canonical(placed).string();
         EXPECT_EQ(
             canonical.compare(0, fs::canonical(capture).string().size() + 1, fs::canonical(capture).string() + "/"), 0)

@@ -147,14 +147,14 @@ TEST_F(FormatTest, FileNamesAndFolders)
     } hostile[] = {
         {"../../x", "x"},
         {"a/b", "b"},
-        {"C:\\rec\\..", "_"},
-        {"/mnt/.", "_"},
-        {"/mnt/", "_"},
+        {"C:\\rec\\..", "_.~a3d4a70d"},
+        {"/mnt/.", "_~2b0c98f1"},
+        {"/mnt/", "_~811c9dc5"},
         {"a\\b/../../x", "x"}, // a "/" after the last "\\" is a separator too
-        {"a\\..", "_"},
-        {"/mnt/ctl\x01\x1f\x7f.avi", "ctl___.avi"},
-        {longName, std::string(200, 'v') + ".264"}, // cut, with its extension kept
-        {std::string(300, 'w'), std::string(200, 'w')},
+        {"a\\..", "_.~a3d4a70d"},
+        {"/mnt/ctl\x01\x1f\x7f.avi", "ctl___~2107e01f.avi"}, // the tag before the extension
+        {longName, std::string(191, 'v') + "~09359735.264"}, // cut, with its extension kept
+        {std::string(300, 'w'), std::string(191, 'w') + "~996feba9"},
         {"/录像/粤B 123.264", "粤B 123.264"},
     };
     for (const Case& c : hostile) {
@@ -179,13 +179,17 @@ TEST_F(FormatTest, FileNamesAndFolders)
     entry.day = 9;
     SetText(entry.idNo, 0, "../..");
     entry.fileKind = 2;
-    EXPECT_EQ(MakeCaptureFolder(ModelLookup(), base, entry), base + "/.._../2024-03-09/Record/")
+    EXPECT_EQ(MakeCaptureFolder(ModelLookup(), base, entry), base + "/_._..~ff09c962/2024-03-09/Record/")
         << "server names are cleaned";
     AddDevice(MakeDevice(1, "a/b", "../..", -1));
     entry.fileKind = 1;
     std::string folder = MakeCaptureFolder(ModelLookup(), base, entry);
-    EXPECT_EQ(folder, base + "/a_b(.._..)/2024-03-09/Image/");
+    EXPECT_EQ(folder, base + "/a_b(.._..)~0798347b/2024-03-09/Image/");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // A device named "." gets a folder a listing shows.
+    AddDevice(MakeDevice(2, ".", "20006", -1));
+    SetText(entry.idNo, 0, "20006");
+    EXPECT_EQ(MakeCaptureFolder(ModelLookup(), base, entry), base + "/_(20006)~40691b8c/2024-03-09/Image/");
 }
 
 } // namespace
