@@ -1,6 +1,7 @@
 // The client settings file: routing of keys between the data folder's file
 // and the per-login file, golden files after setter sequences, ranges kept
 // at reading, the stored password, media folders, map centre and speeds.
+#include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "client/core/CINIFile.h"
 #include "client/core/CUIConfig.h"
@@ -108,6 +109,30 @@ TEST_F(SettingsTest, KeysGoToTheirFilesBeforeAndAfterLogin)
                                                                   "VMARKCOUNT=200\r\n"
                                                                   "DirPort=9000\r\n"));
     EXPECT_EQ(m_app.GetStoredPassword(), "pw");
+}
+
+// A login whose name holds a reserved character kept its settings in the
+// folder of the cleaned name alone; its tagged folder starts with a copy of
+// them, and the old folder stays for whoever else cleaned alike.
+TEST_F(SettingsTest, ALoginWhoseNameIsTaggedKeepsTheSettingsOfItsUntaggedFolder)
+{
+    const std::string data = m_tmp.Path() + "data/ZUQClient/";
+    const std::string name = CleanPathComponent("al/ce_fe80::1");
+    ASSERT_EQ(name.substr(0, name.size() - kPathComponentTagBytes), "al_ce_fe80__1");
+    const std::string untagged = data + "al_ce_fe80__1/";
+    ASSERT_TRUE(CZuqClientApp::CreateFolder(untagged));
+    WriteFileBytes(untagged + "ZuqClient.ini", "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+
+    ASSERT_TRUE(m_app.EnterUserDataFolder("al/ce", "fe80::1"));
+    EXPECT_EQ(m_app.GetUserDataPath(), data + name + "/");
+    EXPECT_EQ(ReadFileBytes(data + name + "/ZuqClient.ini"), "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+    EXPECT_EQ(ReadFileBytes(untagged + "ZuqClient.ini"), "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+
+    // Once the tagged folder is there, it is the login's own: nothing is
+    // copied over it again.
+    WriteFileBytes(untagged + "ZuqClient.ini", "[CONFIG]\r\nALARMCOUNT=1\r\n");
+    ASSERT_TRUE(m_app.EnterUserDataFolder("al/ce", "fe80::1"));
+    EXPECT_EQ(ReadFileBytes(data + name + "/ZuqClient.ini"), "[CONFIG]\r\nALARMCOUNT=1234\r\n");
 }
 
 TEST_F(SettingsTest, ServerListIsReadFromTheFileItIsWrittenTo)
