@@ -1,18 +1,21 @@
 #include "client/device/CDlgDevChnMotionDetectConfig.h"
 
 #include "client/controls/CStPictureEx.h"
-#include "client/device/ClientTempFiles.h"
 #include "client/device/DeviceDialogKit.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/snapshot/CDownSnapshot.h"
 
 #include <QComboBox>
-#include <QFile>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace devkit;
 
@@ -24,34 +27,38 @@ int CodeOf(const _IDNMngCmdMsg* reply)
     return reply ? reply->errorCode : 23;
 }
 
-// The picture's file and the temporary file it was named after ("name" +
-// ".jpg"); both deleted with the object. Without a name, a new temporary
-// file is made.
+// The picture's file, made here and deleted with the object: without a
+// name a new temporary file ("zuqclientbmpXXXXXX.jpg", made exclusively
+// by QTemporaryFile); with one, that name made exclusively, so a file or a
+// link someone placed there first is never written through (the picture
+// is then refused). Empty when no file could be made.
 class CSnapshotFile {
 public:
-    explicit CSnapshotFile(std::string file)
+    explicit CSnapshotFile(const std::string& file)
     {
         if (file.empty()) {
-            m_base = MakeClientTempFile();
-            if (!m_base.empty())
-                file = m_base + ".jpg";
-        } else if (file.size() > 4 && file.compare(file.size() - 4, 4, ".jpg") == 0) {
-            m_base = file.substr(0, file.size() - 4);
+            QTemporaryFile temp(QDir::tempPath() + "/zuqclientbmpXXXXXX.jpg");
+            temp.setAutoRemove(false);
+            if (temp.open())
+                m_file = temp.fileName().toStdString();
+            return;
         }
-        m_file = std::move(file);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            m_file = file;
+        }
     }
     ~CSnapshotFile()
     {
         if (!m_file.empty())
-            QFile::remove(QString::fromStdString(m_file));
-        DeleteClientTempFile(&m_base);
+            ::unlink(m_file.c_str());
     }
     CSnapshotFile(const CSnapshotFile&) = delete;
     CSnapshotFile& operator=(const CSnapshotFile&) = delete;
     const std::string& Path() const { return m_file; }
 
 private:
-    std::string m_base;
     std::string m_file;
 };
 

@@ -32,11 +32,11 @@ public:
 };
 
 // The device's own picture of the channel, downloaded through the
-// live-media library into file (the opener's temporary name ending in
-// ".jpg"; empty: a new "zuqclientbmp" temporary file with ".jpg" appended);
-// devices: the model the device is found in (kept; outlives the object).
-// The picture, and the temporary file it was named after, are deleted with
-// the object.
+// live-media library into file (empty: a new temporary file
+// "zuqclientbmpXXXXXX.jpg"; a name given is made exclusively, and a file or
+// link already there refuses the picture); devices: the model the device
+// is found in (kept; outlives the object). The picture is deleted with the
+// object.
 std::unique_ptr<IChannelSnapshot> MakeChannelSnapshot(CVMgrDevice& devices, int deviceId, int channel,
                                                       const std::string& file = {});
 

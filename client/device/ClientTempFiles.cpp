@@ -1,5 +1,7 @@
 #include "client/device/ClientTempFiles.h"
 
+#include "client/core/OwnFile.h"
+
 #include <QDir>
 
 #include <unistd.h>
@@ -29,7 +31,15 @@ bool CDownloadFile::Open(const std::string& path)
     if (m_file)
         fclose(m_file);
     m_failed = false;
-    m_file = fopen(path.c_str(), "wb");
+    m_file = nullptr;
+    // The client's own temporary file: never a link followed, nor someone
+    // else's file emptied.
+    const int fd = OpenOwnFileForWriting(path);
+    if (fd < 0)
+        return false;
+    m_file = fdopen(fd, "wb");
+    if (!m_file)
+        close(fd);
     return m_file != nullptr;
 }
 

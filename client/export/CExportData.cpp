@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Where the picker opens: the folder of the last export, or the user's
@@ -49,6 +51,12 @@ QString CExportData::ExportFileName(const QString& chosen)
 
 int CExportData::Export(const QAbstractItemModel* list, const QString& title, QWidget* parent)
 {
+    // A list with nothing to write says so before any file is asked for.
+    if (!ExcelOperate::HasRowsToWrite(list)) {
+        m_lastResult = kExcelNothingToWrite;
+        ShowLangMessage(kExportTextNothing, parent);
+        return 0;
+    }
     QString path;
     int chosen = ChooseFile(path, title, parent);
     if (chosen == -1) {
@@ -61,7 +69,7 @@ int CExportData::Export(const QAbstractItemModel* list, const QString& title, QW
         return 0;
     }
     QString error;
-    m_lastResult = m_excel.WriteList(list, MakeExcelSheetName(title), path, &error);
+    m_lastResult = m_excel.WriteList(list, MakeExcelSheetName(title), path, &error, m_replaceAgreed);
     switch (m_lastResult) {
     case kExcelNoDriver:
         ShowLangMessage(kExportTextNoDriver, parent);
@@ -91,6 +99,15 @@ int CExportData::ChooseFile(QString& path, const QString& title, QWidget* parent
     if (chosen.isEmpty())
         return -1;
     path = ExportFileName(chosen);
+    // The picker asked about the name the operator typed; a file of the
+    // name the export writes instead is replaced only when the operator
+    // says so here. A file that was not there now is never replaced.
+    struct stat existing {};
+    m_replaceAgreed = ::lstat(QFile::encodeName(path).constData(), &existing) == 0;
+    if (m_replaceAgreed && path != chosen &&
+        GetMessageBoxService().MessageBox(parent, LangText(kExportTextReplaceChanged).arg(path),
+                                          MessageButtons::YesNo) != IDYES)
+        return -1;
     if (CreatePathFolders(QFile::encodeName(path).constData()) != 1)
         return 0;
     // The next export opens where this one went.

@@ -2,7 +2,9 @@
 // from the list's title and the time), the list's rows go into one sheet of
 // a new .xlsx workbook (ExcelOperate), and a message says how it went.
 // Every question and message goes through the message-box service
-// (MessageBoxService.h); the default picker asks before overwriting a file.
+// (MessageBoxService.h); the default picker asks before overwriting a file,
+// and the export asks before it replaces a file of a name it changed. A
+// list with nothing to export says so without asking for a file.
 // Made on the stack for each export, on the user-interface thread.
 #pragma once
 
@@ -21,6 +23,7 @@ constexpr int kExportTextNoFolder = 35054;
 constexpr int kExportTextFilter = 35055;
 constexpr int kExportTextNothing = 35056;
 constexpr int kExportTextFailed = 35057;
+constexpr int kExportTextReplaceChanged = 91210;
 
 class CExportData {
 public:
@@ -36,7 +39,10 @@ public:
     // Asks for the file, offered in the folder of the last export (kept in
     // the settings) or else the user's documents folder: -1 cancelled, 0
     // its folder could not be made, 1 ready (path holds the full path,
-    // ending in .xlsx; its folder is remembered for the next export).
+    // ending in .xlsx; its folder is remembered for the next export). When
+    // the name written differs from the one chosen (ExportFileName) and a
+    // file of it exists, the operator is asked whether to replace it; No
+    // is a cancel.
     int ChooseFile(QString& path, const QString& title, QWidget* parent = nullptr);
 
     // The file an export writes for the name the operator chose: a name
@@ -52,4 +58,7 @@ public:
 private:
     ExcelOperate m_excel;
     int m_lastResult = -1;
+    // The file the last ChooseFile gave existed and may be replaced (the
+    // picker or ChooseFile asked); else the export never replaces a file.
+    bool m_replaceAgreed = false;
 };

@@ -153,6 +153,23 @@ bool SyncFile(const char* path)
     return ok;
 }
 
+// Puts the written file at its place. Without replace a file there is kept
+// and the move fails (errno EEXIST); a file system that cannot refuse in
+// one step (no renameat2) gets a hard link, which refuses as well.
+bool MoveIntoPlace(const char* temp, const char* path, bool replace)
+{
+    if (replace)
+        return ::rename(temp, path) == 0;
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(temp, path) != 0)
+        return false;
+    ::unlink(temp);
+    return true;
+}
+
 // The writer's name for the part of its first (our only) sheet.
 constexpr const char* kWriterSheetPart = "xl/worksheets/sheet1.xml";
 
@@ -449,15 +466,20 @@ QString ExcelOperate::GetExcelDriver()
     return QStringLiteral("libxlsxwriter " LXW_VERSION);
 }
 
+bool ExcelOperate::HasRowsToWrite(const QAbstractItemModel* list)
+{
+    // The last two columns of a list are never written.
+    return list && list->columnCount() - 2 > 0 && list->rowCount() > 0;
+}
+
 int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheetName, const QString& path,
-                            QString* error)
+                            QString* error, bool replace)
 {
     if (error)
         error->clear();
-    // The last two columns of a list are never written.
-    int columns = list ? list->columnCount() - 2 : 0;
-    if (!list || columns <= 0 || list->rowCount() <= 0)
+    if (!HasRowsToWrite(list))
         return kExcelNothingToWrite;
+    const int columns = list->columnCount() - 2;
 
     auto fail = [&](const QString& reason) {
         if (error)
@@ -592,7 +614,7 @@ int ExcelOperate::WriteList(const QAbstractItemModel* list, const QString& sheet
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (const int syncError = synced.get())
         return fail(QString::fromLocal8Bit(std::strerror(syncError)));
-    if (::rename(temp.constData(), LocalPath(path).constData()) != 0)
+    if (!MoveIntoPlace(temp.constData(), LocalPath(path).constData(), replace))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     remover.keep = true;
     SyncFile(folder.constData());

@@ -58,9 +58,16 @@ public:
     // The last two columns of the list are never written. The workbook is
     // written beside path under a temporary name and renamed over it, so a
     // failure leaves a file it would have replaced as it was. error (when
-    // given) receives the reason of kExcelNotWritten.
+    // given) receives the reason of kExcelNotWritten. Without replace a
+    // file at path is never replaced, not even one that appeared while the
+    // workbook was written: the write fails instead (the operator agreed
+    // to write there, not to replace anything).
     int WriteList(const QAbstractItemModel* list, const QString& sheetName, const QString& path,
-                  QString* error = nullptr);
+                  QString* error = nullptr, bool replace = true);
+
+    // Whether WriteList has anything to write of the list (a row, and a
+    // column besides the last two): without, it gives kExcelNothingToWrite.
+    static bool HasRowsToWrite(const QAbstractItemModel* list);
 
     // PreImportCheck, then ReadWorkbook; returns ReadWorkbook's result (0
     // when the check refuses).

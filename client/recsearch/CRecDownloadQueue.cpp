@@ -11,6 +11,7 @@
 #include "client/model/CModelFormatLookup.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
+#include "client/recsearch/DownloadPartial.h"
 #include "client/recsearch/RecSearchRows.h"
 #include "client/recsearch/RecSearchTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -180,7 +181,16 @@ void CRecDownloadQueue::StartDownload(int row)
         down->Init(m_posts);
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(item->target).parent_path(), error);
-        if (down->Start(item->file, item->target)) {
+        // The library resumes into whatever file its name holds: it gets
+        // this source's own partial file or a new one, never another file
+        // of the name (which keeps it, the download taking a free name).
+        std::string target = item->target;
+        const bool claimed = ClaimDownloadTarget(item->file, &target);
+        if (claimed && target != item->target) {
+            item->target = target;
+            m_list->topLevelItem(row)->setText(2, QString::fromStdString(target));
+        }
+        if (claimed && down->Start(item->file, item->target)) {
             m_down = down;
             m_downRow = row;
             m_progressShown = false;
@@ -237,6 +247,8 @@ void CRecDownloadQueue::OnDownloadState(int type, int code)
 void CRecDownloadQueue::OnDownloadDone()
 {
     const RecDownloadItem* item = Item(m_downRow);
+    // Whole: no longer a partial file to resume.
+    ForgetPartialDownload(item->file, item->target);
     SetRowState(m_downRow, 0);
     m_list->topLevelItem(m_downRow)->setText(4, "100");
     Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
@@ -258,6 +270,11 @@ void CRecDownloadQueue::FinishDownload(bool failed)
     const RecDownloadItem* item = Item(row);
     if (!item)
         return;
+    // A download stopped before its first byte leaves no file (the library
+    // deletes it empty), and nothing to resume.
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(item->target, error)))
+        ForgetPartialDownload(item->file, item->target);
     QTreeWidgetItem* line = m_list->topLevelItem(row);
     line->setText(1, QueueText(item->state == 0 ? 27038 : failed ? 27037 : 27049));
 }
@@ -321,9 +338,12 @@ bool CRecDownloadQueue::DeleteSelected()
             deletedRunning = true;
         }
         RecDownloadItem* item = RecRowData<RecDownloadItem>(m_list, row);
-        if (answer == IDYES) {
+        // Only a file the download wrote goes: a row that never started
+        // may name another file of its name.
+        if (answer == IDYES && (item->state == 0 || IsOwnPartialDownload(item->file, item->target))) {
             std::error_code error;
             std::filesystem::remove(item->target, error);
+            ForgetPartialDownload(item->file, item->target);
         }
         delete item;
         delete m_list->takeTopLevelItem(row);

@@ -43,7 +43,9 @@ public:
     void ReportAlreadyQueued(const std::vector<_IDNRecFileInfo>& files);
     // Asks the download folder and queues the files (a complete file of the
     // name there is replaced or kept as the operator answers); false when
-    // the operator cancelled.
+    // the operator cancelled. A download writes only into a file it started
+    // (DownloadPartial.h): another, smaller file of the name is kept and
+    // the download takes a free name when it starts.
     bool Queue(const std::vector<_IDNRecFileInfo>& files);
     // The running download's state post (type, code).
     void OnDownloadState(int type, int code);
@@ -56,8 +58,8 @@ public:
     // Commands on the selected rows.
     void StopSelected();
     void ContinueSelected();
-    // Asks, then deletes the rows (and the files on Yes); false when
-    // nothing was selected or the operator cancelled.
+    // Asks, then deletes the rows (and on Yes the files their downloads
+    // wrote); false when nothing was selected or the operator cancelled.
     bool DeleteSelected();
     // The selected row's file in the file manager, else the folder.
     void OpenFolder();

@@ -90,7 +90,8 @@ public:
     {
         (void)command, (void)deviceId, (void)password, (void)user;
     }
-    // Motion detection of a channel, with the file its snapshot goes to.
+    // Motion detection of a channel, with the file its snapshot goes to
+    // (empty: a temporary file of the snapshot's own, made exclusively).
     virtual void RunMotionDetect(int deviceId, int channel, const std::string& snapshotFile)
     {
         (void)deviceId, (void)channel, (void)snapshotFile;

@@ -1,5 +1,9 @@
 #include "client/snapshot/CDownObject.h"
 
+#include "client/core/OwnFile.h"
+
+#include <unistd.h>
+
 #include <algorithm>
 
 CDownObject::~CDownObject()
@@ -25,8 +29,17 @@ bool CDownObject::OpenFile()
     if (m_file)
         return true;
     m_overflow = false;
-    m_file = m_path.empty() ? nullptr : fopen(m_path.c_str(), "wb");
-    return m_file != nullptr;
+    // The path is a name the client made (a fresh temporary file of its
+    // own, or a new name): never a link followed, nor someone's file.
+    const int fd = OpenOwnFileForWriting(m_path);
+    if (fd < 0)
+        return false;
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 void CDownObject::CloseFile()

@@ -63,6 +63,8 @@ public:
     static void DataCallback(const char* data, int length, int offset, void* user);
 
 protected:
+    // Opens the path for writing, emptied: only a plain file of the user's
+    // own with one name, or a new one (OwnFile.h); false otherwise.
     bool OpenFile();
     void CloseFile();
     void Post(int notice, int code);

@@ -18,10 +18,6 @@
 #include "client/treepane/CDlgPopDevInfo.h"
 #include "client/treepane/IDevTreeSelection.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryFile>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -172,14 +168,8 @@ void CDevMenuDeviceCommands::MotionDetect(const DevMenuContext& c, const DevMenu
 {
     if (!t.device || !t.channelItem)
         return;
-    QTemporaryFile file(QDir::tempPath() + "/zuqclientbmpXXXXXX");
-    file.setAutoRemove(false);
-    const std::string name = file.open() ? file.fileName().toStdString() + ".jpg" : std::string();
-    if (file.isOpen()) {
-        file.close();
-        QFile::remove(file.fileName());
-    }
-    c.services->deviceDialogs->RunMotionDetect(t.device->GetId(), t.channel, name);
+    // The dialog's snapshot makes its own temporary picture, exclusively.
+    c.services->deviceDialogs->RunMotionDetect(t.device->GetId(), t.channel, {});
 }
 
 void CDevMenuDeviceCommands::Dev3gConfig(const DevMenuContext& c, const DevMenuTarget& t, int)

@@ -38,6 +38,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -855,6 +856,46 @@ TEST_F(DeviceDialogsSimTest, TrafficOfOneRecorderAndOfMany)
     }
 }
 
+// The motion-detection picture's file is made by its snapshot, exclusively:
+// a link or a file someone placed at a name it is given is never written
+// through (the picture is refused, the link's target unchanged), and the
+// temporary picture it makes itself goes with it.
+TEST(MotionDetectPicture, APlantedLinkIsNeverFollowedAndThePictureGoesWithItsOwner)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString victim = dir.filePath("victim");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    const QString link = dir.filePath("zuqclientbmpAbC123.jpg");
+    ASSERT_TRUE(QFile::link(victim, link));
+    const QString dangling = dir.filePath("zuqclientbmpDeF456.jpg");
+    ASSERT_TRUE(QFile::link(dir.filePath("made-through-the-link"), dangling));
+    for (const QString& planted : {link, dangling, victim}) {
+        auto snapshot = MakeChannelSnapshot(*CVMgrDevice::GetInstance(), 3, 1, planted.toStdString());
+        EXPECT_TRUE(snapshot->File().empty()) << planted.toStdString();
+        EXPECT_FALSE(snapshot->Start({}));
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFile::exists(dir.filePath("made-through-the-link")));
+
+    std::string made;
+    {
+        auto snapshot = MakeChannelSnapshot(*CVMgrDevice::GetInstance(), 3, 1);
+        made = snapshot->File();
+        ASSERT_FALSE(made.empty());
+        const QFileInfo info(QString::fromStdString(made));
+        EXPECT_TRUE(info.isFile() && !info.isSymLink());
+        EXPECT_TRUE(made.size() > 4 && made.compare(made.size() - 4, 4, ".jpg") == 0) << made;
+        EXPECT_EQ(info.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(made))) << "gone with its owner";
+}
+
 TEST_F(DeviceDialogsSimTest, MotionAreaWaitsForPictureAndParametersInEitherOrder)
 {
     std::string file;
@@ -986,11 +1027,10 @@ TEST_F(DeviceDialogsSimTest, MotionAreaShowsTheChannelSnapshot)
     QImage expected;
     ASSERT_TRUE(expected.loadFromData(s_sim->Live().SnapshotPicture().data(),
                                       static_cast<int>(s_sim->Live().SnapshotPicture().size())));
-    // Named as the device tree names it: a temporary file's name with
-    // ".jpg" appended. Both go with the dialog.
+    // A name given: the snapshot makes the file there (exclusively) and it
+    // goes with the dialog; nothing else of the name is made or left.
     QTemporaryDir dir;
     const QString base = dir.filePath("zuqclientbmp0001");
-    QFile(base).open(QIODevice::WriteOnly);
     {
         CDlgDevChnMotionDetectConfig dialog(CClientModel::Process());
         dialog.SetChannel(3, 0,

@@ -85,6 +85,103 @@ TEST_F(ExportTest, TheWrittenNameEndsInXlsxOnceAndReplacesAnotherSheetsExtension
     EXPECT_FALSE(QFile::exists(Q(folder + "/报警 列表.xls")));
 }
 
+// The picker asked only about the name the operator typed: a file of the
+// name the export writes instead is replaced on Yes alone, whole, and No
+// leaves it byte for byte as it was, with nothing else written beside it.
+TEST_F(ExportTest, AFileOfTheChangedNameIsReplacedOnlyWhenTheOperatorSaysYes)
+{
+    const QByteArray operatorsBytes = "12 bytes own";
+    const std::pair<const char*, const char*> cases[] = {
+        {"报警 列表.xls", "报警 列表.xlsx"},
+        {"report.csv", "report.xlsx"},
+    };
+    for (const auto& [typed, written] : cases) {
+        const QString path = Q(folder + "/" + written);
+        QFile existing(path);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(operatorsBytes);
+        existing.close();
+        boxes.texts.clear();
+        boxes.buttons.clear();
+        boxes.saveFile = Q(folder + "/" + typed);
+
+        boxes.answer = IDNO;
+        CExportData exporter;
+        exporter.Export(&list, "Alarm list");
+        EXPECT_EQ(exporter.LastResult(), -1) << typed;
+        ASSERT_EQ(boxes.texts.size(), 1u) << typed;
+        EXPECT_EQ(boxes.buttons[0], MessageButtons::YesNo);
+        EXPECT_EQ(boxes.texts[0], LangText(kExportTextReplaceChanged).arg(path));
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), operatorsBytes) << typed;
+        existing.close();
+        EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{written})
+            << "nothing written beside it";
+
+        boxes.answer = IDYES;
+        exporter.Export(&list, "Alarm list");
+        EXPECT_EQ(exporter.LastResult(), kExcelWritten) << typed;
+        ASSERT_EQ(boxes.texts.size(), 3u) << typed;
+        EXPECT_EQ(boxes.texts[1], boxes.texts[0]);
+        EXPECT_TRUE(boxes.texts[2].endsWith(path + "!"));
+        EXPECT_NE(ReadPart(path.toStdString(), "xl/workbook.xml").find("Alarm_list"), std::string::npos) << typed;
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // The name typed is the name written: the picker asked, nothing more is.
+    const QString kept = Q(folder + "/kept.xlsx");
+    QFile existing(kept);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(operatorsBytes);
+    existing.close();
+    boxes.texts.clear();
+    boxes.saveFile = kept;
+    CExportData().Export(&list, "Alarm list");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].endsWith(kept + "!"));
+    EXPECT_NE(ReadPart(kept.toStdString(), "xl/workbook.xml").find("Alarm_list"), std::string::npos);
+}
+
+// A write the operator did not agree to replace anything never does: a file
+// at its place (one that appeared while the workbook was written) is kept
+// whole, the write fails, and no temporary file is left.
+TEST_F(ExportTest, AWriteWithoutLeaveToReplaceKeepsAFileAtItsPlace)
+{
+    const QString path = Q(folder + "/appeared.xlsx");
+    QFile appeared(path);
+    ASSERT_TRUE(appeared.open(QIODevice::WriteOnly));
+    appeared.write("theirs");
+    appeared.close();
+    QString error;
+    EXPECT_EQ(ExcelOperate().WriteList(&list, "T", path, &error, false), kExcelNotWritten);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(appeared.open(QIODevice::ReadOnly));
+    EXPECT_EQ(appeared.readAll(), QByteArray("theirs"));
+    appeared.close();
+    EXPECT_EQ(QDir(Q(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"appeared.xlsx"});
+    const QString fresh = Q(folder + "/fresh.xlsx");
+    EXPECT_EQ(ExcelOperate().WriteList(&list, "T", fresh, &error, false), kExcelWritten);
+    EXPECT_TRUE(QFile::exists(fresh));
+}
+
+// A list with nothing to export says so first: no file is asked for.
+TEST_F(ExportTest, AnEmptyListSaysSoWithoutAskingForAFile)
+{
+    const CTextTableModel noRows({"A", "B", "C", "D"}, {});
+    const CTextTableModel onlyTheHiddenColumns({"A", "B"}, {{"1", "2"}});
+    for (const CTextTableModel* empty : {&noRows, &onlyTheHiddenColumns}) {
+        boxes.texts.clear();
+        boxes.startFolders.clear();
+        boxes.saveFile = Q(folder + "/empty.xlsx");
+        CExportData exporter;
+        exporter.Export(empty, "T");
+        EXPECT_EQ(exporter.LastResult(), kExcelNothingToWrite);
+        EXPECT_TRUE(boxes.startFolders.empty()) << "no file picker";
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], LangText(kExportTextNothing));
+        EXPECT_FALSE(QFile::exists(boxes.saveFile));
+    }
+}
+
 TEST_F(ExportTest, TheDefaultNameCarriesTitleAndTime)
 {
     CFakeClock clock;

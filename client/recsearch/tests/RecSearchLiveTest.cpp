@@ -3,12 +3,16 @@
 // a picture opened from the queue, a playback showing the test picture and
 // its track on the map viewer's map, and screenshots of them.
 #include "base/AppFolders.h"
+#include "base/CodePage.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/format/TextFormat.h"
 #include "client/model/CClientModel.h"
+#include "client/model/CModelFormatLookup.h"
 #include "client/model/CVMgrDevice.h"
 #include "client/model/tests/TestRecords.h"
 #include "client/recsearch/CDlgDevPlayback.h"
 #include "client/recsearch/CDlgRecSearch.h"
+#include "client/recsearch/DownloadPartial.h"
 #include "client/recsearch/tests/FakeRecSearchHost.h"
 #include "client/recsearch/tests/MessageSink.h"
 #include "mapcanvas/CMapCanvas.h"
@@ -31,6 +35,8 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -126,6 +132,81 @@ TEST_F(LiveFixture, SearchDownloadAndOpenAPicture)
     ASSERT_EQ(1u, pictures.size());
     EXPECT_EQ(panel.DownloadItem(1)->target, pictures[0]);
     std::filesystem::remove_all(folder);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A download writes only into a file it started: a smaller file of the same
+// name that is not its own (the operator's, or another device's whose name
+// cleans alike) is left as it was and the download lands whole under a
+// free name; a partial file of the same source, left by a download that
+// was cut, is resumed from where it ended.
+TEST_F(LiveFixture, ADownloadResumesOnlyIntoItsOwnPartialFile)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = Temp("zuq_reclive_own_") + "/";
+    fs::remove_all(folder);
+    CFakeRecSearchHost hooks;
+    hooks.askDownloadFolder = [&](QWidget*, const std::string&, std::string* out) {
+        *out = folder;
+        return true;
+    };
+    CDlgRecSearch panel(CClientModel::Process(), hooks);
+    panel.SetDevice(1001, 0);
+    panel.SetDay(2024, 5, 1);
+    panel.SetTimes(8 * 3600, 9 * 3600);
+    panel.StartSearch();
+    ASSERT_TRUE(PumpUntil([&] { return !panel.IsSearching(); }));
+    ASSERT_EQ(2, panel.Results()->topLevelItemCount());
+    const _IDNRecFileInfo entry = *panel.ResultEntry(0);
+    ASSERT_GT(entry.fileSize, 64u);
+    const std::string wanted = MakeCaptureFolder(CModelFormatLookup(CClientModel::Process()), folder, entry) +
+                               GetFileNameFromPath(AnsiFieldToUtf8(entry.path, sizeof(entry.path)));
+    const fs::path named(wanted);
+    const std::string second =
+        (named.parent_path() / (named.stem().string() + "_2" + named.extension().string())).string();
+
+    // Someone else's smaller file of the name.
+    fs::create_directories(named.parent_path());
+    const std::string theirs = "12 bytes own";
+    std::ofstream(wanted, std::ios::binary) << theirs;
+    panel.Results()->topLevelItem(0)->setSelected(true);
+    panel.OnDownload();
+    ASSERT_EQ(1, panel.Downloads()->topLevelItemCount());
+    ASSERT_TRUE(PumpUntil([&] { return panel.DownloadItem(0)->state == 0; }, 30000));
+    EXPECT_EQ(FileBytes(wanted), theirs);
+    EXPECT_EQ(panel.DownloadItem(0)->target, second);
+    EXPECT_EQ(panel.Downloads()->topLevelItem(0)->text(2).toStdString(), second);
+    const std::string whole = FileBytes(second);
+    ASSERT_EQ(whole.size(), entry.fileSize);
+    EXPECT_FALSE(fs::exists(PartialDownloadRecordPath(second))) << "whole: no partial left to resume";
+
+    // A cut download of the same source: its own partial file resumes, its
+    // first part kept as it is (marked here to tell it from a new start).
+    fs::remove(wanted);
+    std::string target = wanted;
+    ASSERT_TRUE(ClaimDownloadTarget(entry, &target));
+    ASSERT_EQ(target, wanted);
+    const size_t cut = whole.size() / 2;
+    std::ofstream(wanted, std::ios::binary | std::ios::in) << std::string(cut, 'Z');
+    EXPECT_TRUE(IsOwnPartialDownload(entry, wanted));
+    panel.Downloads()->topLevelItem(0)->setSelected(true);
+    boxes.answer = IDYES;
+    panel.OnDeleteDownload(); // the finished row goes, with its file
+    ASSERT_EQ(0, panel.Downloads()->topLevelItemCount());
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(wanted));
+    panel.OnDownload();
+    ASSERT_EQ(1, panel.Downloads()->topLevelItemCount());
+    ASSERT_TRUE(PumpUntil([&] { return panel.DownloadItem(0)->state == 0; }, 30000));
+    EXPECT_EQ(panel.DownloadItem(0)->target, wanted);
+    EXPECT_EQ(FileBytes(wanted), std::string(cut, 'Z') + whole.substr(cut));
+    EXPECT_FALSE(fs::exists(second));
+    fs::remove_all(folder);
 }
 
 // The test picture's six bars in the lower half: white, yellow, cyan,

@@ -15,6 +15,7 @@
 #include "client/model/tests/TestRecords.h"
 #include "client/recsearch/CDlgDevPlayback.h"
 #include "client/recsearch/CDlgRecSearch.h"
+#include "client/recsearch/DownloadPartial.h"
 #include "client/recsearch/RecSearchTexts.h"
 #include "client/recsearch/tests/FakePlaybackBackend.h"
 #include "client/recsearch/tests/FakeRecSearchHost.h"
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -624,6 +626,48 @@ TEST_F(PanelFixture, CollisionsAfterCancelAreKeptAndAnUndeletableFileGetsATimePr
     ASSERT_EQ(1, panel->Downloads()->topLevelItemCount());
     const std::string target = panel->DownloadItem(0)->target;
     EXPECT_NE(std::string::npos, target.find("_0123_a")) << target;
+}
+
+// Files of one name from different sources (other server folders, or
+// devices whose names clean alike) never share a local file, and a file of
+// the name that no download started is neither written nor deleted: each
+// download takes a free name when it starts.
+TEST_F(PanelFixture, DownloadsOfOneNameTakeFreeNamesAndLeaveOtherFilesAlone)
+{
+    namespace fs = std::filesystem;
+    ListAndSelect(*this, {Entry("/mnt/1/a.264", 1), Entry("/mnt/2/a.264", 2)});
+    const std::string dir = MakeCaptureFolder(CModelFormatLookup(CClientModel::Process()), folder, Entry("/mnt/a", 1));
+    fs::create_directories(dir);
+    std::ofstream(dir + "a.264") << "own";
+    panel->OnDownload();
+    ASSERT_EQ(2, panel->Downloads()->topLevelItemCount());
+    EXPECT_EQ(dir + "a_2.264", panel->DownloadItem(0)->target);
+    EXPECT_EQ(dir + "a_2.264", panel->Downloads()->topLevelItem(0)->text(2).toStdString());
+    EXPECT_EQ(dir + "a.264", panel->DownloadItem(1)->target) << "named when it starts";
+    PostTo(panel.get(), RecDownloadState{3, 0});
+    Pump();
+    EXPECT_EQ(dir + "a_3.264", panel->DownloadItem(1)->target);
+
+    // A third, waiting, deleted with its file: the file of its name is not
+    // its own and stays.
+    ListAndSelect(*this, {Entry("/mnt/3/a.264", 3)});
+    panel->OnDownload();
+    ASSERT_EQ(3, panel->Downloads()->topLevelItemCount());
+    EXPECT_EQ(2, panel->DownloadItem(2)->state);
+    panel->Downloads()->clearSelection();
+    panel->Downloads()->topLevelItem(2)->setSelected(true);
+    boxes.answer = IDYES;
+    panel->OnDeleteDownload();
+    ASSERT_EQ(2, panel->Downloads()->topLevelItemCount());
+    std::ifstream in(dir + "a.264");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "own");
+    // The running one deleted with its file: its own partial goes.
+    panel->Downloads()->clearSelection();
+    panel->Downloads()->topLevelItem(1)->setSelected(true);
+    panel->OnDeleteDownload();
+    EXPECT_FALSE(fs::exists(dir + "a_3.264"));
+    EXPECT_FALSE(fs::exists(PartialDownloadRecordPath(dir + "a_3.264")));
+    EXPECT_TRUE(fs::exists(dir + "a.264"));
 }
 
 TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)

@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -395,6 +396,65 @@ TEST_F(SnapshotServerTest, FailuresAndRefusals)
     offline.SetDevice(7, 5);
     EXPECT_EQ(Download(&offline), IDCANCEL);
     EXPECT_EQ(m_boxes.texts.size(), 1u);
+}
+
+// A picture is written only into a plain file of the client's own: a link
+// at its name is never followed and a file with a second name (a hard link
+// to someone's file) is never emptied; the download is refused instead.
+TEST_F(SnapshotServerTest, APictureNeverGoesThroughALinkOrIntoAnotherFile)
+{
+    const QString victim = m_capture.filePath("victim");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep");
+    file.close();
+    const QString symbolic = m_capture.filePath("symbolic.jpg");
+    ASSERT_TRUE(QFile::link(victim, symbolic));
+    const QString hard = m_capture.filePath("hard.jpg");
+    ASSERT_EQ(::link(victim.toLocal8Bit().constData(), hard.toLocal8Bit().constData()), 0);
+    for (const QString& planted : {symbolic, hard}) {
+        m_boxes.texts.clear();
+        CDownSnapshot object(Devices());
+        object.SetFilePath(planted.toStdString());
+        object.SetDevice(7, 0);
+        EXPECT_EQ(Download(&object), IDCANCEL) << planted.toStdString();
+        EXPECT_EQ(m_boxes.texts, std::vector<QString>{LangText(24004)});
+    }
+    EXPECT_EQ(ReadAll(victim.toStdString()), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+}
+
+// A temporary picture the snapshot folder did not take (a plain file where
+// the folder should be) is shown from where it is while its window is
+// open, and goes with the window: the device's and the cell's alike.
+TEST_F(SnapshotServerTest, ATemporaryPictureTheFolderDidNotTakeGoesWithItsWindow)
+{
+    QFile blocker(m_capture.filePath("ZUQ_MEDIA"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    CSnapshotService service(CClientModel::Process());
+    std::string shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = dynamic_cast<CDlgSnapshot*>(QApplication::activeModalWidget())) {
+            shown = dialog->GetShownPath();
+            dialog->reject();
+        }
+    });
+    poll.start(20);
+    service.Capture(nullptr, 7, 0);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.rfind(QDir::tempPath().toStdString(), 0), 0u) << shown;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(shown))) << shown;
+
+    const QString cell = m_capture.filePath("zuqclientbmp-cell.bmp");
+    QFile picture(cell);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("BM");
+    picture.close();
+    shown.clear();
+    service.ShowPicture(nullptr, cell.toStdString(), 7, 0);
+    EXPECT_EQ(shown, cell.toStdString());
+    EXPECT_FALSE(QFile::exists(cell));
 }
 
 TEST_F(SnapshotServerTest, TheServiceShowsThePictureOrOnlyTheError)

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -132,7 +133,15 @@ void CDlgSnapshot::OnSaveAs()
     const QString target = GetMessageBoxService().SaveFileName(this, QString(), QString::fromStdString(name), filter);
     if (target.isEmpty())
         return;
-    QFile::remove(target);
-    if (!QFile::copy(QString::fromStdString(m_shownPath), target))
+    // Whole or not at all: the copy goes beside the target under a
+    // temporary name and replaces it (the picker asked) once written.
+    QFile source(QString::fromStdString(m_shownPath));
+    QSaveFile copy(target);
+    bool copied = source.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray piece = source.read(64 * 1024);
+        copied = !piece.isEmpty() && copy.write(piece) == piece.size();
+    }
+    if (!copied || !copy.commit())
         ShowLangMessage(24004, this);
 }

@@ -33,9 +33,10 @@ void CSnapshotService::Capture(QWidget* parent, int deviceId, int channel)
         snapshot.DoModal();
     }
     download.Stop();
-    // A failed or cancelled download, or a picture left where it was.
-    if (QFile::exists(QString::fromStdString(path)) && result != IDOK)
-        QFile::remove(QString::fromStdString(path));
+    // A failed or cancelled download, or a picture the snapshot folder did
+    // not take (shown and offered from here while its window was open):
+    // no temporary picture outlives its window.
+    QFile::remove(QString::fromStdString(path));
 }
 
 void CSnapshotService::ShowPicture(QWidget* parent, const std::string& file, int deviceId, int channel)
@@ -46,4 +47,8 @@ void CSnapshotService::ShowPicture(QWidget* parent, const std::string& file, int
     snapshot.SetPicture(file, now);
     snapshot.SetDevice(deviceId, channel);
     snapshot.DoModal();
+    // The cell's temporary picture, when the snapshot folder did not take
+    // it, goes with its window.
+    if (snapshot.GetShownPath() == file)
+        QFile::remove(QString::fromStdString(file));
 }

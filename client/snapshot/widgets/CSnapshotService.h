@@ -13,9 +13,10 @@ public:
     // model: kept, not owned; it outlives the service.
     explicit CSnapshotService(const CClientModel& model) : m_model(model) {}
     // The device takes the picture. The temporary download file goes
-    // unless the snapshot dialog placed it.
+    // with the dialogs unless the snapshot dialog placed it.
     void Capture(QWidget* parent, int deviceId, int channel) override;
-    // A picture file a cell wrote; the dialog moves it into its place.
+    // A picture file a cell wrote (a temporary file); the dialog moves it
+    // into its place, else it goes when the dialog closes.
     void ShowPicture(QWidget* parent, const std::string& file, int deviceId, int channel);
 
 private:
