@@ -4,6 +4,7 @@
 #include "base/TickClock.h"
 #include "client/core/CZuqClientApp.h"
 #include "client/core/LangMessageBox.h"
+#include "client/core/LangTexts.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 
 #include <QAbstractItemModel>
@@ -75,7 +76,8 @@ int CExportData::Export(const QAbstractItemModel* list, const QString& title, QW
         ShowLangMessage(kExportTextNoDriver, parent);
         break;
     case kExcelWritten:
-        ShowMessage(QStringLiteral("%1%2!").arg(LangText(kExportTextDone), path), parent);
+        ShowMessage(QString::fromStdString(FormatLangText(kExportTextDone, "Exported to %s.", path.toStdString().c_str())),
+                    parent);
         break;
     case kExcelNothingToWrite:
         ShowLangMessage(kExportTextNothing, parent);

@@ -50,8 +50,7 @@ TEST_F(ExportTest, AnExportWritesTheFileAndSaysWhere)
     QString path = Q(folder + "/sub/dir/report.xlsx");
     ASSERT_TRUE(QFile::exists(path));
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].startsWith(LangText(kExportTextDone))) << boxes.texts[0].toStdString();
-    EXPECT_TRUE(boxes.texts[0].endsWith(path + "!"));
+    EXPECT_EQ(boxes.texts[0], "Exported to " + path + ".");
     EXPECT_NE(ReadPart(path.toStdString(), "xl/workbook.xml").find("Fuel_report"), std::string::npos);
 }
 
@@ -78,7 +77,7 @@ TEST_F(ExportTest, TheWrittenNameEndsInXlsxOnceAndReplacesAnotherSheetsExtension
         const QString path = Q(folder + "/" + written);
         EXPECT_TRUE(QFile::exists(path)) << typed;
         ASSERT_EQ(boxes.texts.size(), 1u) << typed;
-        EXPECT_TRUE(boxes.texts[0].endsWith(path + "!")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].endsWith(path + ".")) << boxes.texts[0].toStdString();
         EXPECT_EQ(CExportData::ExportFileName(Q(typed)), Q(written));
     }
     EXPECT_FALSE(QFile::exists(Q(folder + "/报警 列表.xls.xlsx")));
@@ -123,7 +122,7 @@ TEST_F(ExportTest, AFileOfTheChangedNameIsReplacedOnlyWhenTheOperatorSaysYes)
         EXPECT_EQ(exporter.LastResult(), kExcelWritten) << typed;
         ASSERT_EQ(boxes.texts.size(), 3u) << typed;
         EXPECT_EQ(boxes.texts[1], boxes.texts[0]);
-        EXPECT_TRUE(boxes.texts[2].endsWith(path + "!"));
+        EXPECT_TRUE(boxes.texts[2].endsWith(path + "."));
         EXPECT_NE(ReadPart(path.toStdString(), "xl/workbook.xml").find("Alarm_list"), std::string::npos) << typed;
         ASSERT_TRUE(QFile::remove(path));
     }
@@ -137,7 +136,7 @@ TEST_F(ExportTest, AFileOfTheChangedNameIsReplacedOnlyWhenTheOperatorSaysYes)
     boxes.saveFile = kept;
     CExportData().Export(&list, "Alarm list");
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].endsWith(kept + "!"));
+    EXPECT_TRUE(boxes.texts[0].endsWith(kept + "."));
     EXPECT_NE(ReadPart(kept.toStdString(), "xl/workbook.xml").find("Alarm_list"), std::string::npos);
 }
 

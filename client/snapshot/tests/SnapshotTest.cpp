@@ -16,6 +16,7 @@
 #include "client/snapshot/CDownSnapshot.h"
 #include "client/snapshot/SnapshotPlace.h"
 #include "client/snapshot/widgets/CDlgDownload.h"
+#include "client/recsearch/DownloadPartial.h"
 #include "client/snapshot/widgets/CDlgPicPreview.h"
 #include "client/snapshot/widgets/CDlgSnapshot.h"
 #include "client/snapshot/widgets/CSnapshotService.h"
@@ -683,7 +684,11 @@ TEST_F(PicPreviewTest, TheCaptionAndGoToReadTheShownRow)
 
 TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
 {
-    MakeLocal(0, 4); // an interrupted earlier download: smaller than the record
+    // An interrupted earlier download of this picture: its own partial
+    // file, smaller than the record, which the download resumes.
+    std::string partial = CDlgPicPreview::LocalPath(*m_lookup, m_rows[0]);
+    ASSERT_TRUE(ClaimDownloadTarget(m_rows[0], &partial));
+    MakeLocal(0, 4);
     auto dialog = Open(0);
     ASSERT_EQ(m_started.size(), 1u);
     EXPECT_EQ(m_started[0], CDlgPicPreview::LocalPath(*m_lookup, m_rows[0]));
@@ -799,5 +804,18 @@ TEST_F(SnapshotServerTest, APictureNamedInChineseDownloadsAndShows)
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->Image().GetImage() == expected.GetImage());
     EXPECT_TRUE(dialog.windowTitle().startsWith("Bus 7(channel 2)(")) << dialog.windowTitle().toStdString();
+
+    // A smaller file of another's at that name is not resumed into: it
+    // stays as it is, and the picture downloads whole beside it.
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "mine";
+        CDlgPicPreview again(lookup);
+        again.SetList(found, 0);
+        again.OnInitDialog();
+        ASSERT_TRUE(WaitFor([&] { return !again.IsDownloading(); }));
+        EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(std::filesystem::path(again.CurrentPath()).filename().string(), "车辆 图片_2.jpg");
+        EXPECT_EQ(ReadAll(again.CurrentPath()), picture.bytes);
+    }
     VADERID_SetRealServer("", 0, 0);
 }

@@ -8,6 +8,7 @@
 #include "client/core/format/AlarmDescribe.h"
 #include "client/core/format/FormatLookup.h"
 #include "client/core/format/TextFormat.h"
+#include "client/recsearch/DownloadPartial.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/snapshot/SnapshotPlace.h"
 
@@ -150,6 +151,13 @@ void CDlgPicPreview::ShowPicture(int row)
     ShowFile(m_placeholder);
     if (m_download)
         return; // one download at a time; this row's starts when that one ends
+    // The library resumes into whatever file the name holds: the download
+    // takes only a file it started itself, else a free name beside it.
+    if (!ClaimDownloadTarget(record, &m_path)) {
+        EnableButtons(true);
+        m_path.clear();
+        return;
+    }
     CDownFile* worker = m_factory(1);
     if (!worker)
         return;
@@ -161,6 +169,7 @@ void CDlgPicPreview::ShowPicture(int row)
     }
     m_download = worker;
     m_downloadRow = row;
+    m_downloadPath = m_path;
 }
 
 void CDlgPicPreview::CloseDownload()
@@ -184,6 +193,8 @@ void CDlgPicPreview::OnDownloadState(int type, int code)
     if (!finished && !failed)
         return; // progress
     const bool current = m_downloadRow == m_row;
+    if (finished && m_downloadRow >= 0 && m_downloadRow < static_cast<int>(m_rows.size()))
+        ForgetPartialDownload(m_rows[static_cast<size_t>(m_downloadRow)], m_downloadPath);
     CloseDownload();
     if (finished) {
         if (current)
