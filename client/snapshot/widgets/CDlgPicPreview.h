@@ -70,9 +70,9 @@ private:
     DownloadFactory m_factory;
     std::vector<_IDNRecFileInfo> m_rows;
     int m_row = 0;
-    std::string m_path;        // the current row's local path (empty after a failed download)
+    std::string m_path;         // the current row's local path (empty after a failed download)
     std::string m_downloadPath; // the file the running download writes
-    std::string m_placeholder; // the picture shown while a download runs
+    std::string m_placeholder;  // the picture shown while a download runs
     CDownFile* m_download = nullptr;
     int m_downloadRow = -1;
     CStPicture* m_picture;
