@@ -76,8 +76,9 @@ int CExportData::Export(const QAbstractItemModel* list, const QString& title, QW
         ShowLangMessage(kExportTextNoDriver, parent);
         break;
     case kExcelWritten:
-        ShowMessage(QString::fromStdString(FormatLangText(kExportTextDone, "Exported to %s.", path.toStdString().c_str())),
-                    parent);
+        ShowMessage(
+            QString::fromStdString(FormatLangText(kExportTextDone, "Exported to %s.", path.toStdString().c_str())),
+            parent);
         break;
     case kExcelNothingToWrite:
         ShowLangMessage(kExportTextNothing, parent);
