@@ -11,6 +11,7 @@
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
+#include "recording/tests/LocalSeconds.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +53,6 @@ int FakeProbe(const char* folder, uint64_t* freeBytes)
         return -1;
     *freeBytes = it->second << 20;
     return 0;
-}
-
-int64_t LocalSeconds(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
 }
 
 struct Messages {

@@ -11,6 +11,7 @@
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
+#include "recording/tests/LocalSeconds.h"
 #include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +39,6 @@ protected:
     static constexpr uint32_t kKey = FrameTag::kLiveKeyVideo;
     static constexpr uint32_t kP = FrameTag::kLiveVideo;
     static constexpr int kFrameBytes = 600;
-
-    static int64_t LocalSeconds(int y, int mo, int d, int h, int mi, int s)
-    {
-        std::tm tm{};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_sec = s;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    }
 
     // The paths a local search of one device finds on 14 December 2026.
     static std::vector<fs::path> SearchPaths(const std::string& deviceName)

@@ -10,6 +10,7 @@
 #include "recording/CRecChan.h"
 #include "recording/CRecMgr.h"
 #include "recording/CRecSearch.h"
+#include "recording/tests/LocalSeconds.h"
 #include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,6 @@ namespace {
 
 constexpr uint32_t kKeyFrame = FrameTag::kLiveKeyVideo;
 constexpr uint32_t kOtherFrame = FrameTag::kLiveVideo;
-
-int64_t LocalTimeSeconds(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 // The records a local search of device 1001 finds on one day.
 size_t RecordsOfDay(int year, int month, int day)
@@ -178,7 +166,7 @@ TEST_F(RecSplitTest, ARecordingSplitsOncePerPeriod)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(m_root / "ZUQ_MEDIA");
-        m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, c.hour, c.minute, 0));
+        m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, c.hour, c.minute, 0));
         m_clock.Advance(500);
         {
             CRecChan chan("1001", 1, 0, 0);
@@ -216,7 +204,7 @@ TEST_F(RecSplitTest, ASlowSyncHoldsUpNoChannelsDrain)
     for (int i = 0; i < kChannels; ++i)
         channels.push_back(manager->OpenChannel(("京A车" + std::to_string(i)).c_str(), i, 0, 0));
     // 10:17:58 and 10:17:59: each channel's first file opens at the flush.
-    m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 17, 58));
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 10, 17, 58));
     for (CRecChan* chan : channels)
         Feed(*chan, kKeyFrame, 1000000);
     m_clock.Advance(1000);
@@ -234,7 +222,7 @@ TEST_F(RecSplitTest, ASlowSyncHoldsUpNoChannelsDrain)
     }));
     // 10:18:00: every file is due to split, and no sync ends.
     CRecContainerWriter::SetSyncFunction(&GatedSync);
-    m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 18, 0));
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 10, 18, 0));
     for (CRecChan* chan : channels)
         Feed(*chan, kKeyFrame, 3000000);
     const bool drained = WaitUntil([&] {
@@ -271,7 +259,7 @@ TEST_F(RecSplitTest, ASlowSyncHoldsUpNoChannelsDrain)
 // no frame after its split time is closed 10 s after it.
 TEST_F(RecSplitTest, WithoutAKeyFrameAFileEndsTenSecondsAfterItsSplitTime)
 {
-    m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 0, 0));
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 10, 0, 0));
     m_clock.Advance(500);
     CRecChan chan("1001", 1, 0, 0);
     chan.AddRef();
@@ -305,7 +293,7 @@ TEST_F(RecSplitTest, AFileWhoseSyncFailsKeepsTheNameItWasWrittenUnder)
     int reports = 0;
     CRecMgr::GetInstance()->SetFileInfoCB(&reports, [](const char*, const char*, const char*, int, int, const char*,
                                                        const char*, int, void* user) { ++*static_cast<int*>(user); });
-    m_clock.SetWallSeconds(LocalTimeSeconds(2026, 12, 14, 10, 0, 0));
+    m_clock.SetWallSeconds(LocalSeconds(2026, 12, 14, 10, 0, 0));
     {
         CRecChan chan("1001", 1, 0, 0);
         chan.AddRef();
