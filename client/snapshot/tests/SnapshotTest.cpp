@@ -725,6 +725,24 @@ TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
     EXPECT_TRUE(dialog->ButtonsEnabled());
 }
 
+// A picture whose folder takes no file says why and starts no download.
+TEST_F(PicPreviewTest, AFolderThatTakesNoFileSaysWhy)
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(CDlgPicPreview::LocalPath(*m_lookup, m_rows[0])).parent_path();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder.parent_path());
+    std::ofstream(folder.string()) << "a file where the folder goes";
+    CRecordingMessageBoxes boxes;
+    CScopedMessageBoxService scoped(&boxes);
+    auto dialog = Open(0);
+    EXPECT_TRUE(m_started.empty());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(boxes.texts[0].startsWith(LangText(24012))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(dialog->CurrentPath().empty());
+    EXPECT_TRUE(dialog->ButtonsEnabled());
+}
+
 TEST_F(PicPreviewTest, ScreenshotsInBothLanguages)
 {
     QImage picture(704, 576, QImage::Format_RGB32);

@@ -19,7 +19,9 @@
 #include <QSpinBox>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 CDlgPicPreview::CDlgPicPreview(const IFormatLookup& lookup, QWidget* parent, DownloadFactory factory)
     : QDialog(parent), m_lookup(lookup), m_factory(std::move(factory))
@@ -154,8 +156,10 @@ void CDlgPicPreview::ShowPicture(int row)
     // The library resumes into whatever file the name holds: the download
     // takes only a file it started itself, else a free name beside it.
     if (!ClaimDownloadTarget(record, &m_path)) {
+        const int error = errno;
         EnableButtons(true);
         m_path.clear();
+        ShowMessage(LangText(24012) + LangText(27045) + QString::fromLocal8Bit(std::strerror(error)), this);
         return;
     }
     CDownFile* worker = m_factory(1);
