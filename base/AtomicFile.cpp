@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -84,4 +85,25 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, const 
     if (ok)
         SyncFolderOf(path);
     return ok;
+}
+
+bool RenameNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // No atomic refusal here: a hard link refuses an existing name as well.
+    // A folder, or a file system without hard links, is refused.
+    if (link(from, to) != 0)
+        return false;
+    if (unlink(from) != 0) {
+        // Both names hold the file: give the new one up again, so a
+        // failure leaves everything as it was.
+        const int error = errno;
+        unlink(to);
+        errno = error;
+        return false;
+    }
+    return true;
 }

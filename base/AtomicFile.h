@@ -20,3 +20,13 @@ struct AtomicWriteOptions {
 // existed already and was left alone). False on any failure, with path
 // unchanged and no temporary file left behind.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options = {});
+
+// Moves a file (or a folder) from one name to another only when no file of
+// the new name exists: in one step (renameat2 with RENAME_NOREPLACE), or,
+// where the file system cannot refuse in one step, by a hard link to the
+// new name (which refuses an existing name as well) and the removal of the
+// old one. Where neither works (a folder, a file system without hard
+// links) the move is refused: a file of the new name is never replaced,
+// whenever it appeared. True when to now names the file; false with errno
+// set (EEXIST when to exists) and from as it was.
+bool RenameNoReplace(const char* from, const char* to);

@@ -1,6 +1,7 @@
 #include "common/CommonHelpers.h"
 
 #include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 #include "base/CodePage.h"
 #include "base/DebugOutput.h"
 #include "base/TickClock.h"
@@ -155,22 +156,34 @@ int DeleteToRecycleBin(const char* path)
     CreatePathFolders(info.c_str());
     std::string base = resolved;
     base = base.substr(base.rfind('/') + 1);
-    std::string name = base;
-    for (int n = 2; IsFileExist((files + name).c_str()) || IsFileExist((info + name + ".trashinfo").c_str()); ++n)
-        name = base + "." + std::to_string(n);
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    FILE* f = fopen((info + name + ".trashinfo").c_str(), "wb");
-    if (!f)
-        return 0;
-    fprintf(f, "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n", resolved, now.wYear, now.wMonth,
-            now.wDay, now.wHour, now.wMinute, now.wSecond);
-    fclose(f);
-    if (rename(resolved, (files + name).c_str()) != 0) {
-        unlink((info + name + ".trashinfo").c_str());
-        return 0;
+    // A name of the trash is claimed by creating its information file
+    // exclusively; the file then moves in without replacing one there.
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string infoPath = info + name + ".trashinfo";
+        const int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return 0;
+        }
+        char text[4200];
+        const int length =
+            snprintf(text, sizeof(text), "[Trash Info]\nPath=%s\nDeletionDate=%04d-%02d-%02dT%02d:%02d:%02d\n",
+                     resolved, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+        const bool written = length > 0 && length < static_cast<int>(sizeof(text)) &&
+                             write(fd, text, static_cast<size_t>(length)) == length;
+        close(fd);
+        if (written && RenameNoReplace(resolved, (files + name).c_str()))
+            return 1;
+        const bool taken = written && errno == EEXIST;
+        unlink(infoPath.c_str());
+        if (!taken)
+            return 0;
     }
-    return 1;
+    return 0;
 }
 
 // ---- Reusable byte buffers ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "converter/CConvertDlg.h"
 
 #include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 #include "converter/CConvertApp.h"
 #include "platform/ui/PostedEvent.h"
 #include "platform/ui/widgets/MessageBoxService.h"
@@ -11,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -133,6 +140,7 @@ CConvertDlg::~CConvertDlg()
     // which joins the conversion's thread: no progress is posted after it.
     if (m_handle)
         ASF_CloseConvert(m_handle);
+    FinishWorkingFile();
 }
 
 QString CConvertDlg::FormatDuration(int s)
@@ -142,16 +150,55 @@ QString CConvertDlg::FormatDuration(int s)
     return QString::asprintf("%02d:%02d:%02d", s / 3600, s % 3600 / 60, s % 60);
 }
 
+namespace {
+
+// The n-th name of a conversion's result: base + ".avi", then base + "_n.avi".
+QString NumberedTarget(const QString& folder, const QString& base, int n)
+{
+    return folder + base + (n == 0 ? QStringLiteral(".avi") : QStringLiteral("_%1.avi").arg(n));
+}
+
+// The name without its extension, whatever its length, made one path
+// component of a bounded length: the "_<n>.avi" after it stays within a
+// file name.
+QString TargetBase(const QString& source)
+{
+    return QString::fromStdString(CleanPathComponent(QFileInfo(source).completeBaseName().toStdString()));
+}
+
+} // namespace
+
 QString CConvertDlg::PickTarget(const QString& folder, const QString& source)
 {
-    // The name without its extension, whatever its length, made one
-    // path component of a bounded length: the "_<n>.avi" after it and the
-    // writer's hidden temporary name around it stay within a file name.
-    const QString base = QString::fromStdString(CleanPathComponent(QFileInfo(source).completeBaseName().toStdString()));
-    QString target = folder + base + QStringLiteral(".avi");
+    const QString base = TargetBase(source);
+    QString target = NumberedTarget(folder, base, 0);
     for (int n = 1; QFileInfo::exists(target); ++n)
-        target = folder + base + QStringLiteral("_%1.avi").arg(n);
+        target = NumberedTarget(folder, base, n);
     return target;
+}
+
+QString CConvertDlg::PlaceResult(const QString& working, const QString& folder, const QString& source)
+{
+    const QByteArray from = QFile::encodeName(working);
+    const QString base = TargetBase(source);
+    for (int n = 0; n < kMaxTargetNumber; ++n) {
+        const QString target = NumberedTarget(folder, base, n);
+        if (RenameNoReplace(from.constData(), QFile::encodeName(target).constData()))
+            return target;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
+QString CConvertDlg::ClaimWorkingFile(const QString& folder)
+{
+    QByteArray name = QFile::encodeName(folder) + ".Dorvik-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return QFile::decodeName(name);
 }
 
 void CConvertDlg::OnBrowseSource()
@@ -228,13 +275,25 @@ void CConvertDlg::OnStartStop()
     if (!m_handle)
         return;
     if (m_running) {
-        StopConversion();
+        // What was converted until the stop is kept as a closed AVI file.
+        if (!StopConversion())
+            UiMessageBox(this, LangText(10084), MessageButtons::Ok);
         return;
     }
     ASF_SetConvertCallBack(m_handle, this, &CConvertDlg::ConvertCallback);
-    m_target = PickTarget(QString::fromStdString(m_app->OutputFolder()), m_source);
+    // The library writes into a hidden file of this conversion's own, made
+    // here; the finished file then takes the first free name of the
+    // target's, so a file that appeared at the target meanwhile (another
+    // conversion's of the same name) is kept.
+    const QString folder = QString::fromStdString(m_app->OutputFolder());
+    m_target = PickTarget(folder, m_source);
+    m_working = ClaimWorkingFile(folder);
     m_progress->setValue(0);
-    if (ASF_StartConvert(m_handle, 0, m_info.info.seconds * 1000, m_target.toUtf8().constData()) != 0) {
+    if (m_working.isEmpty() ||
+        ASF_StartConvert(m_handle, 0, m_info.info.seconds * 1000, QFile::encodeName(m_working).constData()) != 0) {
+        if (!m_working.isEmpty())
+            QFile::remove(m_working);
+        m_working.clear();
         UiMessageBox(this, LangText(10084), MessageButtons::Ok);
         return; // the dialog stays idle
     }
@@ -245,13 +304,35 @@ void CConvertDlg::OnStartStop()
     m_change->setEnabled(false);
 }
 
-void CConvertDlg::StopConversion()
+bool CConvertDlg::StopConversion()
 {
     ASF_StopConvert(m_handle);
+    const bool kept = FinishWorkingFile();
     m_start->setText(LangText(10059));
     m_running = false;
     m_browse->setEnabled(true);
     m_change->setEnabled(true);
+    return kept;
+}
+
+bool CConvertDlg::FinishWorkingFile()
+{
+    if (m_working.isEmpty())
+        return true;
+    const QString working = m_working;
+    m_working.clear();
+    // An AVI file the library closed holds its header at least: an empty
+    // one is the file made here, which the library never wrote.
+    if (QFileInfo(working).size() == 0) {
+        QFile::remove(working);
+        return false;
+    }
+    const QString placed = PlaceResult(working, QFileInfo(m_target).absolutePath() + "/", m_source);
+    // Where no name took it, the file stays under its working name and the
+    // target field says where.
+    m_target = placed.isEmpty() ? working : placed;
+    m_targetEdit->setText(m_target);
+    return !placed.isEmpty();
 }
 
 void CConvertDlg::ConvertCallback(int code, intptr_t value, void* user)
@@ -269,10 +350,10 @@ void CConvertDlg::OnProgress(int code, intptr_t value)
     if (!m_handle)
         return;
     if (code == 1) {
-        const bool failed = value == -1;
+        bool failed = value == -1;
         if (!failed)
             m_progress->setValue(100);
-        StopConversion();
+        failed = !StopConversion() || failed;
         UiMessageBox(this, LangText(failed ? 10084 : 10083), MessageButtons::Ok);
         return;
     }

@@ -61,6 +61,12 @@ public:
     static QString FormatDuration(int seconds);
     // The first free name: folder + base + ".avi", else base + "_n.avi".
     static QString PickTarget(const QString& folder, const QString& source);
+    // Moves a finished conversion's file to the first name of that
+    // sequence no file holds, never over one; the name it took, empty when
+    // none did (the file then stays where it is).
+    static QString PlaceResult(const QString& working, const QString& folder, const QString& source);
+    // The numbered names tried before the result stays under its working name.
+    static constexpr int kMaxTargetNumber = 10000;
 
 protected:
     bool event(QEvent* event) override;
@@ -70,14 +76,23 @@ private:
     friend class CPostedAccess;
     void OnPosted(ConvertProgress progress) { OnProgress(progress.code, progress.value); }
     void OnProgress(int code, intptr_t value);
-    void StopConversion();
+    // Stops and closes the conversion and places its file; false when no
+    // file was kept under the result's name.
+    bool StopConversion();
+    // A hidden file of folder made for this conversion alone; empty when
+    // the folder takes none.
+    static QString ClaimWorkingFile(const QString& folder);
+    // Gives the closed conversion's file its name (PlaceResult) and shows
+    // it; false when the library wrote nothing or no name took the file.
+    bool FinishWorkingFile();
     void ShowAbout();
     static void ConvertCallback(int code, intptr_t value, void* user);
 
     CConvertApp* m_app;
     QString m_source;
     _tagConvertFileInfo m_info{};
-    QString m_target;
+    QString m_target;  // the result's name: planned at the start, taken at the end
+    QString m_working; // the file the library writes while a conversion runs
     ASF_HANDLE m_handle = nullptr;
     bool m_running = false;
     QLineEdit* m_sourceEdit;

@@ -1,8 +1,8 @@
 #include "recording/CRecFileCloser.h"
 
+#include "base/AtomicFile.h"
 #include "platform/stordel/Stordel.h"
 #include "recording/IRecChanHost.h"
-#include "recording/RenameNoReplace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

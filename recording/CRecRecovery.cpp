@@ -1,9 +1,9 @@
 #include "recording/CRecRecovery.h"
 
+#include "base/AtomicFile.h"
 #include "base/DebugOutput.h"
 #include "common/CommonHelpers.h"
 #include "platform/dexalon/DexalonRecFile.h"
-#include "recording/RenameNoReplace.h"
 
 #include <dirent.h>
 #include <fcntl.h>

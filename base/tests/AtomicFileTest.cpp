@@ -9,7 +9,10 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,21 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+// While set, renameat2 answers any flag as a file system without
+// RENAME_NOREPLACE does (EINVAL): the fallbacks of the moves run here on
+// any file system.
+std::atomic<bool> g_renameFlagsUnsupported{false};
+
+extern "C" int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath,
+                         unsigned flags) noexcept
+{
+    if (flags != 0 && g_renameFlagsUnsupported) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_renameat2, oldFolder, oldPath, newFolder, newPath, flags));
+}
 
 namespace {
 
@@ -171,6 +189,45 @@ TEST_F(AtomicFileTest, KeepsTheOldFileWhenTheDiskIsFull)
     EXPECT_EQ(ReadAll(path), "[DEBUG]\r\nlevel=1\r\n");
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(EntryCount(m_folder), entries);
+}
+
+// A move without replacing, whether the file system refuses in one step or
+// not: a file of the new name, there before or appearing, is never
+// replaced; the moved file is whole under its new name only.
+TEST_F(AtomicFileTest, RenameNoReplaceNeverReplacesAFile)
+{
+    for (const bool unsupported : {false, true}) {
+        SCOPED_TRACE(unsupported ? "no RENAME_NOREPLACE" : "RENAME_NOREPLACE");
+        g_renameFlagsUnsupported = unsupported;
+        const std::string from = m_folder + "/closing.tmp";
+        const std::string to = m_folder + "/CH01.zrec";
+        std::ofstream(from, std::ios::binary) << "recording";
+        std::ofstream(to, std::ios::binary) << "the file that was there";
+        errno = 0;
+        EXPECT_FALSE(RenameNoReplace(from.c_str(), to.c_str()));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(ReadAll(to), "the file that was there");
+        EXPECT_EQ(ReadAll(from), "recording");
+
+        ASSERT_EQ(unlink(to.c_str()), 0);
+        EXPECT_TRUE(RenameNoReplace(from.c_str(), to.c_str()));
+        EXPECT_EQ(ReadAll(to), "recording");
+        EXPECT_FALSE(fs::exists(from));
+        struct stat st {};
+        ASSERT_EQ(stat(to.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+
+        // A folder moves in one step only; without it the move is refused
+        // (no hard link of a folder), never done by a look and a rename.
+        const std::string folder = m_folder + "/carry", placed = m_folder + "/placed";
+        fs::create_directory(folder);
+        EXPECT_EQ(RenameNoReplace(folder.c_str(), placed.c_str()), !unsupported);
+        EXPECT_NE(fs::exists(folder), fs::exists(placed));
+        fs::remove_all(folder);
+        fs::remove_all(placed);
+        ASSERT_EQ(unlink(to.c_str()), 0);
+    }
+    g_renameFlagsUnsupported = false;
 }
 
 } // namespace

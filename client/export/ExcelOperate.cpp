@@ -1,6 +1,7 @@
 #include "client/export/ExcelOperate.h"
 
 #include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 #include "base/CodePage.h"
 #include "base/LocalPath.h"
 #include "client/export/CExcelRowFeed.h"
@@ -154,20 +155,12 @@ bool SyncFile(const char* path)
 }
 
 // Puts the written file at its place. Without replace a file there is kept
-// and the move fails (errno EEXIST); a file system that cannot refuse in
-// one step (no renameat2) gets a hard link, which refuses as well.
+// and the move fails (errno EEXIST).
 bool MoveIntoPlace(const char* temp, const char* path, bool replace)
 {
     if (replace)
         return ::rename(temp, path) == 0;
-    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, path, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(temp, path) != 0)
-        return false;
-    ::unlink(temp);
-    return true;
+    return RenameNoReplace(temp, path);
 }
 
 // The writer's name for the part of its first (our only) sheet.

@@ -1,6 +1,7 @@
 #include "client/snapshot/SnapshotPlace.h"
 
 #include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 #include "client/model/CVDvsDevice.h"
 #include "client/model/CVMgrDevice.h"
 
@@ -11,9 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -23,15 +27,48 @@ std::function<void(const std::string&, bool)>& ShowHook()
     return hook;
 }
 
-bool MoveFile(const QString& from, const QString& to)
+// A copy of from in a temporary file of folder; null when it could not be
+// made whole.
+std::unique_ptr<QTemporaryFile> CopyInto(const QString& from, const QString& folder)
 {
-    if (QFile::rename(from, to))
-        return true;
-    // Across file systems: a copy, then the source goes.
-    if (!QFile::copy(from, to))
-        return false;
-    QFile::remove(from);
-    return true;
+    auto copy = std::make_unique<QTemporaryFile>(folder + "/.snapshot-XXXXXX");
+    QFile in(from);
+    if (!copy->open() || !in.open(QIODevice::ReadOnly))
+        return nullptr;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 16);
+        if (block.isEmpty() || copy->write(block) != block.size())
+            return nullptr;
+    }
+    return copy->flush() ? std::move(copy) : nullptr;
+}
+
+// Moves from to the first name of wanted, "_2", ... "_999" that no file
+// holds, never over a file that is there, whenever it appeared. From
+// another file system the picture is copied beside its place first, and
+// the copy takes the name. The name taken; empty when none did.
+QString MoveToFreeName(const QString& from, const QString& wanted)
+{
+    const int dot = static_cast<int>(wanted.lastIndexOf('.'));
+    std::unique_ptr<QTemporaryFile> copy;
+    for (int n = 1; n < 1000;) {
+        const QString target = n == 1 ? wanted : wanted.left(dot) + "_" + QString::number(n) + wanted.mid(dot);
+        const QByteArray source = QFile::encodeName(copy ? copy->fileName() : from);
+        if (RenameNoReplace(source.constData(), QFile::encodeName(target).constData())) {
+            if (copy) {
+                copy->setAutoRemove(false);
+                QFile::remove(from);
+            }
+            return target;
+        }
+        if (errno == EEXIST) {
+            ++n;
+            continue;
+        }
+        if (errno != EXDEV || copy || !(copy = CopyInto(from, QFileInfo(wanted).absolutePath())))
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -80,14 +117,7 @@ std::string PlaceSnapshot(CVMgrDevice& devices, const std::string& source, const
         *fit = placeFit;
     if (placeFit != LocalPathFit::Fits || !QDir().mkpath(QString::fromStdString(place.folder)))
         return {};
-    const QString wanted = QString::fromStdString(place.file);
-    QString target = wanted;
-    const int dot = static_cast<int>(wanted.lastIndexOf('.'));
-    for (int n = 2; QFileInfo::exists(target) && n < 1000; ++n)
-        target = wanted.left(dot) + "_" + QString::number(n) + wanted.mid(dot);
-    if (QFileInfo::exists(target) || !MoveFile(QString::fromStdString(source), target))
-        return {};
-    return target.toStdString();
+    return MoveToFreeName(QString::fromStdString(source), QString::fromStdString(place.file)).toStdString();
 }
 
 void SetShowFileInFolderHook(std::function<void(const std::string& path, bool folder)> hook)

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,19 @@ TEST(CommonHelpersTest, DeleteToRecycleBinMovesIntoTrash)
     EXPECT_TRUE(fs::exists(dir.Path() + "/data/Trash/files/gone.txt"));
     EXPECT_TRUE(fs::exists(dir.Path() + "/data/Trash/info/gone.txt.trashinfo"));
     EXPECT_EQ(DeleteToRecycleBin(file.c_str()), 0);
+    // A file in the trash under the name, without its information (another
+    // program's, or one being put there), is never replaced: the file
+    // takes the next name.
+    {
+        std::ofstream(dir.Path() + "/data/Trash/files/gone.txt.2", std::ios::binary) << "in the trash";
+        ASSERT_EQ(CreateEmptyFile(file.c_str()), 1);
+        ASSERT_EQ(DeleteToRecycleBin(file.c_str()), 1);
+        std::ifstream kept(dir.Path() + "/data/Trash/files/gone.txt.2", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "in the trash");
+        EXPECT_FALSE(fs::exists(dir.Path() + "/data/Trash/info/gone.txt.2.trashinfo"));
+        EXPECT_TRUE(fs::exists(dir.Path() + "/data/Trash/files/gone.txt.3"));
+        EXPECT_TRUE(fs::exists(dir.Path() + "/data/Trash/info/gone.txt.3.trashinfo"));
+    }
     unsetenv("XDG_DATA_HOME");
 }
 

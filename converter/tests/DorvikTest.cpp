@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -293,6 +294,50 @@ TEST_F(DorvikTest, FullRunInBothLanguages)
         EXPECT_FALSE(dialog.IsRunning());
         fs::remove_all(app.OutputFolder());
     }
+}
+
+// Two windows convert recordings of one name (every device folder has its
+// CH01_..._N.zrec) into one folder, and a file appears at the first
+// window's target while it converts: every file is kept, each conversion
+// takes a free name of its own, and no working file is left behind.
+TEST_F(DorvikTest, AFileAtTheTargetDuringAConversionIsKept)
+{
+    CConvertApp app;
+    app.InitInstance(Program());
+    CConvertDlg first(&app), second(&app);
+    first.OpenSource(ZUQ_SAMPLE_RECORDING);
+    second.OpenSource(ZUQ_SAMPLE_RECORDING);
+    first.OnStartStop();
+    second.OnStartStop();
+    ASSERT_TRUE(first.IsRunning());
+    ASSERT_TRUE(second.IsRunning());
+    const std::string folder = app.OutputFolder();
+    EXPECT_EQ(first.TargetPath().toStdString(), folder + "ch1.avi");
+    EXPECT_EQ(second.TargetPath().toStdString(), folder + "ch1.avi");
+    std::ofstream(folder + "ch1.avi", std::ios::binary) << "the operator's file";
+    for (int i = 0; i < 1000 && m_boxes.texts.size() < 2; ++i)
+        Pump(10);
+    ASSERT_EQ(m_boxes.texts.size(), 2u);
+    EXPECT_EQ(m_boxes.texts[0], LangText(10083));
+    EXPECT_EQ(m_boxes.texts[1], LangText(10083));
+    std::ifstream in(folder + "ch1.avi", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the operator's file");
+    const std::set<std::string> targets{first.TargetPath().toStdString(), second.TargetPath().toStdString()};
+    EXPECT_EQ(targets, (std::set<std::string>{folder + "ch1_1.avi", folder + "ch1_2.avi"}));
+    for (const std::string& target : targets) {
+        EXPECT_GT(fs::file_size(target), 100000u) << target;
+        std::ifstream avi(target, std::ios::binary);
+        char riff[4] = {};
+        avi.read(riff, 4);
+        EXPECT_EQ(std::string(riff, 4), "RIFF") << target;
+    }
+    EXPECT_EQ(Control<QLineEdit>(first, 1009)->text(), first.TargetPath());
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3u);
 }
 
 TEST_F(DorvikTest, FailedStartShows10084AndStaysIdle)
