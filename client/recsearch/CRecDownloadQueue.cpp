@@ -199,6 +199,8 @@ void CRecDownloadQueue::StartDownload(int row)
             return;
         }
         delete down;
+        if (claimed)
+            ReleaseDownloadClaim(item->file, item->target);
     }
     SetRowState(row, 4);
     Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
@@ -247,8 +249,8 @@ void CRecDownloadQueue::OnDownloadState(int type, int code)
 void CRecDownloadQueue::OnDownloadDone()
 {
     const RecDownloadItem* item = Item(m_downRow);
-    // Whole: no longer a partial file to resume.
-    ForgetPartialDownload(item->file, item->target);
+    // Whole: found again, never resumed into.
+    MarkDownloadWhole(item->file, item->target);
     SetRowState(m_downRow, 0);
     m_list->topLevelItem(m_downRow)->setText(4, "100");
     Popup(LabelText(39784) + DeviceNameOf(AnsiFieldToUtf8(item->file.idNo, sizeof(item->file.idNo))) + "\r" +
@@ -270,11 +272,8 @@ void CRecDownloadQueue::FinishDownload(bool failed)
     const RecDownloadItem* item = Item(row);
     if (!item)
         return;
-    // A download stopped before its first byte leaves no file (the library
-    // deletes it empty), and nothing to resume.
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(item->target, error)))
-        ForgetPartialDownload(item->file, item->target);
+    // A download stopped before its first byte leaves no file.
+    ReleaseDownloadClaim(item->file, item->target);
     QTreeWidgetItem* line = m_list->topLevelItem(row);
     line->setText(1, QueueText(item->state == 0 ? 27038 : failed ? 27037 : 27049));
 }
@@ -302,6 +301,7 @@ void CRecDownloadQueue::StopSelected()
             m_down = nullptr;
             m_downRow = -1;
             stoppedRunning = true;
+            ReleaseDownloadClaim(Item(row)->file, Item(row)->target);
         }
         SetRowState(row, 3);
     }
@@ -338,12 +338,12 @@ bool CRecDownloadQueue::DeleteSelected()
             deletedRunning = true;
         }
         RecDownloadItem* item = RecRowData<RecDownloadItem>(m_list, row);
-        // Only a file the download wrote goes: a row that never started
-        // may name another file of its name.
-        if (answer == IDYES && (item->state == 0 || IsOwnPartialDownload(item->file, item->target))) {
+        // Only a file a download of the row's source wrote goes: a row that
+        // never started may name another file of its name, and a finished
+        // file may have been deleted and another saved under its name.
+        if (answer == IDYES && IsOwnDownload(item->file, item->target)) {
             std::error_code error;
             std::filesystem::remove(item->target, error);
-            ForgetPartialDownload(item->file, item->target);
         }
         delete item;
         delete m_list->takeTopLevelItem(row);

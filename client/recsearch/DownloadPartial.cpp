@@ -1,11 +1,11 @@
 #include "client/recsearch/DownloadPartial.h"
 
-#include "base/AtomicFile.h"
 #include "base/CodePage.h"
 #include "base/LocalPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,11 +15,19 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "zuq partial download 1\n";
-// A record is a few hundred bytes; anything longer is not one.
-constexpr size_t kMaxRecordBytes = 4096;
+// The mark a download puts on the file it makes.
+constexpr const char* kMarkName = "user.zuq.download";
+constexpr std::string_view kMagic = "zuq download 1\n";
+// A mark is at most a few hundred bytes; anything longer is not one.
+constexpr size_t kMaxMarkBytes = 4096;
 // Numbered names tried before a claim gives up.
 constexpr int kMaxNumberedNames = 1000;
+
+// Earlier versions kept a hidden record of the source beside a partial
+// file: ".zuq-partial-" and a hash of the file's name, a text beginning
+// with this line.
+constexpr std::string_view kLegacyRecordMagic = "zuq partial download 1\n";
+constexpr size_t kMaxLegacyRecordBytes = 4096;
 
 // The bytes of a fixed text field up to its first zero, control bytes and
 // '%' as %XX: one line whatever the server sent.
@@ -51,61 +59,86 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// What the record says of the source and of the local name, without the
-// local file's identity.
-std::string SourceText(const _IDNRecFileInfo& file, const std::string& target)
+// What a file's mark says of its download.
+enum class Mark { None, Partial, Whole };
+
+// The mark of this source's download: what the entry says of the source,
+// never of the local name (a download may take a numbered one), and
+// whether the download is still under way or whole.
+std::string MarkText(const _IDNRecFileInfo& file, Mark state)
 {
-    const std::string name = NameOf(target);
     char numbers[256];
     snprintf(numbers, sizeof(numbers),
              "channel=%u\nsize=%u\nday=%04u-%02u-%02u\nbegin=%u\nend=%u\nlocation=%u\nkind=%u\ntype=%d\n", file.channel,
              file.fileSize, file.year, file.month, file.day, file.beginSecond, file.endSecond, file.searchKind,
              file.fileKind, file.recordType);
-    return std::string(kMagic) + "name=" + FieldText(name.data(), name.size()) + "\n" +
-           "device=" + FieldText(file.idNo, sizeof(file.idNo)) + "\n" +
-           "path=" + FieldText(file.path, sizeof(file.path)) + "\n" + numbers;
+    return std::string(kMagic) + "device=" + FieldText(file.idNo, sizeof(file.idNo)) + "\n" +
+           "path=" + FieldText(file.path, sizeof(file.path)) + "\n" + numbers +
+           (state == Mark::Whole ? "state=whole\n" : "state=partial\n");
 }
 
-std::string RecordText(const _IDNRecFileInfo& file, const std::string& target, const struct stat& local)
+// This source's mark on the file open at fd (None when it is no plain file
+// or carries another mark or none), and the file's size in *size.
+Mark ReadMarkOf(int fd, const _IDNRecFileInfo& file, uint64_t* size)
 {
-    return SourceText(file, target) + "file=" + std::to_string(local.st_dev) + ":" + std::to_string(local.st_ino) +
-           "\n";
+    struct stat st {};
+    char mark[kMaxMarkBytes];
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Mark::None;
+    const ssize_t length = ::fgetxattr(fd, kMarkName, mark, sizeof(mark));
+    if (length < 0)
+        return Mark::None;
+    *size = static_cast<uint64_t>(st.st_size);
+    const std::string_view text(mark, static_cast<size_t>(length));
+    for (const Mark state : {Mark::Partial, Mark::Whole})
+        if (text == MarkText(file, state))
+            return state;
+    return Mark::None;
 }
 
-// The record's bytes; false when there is none, it is no plain file, or it
-// is too long to be one.
-bool ReadRecord(const std::string& path, std::string* text)
+// The file of path, open for reading its mark: never through a link, never
+// waiting on a device or pipe.
+int OpenForMark(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+// This source's mark on the file of path.
+Mark ReadMark(const _IDNRecFileInfo& file, const std::string& path, uint64_t* size)
+{
+    const int fd = OpenForMark(path);
     if (fd < 0)
-        return false;
-    struct stat st {};
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxRecordBytes;
-    if (read) {
-        text->assign(static_cast<size_t>(st.st_size), '\0');
-        size_t done = 0;
-        while (read && done < text->size()) {
-            const ssize_t n = ::read(fd, text->data() + done, text->size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            read = n > 0;
-            if (read)
-                done += static_cast<size_t>(n);
-        }
-    }
+        return Mark::None;
+    const Mark mark = ReadMarkOf(fd, file, size);
     ::close(fd);
-    return read;
+    return mark;
 }
 
-// Whether a record may be written at path: nothing is there, or a record
-// of ours (of a download that went). Anything else there is left alone.
-bool RecordSlotFree(const std::string& path)
+// Removes the hidden record an earlier version kept beside the file of
+// name: no version reads it any more. Only a small plain file that begins
+// as such a record goes.
+void RemoveLegacyRecord(const std::string& name)
 {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : NameOf(name)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char recordName[40];
+    snprintf(recordName, sizeof(recordName), ".zuq-partial-%016llx", static_cast<unsigned long long>(hash));
+    const std::string record = FolderOf(name) + recordName;
+    const int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT;
-    std::string text;
-    return ReadRecord(path, &text) && text.compare(0, kMagic.size(), kMagic) == 0;
+    char head[kLegacyRecordMagic.size()];
+    const bool legacy = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                        static_cast<uint64_t>(st.st_size) <= kMaxLegacyRecordBytes &&
+                        ::read(fd, head, sizeof(head)) == static_cast<ssize_t>(sizeof(head)) &&
+                        std::string_view(head, sizeof(head)) == kLegacyRecordMagic;
+    ::close(fd);
+    if (legacy)
+        ::unlink(record.c_str());
 }
 
 // "<stem>_<n><ext>" beside wanted, the stem cut (on a character) so the
@@ -125,73 +158,90 @@ std::string NumberedName(const std::string& wanted, int n)
     return folder + stem.substr(0, kept) + suffix;
 }
 
+std::string CandidateName(const std::string& wanted, int n)
+{
+    return n == 1 ? wanted : NumberedName(wanted, n);
+}
+
+bool IsPartial(const _IDNRecFileInfo& file, uint64_t size)
+{
+    return file.fileSize == 0 || size < file.fileSize;
+}
+
 } // namespace
 
-std::string PartialDownloadRecordPath(const std::string& target)
+bool IsOwnDownload(const _IDNRecFileInfo& file, const std::string& target)
 {
-    // FNV-1a of the file's name: a record's name of fixed length, whatever
-    // the file's name holds and however long it is.
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : NameOf(target)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char name[40];
-    snprintf(name, sizeof(name), ".zuq-partial-%016llx", static_cast<unsigned long long>(hash));
-    return FolderOf(target) + name;
+    uint64_t size = 0;
+    return ReadMark(file, target, &size) != Mark::None;
 }
 
 bool IsOwnPartialDownload(const _IDNRecFileInfo& file, const std::string& target)
 {
-    struct stat local {};
-    if (::lstat(target.c_str(), &local) != 0 || !S_ISREG(local.st_mode))
-        return false;
-    if (file.fileSize != 0 && static_cast<uint64_t>(local.st_size) > file.fileSize)
-        return false;
-    std::string text;
-    return ReadRecord(PartialDownloadRecordPath(target), &text) && text == RecordText(file, target, local);
+    uint64_t size = 0;
+    return ReadMark(file, target, &size) == Mark::Partial && IsPartial(file, size);
+}
+
+std::string FindWholeDownload(const _IDNRecFileInfo& file, const std::string& wanted)
+{
+    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+        const std::string candidate = CandidateName(wanted, n);
+        struct stat st {};
+        if (candidate.empty() || ::lstat(candidate.c_str(), &st) != 0)
+            return {};
+        uint64_t size = 0;
+        if (ReadMark(file, candidate, &size) == Mark::Whole && !IsPartial(file, size))
+            return candidate;
+    }
+    return {};
 }
 
 bool ClaimDownloadTarget(const _IDNRecFileInfo& file, std::string* target)
 {
     const std::string wanted = *target;
+    const std::string mark = MarkText(file, Mark::Partial);
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        const std::string candidate = n == 1 ? wanted : NumberedName(wanted, n);
+        const std::string candidate = CandidateName(wanted, n);
         if (candidate.empty())
             return false;
+        RemoveLegacyRecord(candidate);
         if (IsOwnPartialDownload(file, candidate)) {
             *target = candidate;
             return true;
         }
-        const std::string record = PartialDownloadRecordPath(candidate);
-        if (!RecordSlotFree(record))
-            continue;
         // Only a file made here and now: one that is there (or appears
-        // meanwhile) is someone else's.
+        // meanwhile) is someone else's, or a finished download.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        struct stat local {};
-        const bool known = ::fstat(fd, &local) == 0;
+        // A file system that takes no mark still downloads; the file can
+        // then not be told from another later.
+        ::fsetxattr(fd, kMarkName, mark.data(), mark.size(), XATTR_CREATE);
         ::close(fd);
-        if (!known || !WriteFileAtomically(record, RecordText(file, candidate, local))) {
-            ::unlink(candidate.c_str());
-            return false;
-        }
         *target = candidate;
         return true;
     }
     return false;
 }
 
-void ForgetPartialDownload(const _IDNRecFileInfo& file, const std::string& target)
+void ReleaseDownloadClaim(const _IDNRecFileInfo& file, const std::string& target)
 {
-    const std::string record = PartialDownloadRecordPath(target);
-    const std::string source = SourceText(file, target);
-    std::string text;
-    if (ReadRecord(record, &text) && text.compare(0, source.size(), source) == 0)
-        ::unlink(record.c_str());
+    uint64_t size = 0;
+    if (ReadMark(file, target, &size) == Mark::Partial && size == 0)
+        ::unlink(target.c_str());
+}
+
+void MarkDownloadWhole(const _IDNRecFileInfo& file, const std::string& target)
+{
+    const int fd = OpenForMark(target);
+    if (fd < 0)
+        return;
+    uint64_t size = 0;
+    const std::string whole = MarkText(file, Mark::Whole);
+    if (ReadMarkOf(fd, file, &size) == Mark::Partial)
+        ::fsetxattr(fd, kMarkName, whole.data(), whole.size(), XATTR_REPLACE);
+    ::close(fd);
 }

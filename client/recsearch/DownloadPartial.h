@@ -1,16 +1,25 @@
 // Which local file a download of a remote file may write into. The server
 // client library resumes a download into whatever file its local name
 // holds, from that file's size on; so a download is only ever handed a
-// file it started itself. When a download claims its local name, the file
-// is created exclusively (never one that exists) and a small record of the
-// source is written beside it: a hidden file of the folder
-// (".zuq-partial-" and a hash of the file's name) with the device, the
-// server's path, the size, the day and times of the entry and the local
-// file's identity. A later start of the same source finds its own partial
-// file by that record and resumes; any other file of the name (an
-// operator's, another device's whose name cleans alike, a partial of
-// another source) is left untouched and the download takes a free name,
-// "<name>_2.<ext>", "_3", ... The record goes once the file is whole.
+// file it made itself. When a download claims its local name, the file is
+// created exclusively (never one that exists) and marked, on the file
+// itself, as this source's download: an extended attribute of the file
+// ("user.zuq.download") holding the device, the server's path, the size,
+// the day and times of the entry, and whether the download is still under
+// way or whole. The mark lives and goes with the
+// file: a file deleted and made again under the name, whatever its inode
+// number, has none, and nothing is left beside the file.
+//
+// A later start of the same source resumes into its own partial file; any
+// other file of the name (an operator's, another device's whose name
+// cleans alike, a partial of another source, the file of a finished
+// download) is left untouched and the download takes a free name,
+// "<name>_2.<ext>", "_3", ... A finished download keeps its mark, so its
+// file is found again under whatever name it took, and "Delete with files"
+// removes only a file a download of the row's source wrote.
+//
+// A file system without user extended attributes takes no mark: its
+// downloads run, but are neither resumed nor found again nor deleted.
 //
 // Any thread; nothing shared but the files.
 #pragma once
@@ -26,14 +35,24 @@
 // claimed (the folder refuses files, or a thousand names are taken).
 bool ClaimDownloadTarget(const _IDNRecFileInfo& file, std::string* target);
 
-// Whether target holds this source's partial file (its record beside it
-// names this source and this very file, and it is no longer than the
-// source).
+// Whether target holds a file a download of this source made, whole or
+// not (a plain file carrying this source's mark).
+bool IsOwnDownload(const _IDNRecFileInfo& file, const std::string& target);
+
+// Whether target holds this source's partial file: its own download, not
+// marked whole, and shorter than the source (of any length when the
+// source's size is not known).
 bool IsOwnPartialDownload(const _IDNRecFileInfo& file, const std::string& target);
 
-// Removes the record of target's source (the download ended whole, or the
-// file went); a record of another source, or none, is left alone.
-void ForgetPartialDownload(const _IDNRecFileInfo& file, const std::string& target);
+// The first of wanted and its numbered names ("_2", "_3", ... up to the
+// first name no file holds) that holds this source's download marked whole
+// and as long as the source; empty when none does.
+std::string FindWholeDownload(const _IDNRecFileInfo& file, const std::string& wanted);
 
-// The path of target's record (for tests).
-std::string PartialDownloadRecordPath(const std::string& target);
+// Takes back a claim whose download never wrote: removes target when it is
+// this source's partial file and still empty.
+void ReleaseDownloadClaim(const _IDNRecFileInfo& file, const std::string& target);
+
+// Marks this source's partial file at target whole: it is never resumed
+// into again (a file written over in place keeps its mark), only found.
+void MarkDownloadWhole(const _IDNRecFileInfo& file, const std::string& target);

@@ -183,7 +183,8 @@ TEST_F(LiveFixture, ADownloadResumesOnlyIntoItsOwnPartialFile)
     EXPECT_EQ(panel.Downloads()->topLevelItem(0)->text(2).toStdString(), second);
     const std::string whole = FileBytes(second);
     ASSERT_EQ(whole.size(), entry.fileSize);
-    EXPECT_FALSE(fs::exists(PartialDownloadRecordPath(second))) << "whole: no partial left to resume";
+    EXPECT_FALSE(IsOwnPartialDownload(entry, second)) << "whole: no partial left to resume";
+    EXPECT_TRUE(IsOwnDownload(entry, second));
 
     // A cut download of the same source: its own partial file resumes, its
     // first part kept as it is (marked here to tell it from a new start).

@@ -666,8 +666,89 @@ TEST_F(PanelFixture, DownloadsOfOneNameTakeFreeNamesAndLeaveOtherFilesAlone)
     panel->Downloads()->topLevelItem(1)->setSelected(true);
     panel->OnDeleteDownload();
     EXPECT_FALSE(fs::exists(dir + "a_3.264"));
-    EXPECT_FALSE(fs::exists(PartialDownloadRecordPath(dir + "a_3.264")));
     EXPECT_TRUE(fs::exists(dir + "a.264"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "nothing hidden left: " << entry.path();
+}
+
+// The names in dir that begin with a dot.
+std::vector<std::string> HiddenNames(const std::string& dir)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().front() == '.')
+            hidden.push_back(entry.path().filename().string());
+    return hidden;
+}
+
+// A download's partial file deleted and another, smaller file saved under
+// its name (on ext4 the new file mostly takes the old inode number): a
+// Continue never resumes into it and "Delete with files" never deletes it.
+// The finished download's file is deleted with its row only while it is
+// the file the download wrote. No road leaves anything hidden, nor an empty
+// file a download claimed and never wrote.
+TEST_F(PanelFixture, ADownloadResumesAndDeletesOnlyTheFileItWrote)
+{
+    namespace fs = std::filesystem;
+    ListAndSelect(*this, {Entry("/mnt/1/a.264", 1)});
+    const std::string dir = MakeCaptureFolder(CModelFormatLookup(CClientModel::Process()), folder, Entry("/mnt/a", 1));
+    panel->OnDownload();
+    ASSERT_EQ(1, panel->Downloads()->topLevelItemCount());
+    ASSERT_EQ(dir + "a.264", panel->DownloadItem(0)->target);
+    std::ofstream(dir + "a.264", std::ios::binary | std::ios::app) << std::string(400, 'r'); // the library's bytes
+    panel->Downloads()->topLevelItem(0)->setSelected(true);
+    panel->OnStopDownload();
+    ASSERT_EQ(3, panel->DownloadItem(0)->state);
+    EXPECT_TRUE(IsOwnPartialDownload(panel->DownloadItem(0)->file, dir + "a.264"));
+
+    // The operator deletes the partial file and saves another of its name.
+    fs::remove(dir + "a.264");
+    std::ofstream(dir + "a.264", std::ios::binary) << "the operator's";
+    EXPECT_FALSE(IsOwnPartialDownload(panel->DownloadItem(0)->file, dir + "a.264"));
+    panel->OnContinueDownload();
+    ASSERT_EQ(1, panel->DownloadItem(0)->state);
+    EXPECT_EQ(dir + "a_2.264", panel->DownloadItem(0)->target);
+    std::ofstream(dir + "a_2.264", std::ios::binary | std::ios::app) << std::string(1000, 'r');
+    PostTo(panel.get(), RecDownloadState{3, 0});
+    Pump();
+    ASSERT_EQ(0, panel->DownloadItem(0)->state);
+
+    // The finished file deleted and another saved under its name: the row
+    // goes with its files, the operator's files stay.
+    fs::remove(dir + "a_2.264");
+    std::ofstream(dir + "a_2.264", std::ios::binary) << "saved again";
+    boxes.answer = IDYES;
+    panel->OnDeleteDownload();
+    ASSERT_EQ(0, panel->Downloads()->topLevelItemCount());
+    std::ifstream first(dir + "a.264"), second(dir + "a_2.264");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "the operator's");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "saved again");
+
+    // A start that fails after its claim, a running row deleted before its
+    // first byte (with and without its files), a waiting row deleted
+    // without its files: nothing hidden, no empty file left.
+    ListAndSelect(*this, {Entry("/mnt/2/b.264", 2)});
+    CFakeDown::startResult = 0;
+    panel->OnDownload();
+    ASSERT_EQ(4, panel->DownloadItem(0)->state);
+    EXPECT_FALSE(fs::exists(dir + "b.264"));
+    CFakeDown::startResult = 1;
+    for (const int answer : {IDNO, IDYES}) {
+        panel->Downloads()->clearSelection();
+        panel->Downloads()->topLevelItem(0)->setSelected(true);
+        panel->OnContinueDownload();
+        ASSERT_EQ(1, panel->DownloadItem(0)->state);
+        EXPECT_TRUE(fs::exists(dir + "b.264"));
+        boxes.answer = answer;
+        panel->OnDeleteDownload();
+        EXPECT_EQ(0, panel->Downloads()->topLevelItemCount());
+        EXPECT_FALSE(fs::exists(dir + "b.264")) << answer;
+        ListAndSelect(*this, {Entry("/mnt/2/b.264", 2)});
+        CFakeDown::startResult = 0;
+        panel->OnDownload();
+        CFakeDown::startResult = 1;
+    }
+    EXPECT_EQ(HiddenNames(dir), std::vector<std::string>{});
 }
 
 TEST_F(PanelFixture, PlaybackDialogWithAFakeSessionAndDecoder)

@@ -725,6 +725,60 @@ TEST_F(PicPreviewTest, OneDownloadAtATimeAndTheCurrentRowWins)
     EXPECT_TRUE(dialog->ButtonsEnabled());
 }
 
+// A smaller file of another's at the picture's name: the first view
+// downloads the picture under a free name beside it, later views find that
+// download there and start none. A preview closed before its download wrote
+// a byte leaves no file behind, and nothing hidden is ever left.
+TEST_F(PicPreviewTest, LaterViewsFindThePictureUnderTheNameItsDownloadTook)
+{
+    const std::string wanted = CDlgPicPreview::LocalPath(*m_lookup, m_rows[0]);
+    const std::filesystem::path folder = std::filesystem::path(wanted).parent_path();
+    MakeLocal(0, 4);
+    m_rows.resize(2);
+    {
+        auto dialog = Open(0);
+        ASSERT_EQ(m_started.size(), 1u);
+        const std::string taken = m_started[0];
+        EXPECT_NE(taken, wanted);
+        std::ofstream(taken, std::ios::binary | std::ios::app) << std::string(10, 'p'); // the library's bytes
+        m_workers[0]->PostState(3, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->CurrentPath(), taken);
+        for (int view = 0; view < 2; ++view) {
+            MakeLocal(1, 10);
+            dialog->OnNext();
+            dialog->OnNext();
+            EXPECT_EQ(dialog->CurrentPath(), taken) << view;
+        }
+        dialog->OnPrevious();
+        dialog->OnPrevious();
+        EXPECT_EQ(dialog->CurrentPath(), taken);
+        EXPECT_EQ(m_started.size(), 1u) << "one download";
+    }
+    {
+        // A new window finds it as well.
+        auto dialog = Open(0);
+        EXPECT_EQ(m_started.size(), 1u);
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        files += entry.path().filename().string().rfind("pic0", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 2u) << "the other's file and the one download";
+    std::ifstream theirs(wanted, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(theirs), {}), "xxxx");
+
+    // Row 2 (never downloaded): the window closes before its first byte.
+    std::filesystem::remove(CDlgPicPreview::LocalPath(*m_lookup, m_rows[1]));
+    {
+        auto dialog = Open(1);
+        ASSERT_EQ(m_started.size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(m_started[1]));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_started[1]));
+}
+
 // A picture whose folder takes no file says why and starts no download.
 TEST_F(PicPreviewTest, AFolderThatTakesNoFileSaysWhy)
 {

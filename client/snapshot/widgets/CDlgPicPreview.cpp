@@ -149,6 +149,14 @@ void CDlgPicPreview::ShowPicture(int row)
         ShowFile(m_path);
         return;
     }
+    // A download of this picture that took a free name beside another
+    // file of its name is found there.
+    const std::string whole = FindWholeDownload(record, m_path);
+    if (!whole.empty()) {
+        m_path = whole;
+        ShowFile(m_path);
+        return;
+    }
     EnableButtons(false);
     ShowFile(m_placeholder);
     if (m_download)
@@ -163,11 +171,15 @@ void CDlgPicPreview::ShowPicture(int row)
         return;
     }
     CDownFile* worker = m_factory(1);
-    if (!worker)
+    if (!worker) {
+        ReleaseDownloadClaim(record, m_path);
+        EnableButtons(true);
         return;
+    }
     worker->Init(this);
     if (!worker->Start(record, m_path)) {
         delete worker;
+        ReleaseDownloadClaim(record, m_path);
         EnableButtons(true);
         return;
     }
@@ -176,13 +188,16 @@ void CDlgPicPreview::ShowPicture(int row)
     m_downloadPath = m_path;
 }
 
-void CDlgPicPreview::CloseDownload()
+void CDlgPicPreview::CloseDownload(bool finished)
 {
     if (!m_download)
         return;
     m_download->Stop();
     delete m_download;
     m_download = nullptr;
+    // A download that ends before its first byte leaves no empty file.
+    if (!finished && m_downloadRow >= 0 && m_downloadRow < static_cast<int>(m_rows.size()))
+        ReleaseDownloadClaim(m_rows[static_cast<size_t>(m_downloadRow)], m_downloadPath);
     m_downloadRow = -1;
     QThread::msleep(10);
 }
@@ -198,8 +213,8 @@ void CDlgPicPreview::OnDownloadState(int type, int code)
         return; // progress
     const bool current = m_downloadRow == m_row;
     if (finished && m_downloadRow >= 0 && m_downloadRow < static_cast<int>(m_rows.size()))
-        ForgetPartialDownload(m_rows[static_cast<size_t>(m_downloadRow)], m_downloadPath);
-    CloseDownload();
+        MarkDownloadWhole(m_rows[static_cast<size_t>(m_downloadRow)], m_downloadPath);
+    CloseDownload(finished);
     if (finished) {
         if (current)
             ShowFile(m_path);

@@ -62,7 +62,9 @@ private:
     friend class CPostedAccess;
     void OnPosted(RecDownloadState state) { OnDownloadState(state.type, state.code); }
     void OnDownloadState(int type, int code);
-    void CloseDownload();
+    // Stops and frees the running download; one that did not finish takes
+    // back an empty claim of its file.
+    void CloseDownload(bool finished = false);
     void EnableButtons(bool enable);
     void ShowFile(const std::string& path);
 
