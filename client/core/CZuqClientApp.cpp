@@ -10,6 +10,7 @@
 #include "client/core/ClientHelpers.h"
 #include "client/core/CurrentFormatSettings.h"
 #include "client/core/LangTexts.h"
+#include "client/core/LoginFolderCarryOver.h"
 #include "common/CommonHelpers.h"
 #include "platform/nuvelo/CDebugLog.h"
 
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 CZuqClientApp theApp;
@@ -111,29 +111,6 @@ std::string FormatDouble(const char* format, double value)
     return FormatText(format, value);
 }
 
-// A login whose user or server name holds a character a folder name may
-// not hold (an IPv6 server address, a user with a slash) had its settings
-// in the folder of the cleaned name alone; its folder now also carries a
-// tag of the original name. On the first login into the tagged folder the
-// files of the untagged one are copied over, so no setting is lost. A copy,
-// not a move: another login whose name cleaned alike may own the old one.
-void CarryOverUntaggedFolder(const std::string& dataFolder, const std::string& name)
-{
-    namespace fs = std::filesystem;
-    if (name.size() <= kPathComponentTagBytes || name[name.size() - kPathComponentTagBytes] != '~')
-        return;
-    std::error_code error;
-    const fs::path tagged = fs::path(dataFolder) / name;
-    const fs::path untagged = fs::path(dataFolder) / name.substr(0, name.size() - kPathComponentTagBytes);
-    if (fs::exists(tagged, error) || !fs::is_directory(untagged, error) || fs::is_symlink(untagged, error))
-        return;
-    if (!fs::create_directory(tagged, error))
-        return;
-    for (const fs::directory_entry& entry : fs::directory_iterator(untagged, error))
-        if (entry.is_regular_file(error) && !entry.is_symlink(error))
-            fs::copy_file(entry.path(), tagged / entry.path().filename(), fs::copy_options::skip_existing, error);
-}
-
 } // namespace
 
 // ---- Stored password ---------------------------------------------------------------
@@ -221,9 +198,9 @@ void CZuqClientApp::InitLangIni(const std::string& folder)
 
 bool CZuqClientApp::EnterUserDataFolder(const std::string& user, const std::string& server)
 {
-    const std::string name = CleanPathComponent(user + "_" + server);
-    std::string folder = m_dataFolder + name + "/";
-    CarryOverUntaggedFolder(m_dataFolder, name);
+    const std::string login = user + "_" + server;
+    std::string folder = m_dataFolder + CleanPathComponent(login) + "/";
+    CarryOverUntaggedFolder(m_dataFolder, login);
     if (!CreateFolder(folder))
         return false;
     m_userFolder = folder;

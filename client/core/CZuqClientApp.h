@@ -78,7 +78,9 @@ public:
     void InitLangIni(const std::string& folder);
     // After a login: the per-login folder (data folder + user "_" server,
     // cleaned into one path component) is created and becomes the current
-    // settings folder. False when it cannot be created.
+    // settings folder; a login whose name the cleaning changed first gets
+    // a copy of the folder it had before names were tagged
+    // (LoginFolderCarryOver.h). False when it cannot be created.
     bool EnterUserDataFolder(const std::string& user, const std::string& server);
     std::string GetAppDataPath() const { return m_dataFolder; }
     std::string GetUserDataPath() const { return m_userFolder; }

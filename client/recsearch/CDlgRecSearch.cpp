@@ -495,12 +495,19 @@ void CDlgRecSearch::StartSearch()
     int result = -1;
     if (m_search) {
         m_search->Init(this);
-        char idNo[260];
-        Utf8ToAnsiField(m_searchIdNo, idNo, sizeof(idNo));
+        // The server protocol takes the identity number in the legacy code
+        // page; the local recording library takes it as the recording was
+        // opened with it (UTF-8), which names the device's folder.
+        std::string idNo = m_searchIdNo;
+        if (m_location != kRecLocationLocal) {
+            char ansi[260];
+            Utf8ToAnsiField(m_searchIdNo, ansi, sizeof(ansi));
+            idNo = ansi;
+        }
         // The tree counts channels from 0, as local recordings do; the
         // server from 1.
         const int channel = m_channel < 0 || m_location == kRecLocationLocal ? m_channel : m_channel + 1;
-        result = m_search->Start(idNo, channel, m_recordType, year, month, day, begin, end);
+        result = m_search->Start(idNo.c_str(), channel, m_recordType, year, month, day, begin, end);
     }
     EnableControls(false);
     m_searchButton->setText(Text(27026));

@@ -57,7 +57,9 @@ public:
     // The window the search posts to (null: nothing is posted).
     void Init(CRecSearchTarget window) { m_window = window; }
     void PostState(int type, int code) override;
-    // The result of the library's start call (0 success).
+    // The result of the library's start call (0 success). idNo in the form
+    // the worker's library takes: the legacy code page for the servers,
+    // UTF-8 for the local recordings.
     virtual int Start(const char* idNo, int channel, int recordType, int year, int month, int day, int beginSecond,
                       int endSecond) = 0;
     // Stops and closes the library handle; safe when none is open.

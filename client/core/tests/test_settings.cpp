@@ -6,12 +6,15 @@
 #include "client/core/CINIFile.h"
 #include "client/core/CUIConfig.h"
 #include "client/core/CZuqClientApp.h"
+#include "client/core/LoginFolderCarryOver.h"
 #include "client/core/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -133,6 +136,123 @@ TEST_F(SettingsTest, ALoginWhoseNameIsTaggedKeepsTheSettingsOfItsUntaggedFolder)
     WriteFileBytes(untagged + "ZuqClient.ini", "[CONFIG]\r\nALARMCOUNT=1\r\n");
     ASSERT_TRUE(m_app.EnterUserDataFolder("al/ce", "fe80::1"));
     EXPECT_EQ(ReadFileBytes(data + name + "/ZuqClient.ini"), "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+}
+
+// Every plain file and folder below a path, with its bytes and mode; a
+// link shows as a link and is not followed.
+std::map<std::string, std::string> TreeOf(const std::string& root)
+{
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().lexically_relative(root).string();
+        const auto mode = std::to_string(static_cast<unsigned>(entry.symlink_status().permissions()));
+        if (entry.is_symlink())
+            tree[name] = "link";
+        else if (entry.is_directory())
+            tree[name] = "folder " + mode;
+        else
+            tree[name] = "file " + mode + " " + ReadFileBytes(entry.path().string());
+    }
+    return tree;
+}
+
+// The names in the data folder that start with a dot: a copy left behind.
+std::vector<std::string> HiddenNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The subfolders go with the files (alarm actions, recording settings,
+// preview cells, a tree as deep as is carried), byte for byte and with
+// their modes; a link is neither followed nor copied.
+TEST_F(SettingsTest, ATaggedLoginGetsTheWholeTreeOfItsUntaggedFolderButNoLink)
+{
+    const std::string data = m_tmp.Path() + "data/ZUQClient/";
+    const std::string untagged = data + "ad_min_server1/";
+    const std::string binary("\0\x01\xff\r\n\x80"
+                             "end",
+                             9);
+    WriteFileBytes(untagged + "ZuqClient.ini", "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+    WriteFileBytes(untagged + "AlarmAction/1.xml", "<actions/>");
+    WriteFileBytes(untagged + "IRecCtrl/IRecCtrl.ini", "[RECCONFIG]\r\nSPLITTIME=15\r\n");
+    WriteFileBytes(untagged + "IRecCtrl/Stordel.ini", "[ROOT]\r\nCOUNT=1\r\n");
+    WriteFileBytes(untagged + "Preview/cell0", binary);
+    WriteFileBytes(untagged + "VideoPollGroup/\xe5\x88\x86\xe7\xbb\x84.xml", "<group/>");
+    WriteFileBytes(untagged + "empty.ini", "");
+    fs::create_directories(untagged + "Snapshot");
+    std::string deepest = untagged;
+    for (int level = 1; level <= kMaxCarryOverDepth; ++level)
+        deepest += "d" + std::to_string(level) + "/";
+    WriteFileBytes(deepest + "bottom.txt", "deep");
+    fs::permissions(untagged + "Preview/cell0", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(untagged + "IRecCtrl", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    // Links to what lies outside: a file and a folder.
+    WriteFileBytes(m_tmp.Path() + "outside/secret.txt", "secret");
+    fs::create_symlink(m_tmp.Path() + "outside/secret.txt", untagged + "link.ini");
+    fs::create_directory_symlink(m_tmp.Path() + "outside", untagged + "AlarmAction/outside");
+    const auto before = TreeOf(untagged);
+    ASSERT_EQ(before.size(), 15u + kMaxCarryOverDepth);
+
+    ASSERT_TRUE(m_app.EnterUserDataFolder("ad:min", "server1"));
+    const std::string tagged = data + CleanPathComponent("ad:min_server1") + "/";
+    ASSERT_EQ(m_app.GetUserDataPath(), tagged);
+    auto expected = before;
+    expected.erase("link.ini");
+    expected.erase("AlarmAction/outside");
+    EXPECT_EQ(TreeOf(tagged), expected);
+    EXPECT_EQ(ReadFileBytes(tagged + "Preview/cell0"), binary);
+    // The untagged folder is left as it was, for whoever else cleaned alike.
+    EXPECT_EQ(TreeOf(untagged), before);
+    EXPECT_TRUE(HiddenNames(data).empty());
+}
+
+// No carry-over: a login whose name needs no cleaning, even one shaped like
+// a tagged name; an untagged "folder" that is a link; a tree deeper than
+// is carried. The login's folder starts from the template, the other
+// folder is left alone and no copy is left behind.
+TEST_F(SettingsTest, NoCarryOverForAnUncleanedNameALinkOrATreeTooDeep)
+{
+    const std::string data = m_tmp.Path() + "data/ZUQClient/";
+    const std::string tooDeep = [] {
+        std::string path;
+        for (int level = 0; level <= kMaxCarryOverDepth; ++level)
+            path += "d/";
+        return path;
+    }();
+    const struct {
+        const char* user;
+        const char* server;
+        const char* untagged;
+        std::string setUp; // "link": the untagged name links to a real folder
+    } cases[] = {
+        {"bob", "x~1234abcd", "bob_x", ""},
+        {"c/d", "x", "c_d_x", "link"},
+        {"e:f", "x", "e_f_x", tooDeep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string untagged = data + c.untagged + "/";
+        const std::string real = c.setUp == "link" ? m_tmp.Path() + "real/" : untagged;
+        WriteFileBytes(real + "ZuqClient.ini", "[CONFIG]\r\nALARMCOUNT=1234\r\n");
+        if (c.setUp == "link")
+            fs::create_directory_symlink(real, data + c.untagged);
+        else if (!c.setUp.empty())
+            WriteFileBytes(untagged + c.setUp + "deep.txt", "deep");
+        const auto before = TreeOf(real);
+
+        ASSERT_TRUE(m_app.EnterUserDataFolder(c.user, c.server));
+        const std::string login = std::string(c.user) + "_" + c.server;
+        EXPECT_EQ(m_app.GetUserDataPath(), data + CleanPathComponent(login) + "/");
+        const auto made = TreeOf(m_app.GetUserDataPath());
+        EXPECT_EQ(made.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(m_app.GetMapInfo()), kTemplate);
+        EXPECT_EQ(TreeOf(real), before);
+        EXPECT_TRUE(HiddenNames(data).empty());
+    }
 }
 
 TEST_F(SettingsTest, ServerListIsReadFromTheFileItIsWrittenTo)
