@@ -363,8 +363,18 @@ void CDlgAlarmSetup::OnTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* 
 void CDlgAlarmSetup::reject()
 {
     // The client's close ends the dialog with done() and asks nothing.
-    if (m_device >= 0 && m_dirty && UiMessageBox(this, LangQ(30020), MessageButtons::OkCancel) == IDOK && !Save())
-        return;
+    if (m_device >= 0 && m_dirty) {
+        switch (UiMessageBox(this, LangQ(30035), MessageButtons::YesNoCancel)) {
+        case IDYES:
+            if (!Save())
+                return; // refused or not written: the edits stay here
+            break;
+        case IDNO:
+            break;
+        default:
+            return; // Cancel, or the box closed: the dialog stays open
+        }
+    }
     m_dirty = false;
     QDialog::reject();
 }

@@ -61,8 +61,9 @@ public:
     bool Save();
     bool SaveAndCopy();
     // Exit, Esc and the window's close: edits of the current device not
-    // saved are asked about as when another device is chosen (OK saves
-    // them, and a failed save keeps the dialog open; Cancel drops them).
+    // saved are asked about with Yes, No and Cancel. Yes saves them and
+    // closes (a refused or failed save keeps the dialog open with them), No
+    // drops them and closes, Cancel keeps the dialog open with them.
     void reject() override;
     bool SetAsDefault();
     void LoadDefault();

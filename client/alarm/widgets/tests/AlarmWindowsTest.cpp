@@ -431,7 +431,13 @@ TEST_F(AlarmWindowsTest, LeavingAnEditedDeviceAsks)
     ASSERT_TRUE(dialog->SelectDevice(1));
     dialog->MapCheck()->setChecked(true);
     m_boxes.answer = IDCANCEL;
+    m_boxes.texts.clear();
+    m_boxes.buttons.clear();
     ASSERT_TRUE(dialog->SelectDevice(2));
+    // The question of leaving the device keeps its OK and Cancel.
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(QString::fromStdString(GetLangText(30020)), m_boxes.texts[0]);
+    EXPECT_EQ(MessageButtons::OkCancel, m_boxes.buttons[0]);
     _tagArmAction stored;
     m_store.GetAction(1, &stored);
     EXPECT_EQ(0u, stored.item[16].mapFocus); // dropped
@@ -443,11 +449,22 @@ TEST_F(AlarmWindowsTest, LeavingAnEditedDeviceAsks)
     EXPECT_EQ(2, dialog->CurrentDevice());
 }
 
-// Exit with edits asks the question of leaving the device: OK saves them
-// (a failed save keeps the dialog open), Cancel drops them; without edits
-// it asks nothing.
+// Exit with edits asks Yes (save), No (don't save) or Cancel, by the
+// button, Esc and the window's close alike: Yes saves and closes (a refused
+// or failed save keeps the dialog open with its edits), No drops the edits
+// and closes, Cancel keeps the dialog open with its edits and saves
+// nothing; without edits it asks nothing. The client's close ends the
+// dialog with done() and asks nothing.
 TEST_F(AlarmWindowsTest, ExitWithEditsAsks)
 {
+    struct Way {
+        const char* name;
+        std::function<void(CDlgAlarmSetup&)> exit;
+    } ways[] = {
+        {"button", [](CDlgAlarmSetup& d) { d.Button(2)->click(); }},
+        {"Esc", [](CDlgAlarmSetup& d) { QTest::keyClick(d.CountEdit(), Qt::Key_Escape); }},
+        {"close", [](CDlgAlarmSetup& d) { d.close(); }},
+    };
     struct Case {
         const char* name;
         bool edit;
@@ -456,42 +473,88 @@ TEST_F(AlarmWindowsTest, ExitWithEditsAsks)
         bool closed;
         bool saved; // device 1's first kind then plays its sound count times
     } cases[] = {
-        {"no edits", false, "7", IDOK, true, false},
-        {"cancel drops", true, "7", IDCANCEL, true, false},
-        {"ok saves", true, "7", IDOK, true, true},
-        {"ok with a bad count stays", true, "0", IDOK, false, false},
+        {"no edits", false, "7", IDYES, true, false},
+        {"cancel stays", true, "7", IDCANCEL, false, false},
+        {"no drops", true, "7", IDNO, true, false},
+        {"yes saves", true, "7", IDYES, true, true},
+        {"yes with a bad count stays", true, "0", IDYES, false, false},
     };
     const int id = 1;
     _tagArmAction before;
     m_store.GetAction(id, &before);
     ASSERT_NE(7, before.item[16].soundRepeat);
-    for (const Case& c : cases) {
-        m_store.SaveActions(&id, 1, before);
-        auto dialog = OpenSetup();
-        ASSERT_TRUE(dialog->SelectDevice(1)) << c.name;
-        if (c.edit) {
-            dialog->SoundCheck()->setChecked(true);
-            dialog->CountEdit()->setText(c.count);
-        }
-        m_boxes.texts.clear();
-        m_boxes.answer = c.answer;
-        dialog->Button(2)->click();
-        if (c.edit) {
-            ASSERT_FALSE(m_boxes.texts.empty()) << c.name;
-            EXPECT_EQ(QString::fromStdString(GetLangText(30020)), m_boxes.texts[0]) << c.name;
-        } else {
-            EXPECT_TRUE(m_boxes.texts.empty()) << c.name;
-        }
-        EXPECT_EQ(!c.closed, dialog->isVisible()) << c.name;
+    auto storedCount = [this] {
         _tagArmAction stored;
         m_store.GetAction(1, &stored);
-        EXPECT_EQ(c.saved ? 7 : before.item[16].soundRepeat, stored.item[16].soundRepeat) << c.name;
-        if (!c.closed) {
-            m_boxes.answer = IDCANCEL;
-            dialog->Button(2)->click();
-            EXPECT_FALSE(dialog->isVisible()) << c.name << ": Cancel then drops the edits";
+        return stored.item[16].soundRepeat;
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(way.name) + ", " + c.name;
+            m_store.SaveActions(&id, 1, before);
+            auto dialog = OpenSetup();
+            ASSERT_TRUE(dialog->SelectDevice(1)) << name;
+            if (c.edit) {
+                dialog->SoundCheck()->setChecked(true);
+                dialog->CountEdit()->setText(c.count);
+            }
+            m_boxes.texts.clear();
+            m_boxes.buttons.clear();
+            m_boxes.answer = c.answer;
+            way.exit(*dialog);
+            if (c.edit) {
+                ASSERT_FALSE(m_boxes.texts.empty()) << name;
+                EXPECT_EQ(QString::fromStdString(GetLangText(30035)), m_boxes.texts[0]) << name;
+                EXPECT_EQ(MessageButtons::YesNoCancel, m_boxes.buttons[0]) << name;
+            } else {
+                EXPECT_TRUE(m_boxes.texts.empty()) << name;
+            }
+            EXPECT_EQ(!c.closed, dialog->isVisible()) << name;
+            EXPECT_EQ(c.saved ? 7 : before.item[16].soundRepeat, storedCount()) << name;
+            if (!c.closed) {
+                // The edits stay in the window, still marked.
+                EXPECT_TRUE(dialog->IsDirty()) << name;
+                EXPECT_EQ(1, dialog->CurrentDevice()) << name;
+                EXPECT_TRUE(dialog->SoundCheck()->isChecked()) << name;
+                EXPECT_EQ(QString(c.count), dialog->CountEdit()->text()) << name;
+                m_boxes.answer = IDNO;
+                way.exit(*dialog);
+                EXPECT_FALSE(dialog->isVisible()) << name << ": No then drops the edits";
+                EXPECT_EQ(before.item[16].soundRepeat, storedCount()) << name;
+            }
         }
     }
+
+    // Rules that cannot be written: Yes shows why and keeps the dialog open
+    // with its edits.
+    m_store.SaveActions(&id, 1, before);
+    auto dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    dialog->SoundCheck()->setChecked(true);
+    dialog->CountEdit()->setText("7");
+    QDir(QString::fromStdString(m_folder)).removeRecursively();
+    m_boxes.texts.clear();
+    m_boxes.answer = IDYES;
+    dialog->Button(2)->click();
+    ASSERT_EQ(2u, m_boxes.texts.size());
+    EXPECT_EQ(QString::fromStdString(GetLangText(30090)), m_boxes.texts[1]);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsDirty());
+    EXPECT_EQ(QString("7"), dialog->CountEdit()->text());
+
+    // The client's close (done, as it ends every window's loop) with edits:
+    // no question, nothing saved.
+    QDir().mkpath(QString::fromStdString(m_folder));
+    m_store.SaveActions(&id, 1, before);
+    dialog = OpenSetup();
+    ASSERT_TRUE(dialog->SelectDevice(1));
+    dialog->SoundCheck()->setChecked(true);
+    dialog->CountEdit()->setText("7");
+    m_boxes.texts.clear();
+    dialog->done(QDialog::Rejected);
+    EXPECT_TRUE(m_boxes.texts.empty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(before.item[16].soundRepeat, storedCount());
 }
 
 TEST_F(AlarmWindowsTest, AlarmPaneGroups)
