@@ -86,10 +86,29 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
 {
     if (m_result != 0)
         return false;
-    if (!pending.empty()) {
+    if (!pending.empty() || (last && !m_head.empty())) {
         if (!Scan(pending))
             return Refuse(kExcelUnreadable);
-        m_xml.addData(QByteArray(pending.data(), qsizetype(pending.size())));
+        // The bytes go to the stream reader once Scan knows how to read
+        // them (a part's first byte waits for its second). A UTF-16 part is
+        // decoded here, a unit cut between pieces made whole, and given as
+        // text: given its bytes, the stream reader loses its way after the
+        // declaration when a piece ends inside a unit, or when the part is
+        // big-endian and the declaration names UTF-16.
+        if (!m_head.empty()) {
+            pending.insert(0, m_head);
+            m_head.clear();
+        }
+        if (m_encoding == Encoding::Unknown && !last) {
+            m_head.swap(pending);
+        } else if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+            if (!m_decoder.isValid())
+                m_decoder =
+                    QStringDecoder(m_encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+            m_xml.addData(m_decoder.decode(QByteArrayView(pending.data(), qsizetype(pending.size()))));
+        } else {
+            m_xml.addData(QByteArray(pending.data(), qsizetype(pending.size())));
+        }
         pending.clear();
         // The stream reader reports the document's end as soon as the
         // root's end is all it has; what follows it (blanks, a comment, or
@@ -98,6 +117,10 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
         // where a piece ends.
         m_done = false;
     }
+    // A unit that is no UTF-16: half a surrogate pair, or the part's odd
+    // last byte.
+    if (m_decoder.isValid() && (m_decoder.hasError() || (last && m_firstOfUnit >= 0)))
+        return Refuse(kExcelUnreadable);
     while (!m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -132,55 +155,101 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
 
 bool CXlsxPartReader::Scan(const std::string& bytes)
 {
-    for (const char c : bytes) {
-        switch (m_lex) {
-        case Lex::Text:
-            if (c == '<')
-                m_lex = Lex::Open;
-            break;
-        case Lex::Open:
-            m_attributes = 0;
-            m_run = 0;
-            m_lex = c == '!' ? Lex::Bang : c == '?' ? Lex::Instruction : Lex::Tag;
-            break;
-        case Lex::Bang:
-            // A comment or a CDATA section; anything else is a document
-            // type, refused.
-            if (c != '-' && c != '[')
+    for (const char byte : bytes) {
+        if (m_encoding == Encoding::Bytes) {
+            if (!ScanCharacter(byte))
                 return false;
-            m_lex = c == '-' ? Lex::Comment : Lex::CData;
-            m_run = c == '-' ? -1 : 0; // the comment's second "-" still to come
-            break;
-        case Lex::Tag:
-            if (c == '"' || c == '\'') {
-                m_quote = c;
-                m_lex = Lex::Quoted;
-            } else if (c == '=' && ++m_attributes > kMaxAttributes) {
-                return false;
-            } else if (c == '>') {
-                m_lex = Lex::Text;
-            }
-            break;
-        case Lex::Quoted:
-            if (c == m_quote)
-                m_lex = Lex::Tag;
-            break;
-        case Lex::Comment:
-            if (c == '>' && m_run >= 2)
-                m_lex = Lex::Text;
-            m_run = m_run < 0 ? 0 : c == '-' ? m_run + 1 : 0;
-            break;
-        case Lex::CData:
-            if (c == '>' && m_run >= 2)
-                m_lex = Lex::Text;
-            m_run = c == ']' ? m_run + 1 : 0;
-            break;
-        case Lex::Instruction:
-            if (c == '>' && m_run >= 1)
-                m_lex = Lex::Text;
-            m_run = c == '?' ? 1 : 0;
-            break;
+            continue;
         }
+        // The part's first two bytes tell its encoding: UTF-16 when they are
+        // a byte-order mark or a "<" of UTF-16, else one byte to each
+        // character of ASCII (UTF-8 and the like). A UTF-16 part is scanned
+        // by its units, a unit beyond ASCII standing for no mark.
+        if (m_firstOfUnit < 0) {
+            m_firstOfUnit = static_cast<unsigned char>(byte);
+            continue;
+        }
+        const unsigned first = unsigned(m_firstOfUnit), second = static_cast<unsigned char>(byte);
+        m_firstOfUnit = -1;
+        if (m_encoding == Encoding::Unknown) {
+            if ((first == 0xFF && second == 0xFE) || (first == '<' && second == 0))
+                m_encoding = Encoding::Utf16LE;
+            else if ((first == 0xFE && second == 0xFF) || (first == 0 && second == '<'))
+                m_encoding = Encoding::Utf16BE;
+            else
+                m_encoding = Encoding::Bytes;
+            if (m_encoding == Encoding::Bytes) {
+                if (!ScanCharacter(char(first)) || !ScanCharacter(char(second)))
+                    return false;
+                continue;
+            }
+        }
+        const unsigned unit = m_encoding == Encoding::Utf16LE ? first | second << 8 : first << 8 | second;
+        if (!ScanCharacter(unit < 0x80 ? char(unit) : '\x80'))
+            return false;
+    }
+    return true;
+}
+
+bool CXlsxPartReader::ScanCharacter(char c)
+{
+    // No character of a document is NUL, in whatever encoding (the stream
+    // reader lets one pass after a "]" when it sees the two in one piece).
+    if (c == 0)
+        return false;
+    switch (m_lex) {
+    case Lex::Text:
+        // "]]>" ends a CDATA section and may stand nowhere else: the
+        // stream reader refuses it in text only when it sees it in one
+        // piece, so the "]" run is kept here across pieces.
+        if (c == '>' && m_run >= 2)
+            return false;
+        if (c == '<')
+            m_lex = Lex::Open;
+        m_run = c == ']' ? m_run + 1 : 0;
+        break;
+    case Lex::Open:
+        m_attributes = 0;
+        m_run = 0;
+        m_lex = c == '!' ? Lex::Bang : c == '?' ? Lex::Instruction : Lex::Tag;
+        break;
+    case Lex::Bang:
+        // A comment or a CDATA section; anything else is a document type,
+        // refused.
+        if (c != '-' && c != '[')
+            return false;
+        m_lex = c == '-' ? Lex::Comment : Lex::CData;
+        m_run = c == '-' ? -1 : 0; // the comment's second "-" still to come
+        break;
+    case Lex::Tag:
+        if (c == '"' || c == '\'') {
+            m_quote = c;
+            m_lex = Lex::Quoted;
+        } else if (c == '=' && ++m_attributes > kMaxAttributes) {
+            return false;
+        } else if (c == '>') {
+            m_lex = Lex::Text;
+        }
+        break;
+    case Lex::Quoted:
+        if (c == m_quote)
+            m_lex = Lex::Tag;
+        break;
+    case Lex::Comment:
+        if (c == '>' && m_run >= 2)
+            m_lex = Lex::Text;
+        m_run = m_run < 0 ? 0 : c == '-' ? m_run + 1 : 0;
+        break;
+    case Lex::CData:
+        if (c == '>' && m_run >= 2)
+            m_lex = Lex::Text;
+        m_run = c == ']' ? m_run + 1 : 0;
+        break;
+    case Lex::Instruction:
+        if (c == '>' && m_run >= 1)
+            m_lex = Lex::Text;
+        m_run = c == '?' ? 1 : 0;
+        break;
     }
     return true;
 }

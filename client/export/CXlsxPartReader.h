@@ -7,12 +7,15 @@
 // (kExcelMaxStringItems), the cells of the sheet (kExcelMaxSheetCells),
 // the characters handed on (kExcelMaxHandedChars), the format's rows and
 // columns. A part that declares a document type is refused (no workbook
-// writer puts one there). Internal to zuq_client_excel.
+// writer puts one there). A part in UTF-16 (a byte-order mark, or "<" as
+// its first unit) is decoded here; any other is read as bytes (UTF-8).
+// Internal to zuq_client_excel.
 #pragma once
 
 #include "client/export/ExcelParts.h"
 
 #include <QString>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <string>
@@ -46,8 +49,10 @@ public:
 private:
     // Counts the attributes of each tag in the bytes before the stream
     // reader sees them; false (refused) when a tag has more than
-    // kMaxAttributes, or the part declares a document type.
+    // kMaxAttributes, the part declares a document type, holds a NUL, or
+    // its text holds "]]>" (wherever the pieces are cut).
     bool Scan(const std::string& bytes);
+    bool ScanCharacter(char c);
     void Start();
     void End();
     void Characters();
@@ -66,13 +71,20 @@ private:
     int m_result = 0;
     bool m_done = false; // the root ended, and nothing taken since spoils it
 
+    // How the bytes are read: unknown until two are seen (one byte to each
+    // character of ASCII, as UTF-8, or UTF-16 by its units).
+    enum class Encoding { Unknown, Bytes, Utf16LE, Utf16BE };
+    Encoding m_encoding = Encoding::Unknown;
+    int m_firstOfUnit = -1;   // Scan: the first byte of a unit (or of the part), or -1
+    std::string m_head;       // the part's first byte while the encoding is unknown
+    QStringDecoder m_decoder; // of a UTF-16 part
     // Where Scan is in the bytes: in text, a tag (and in a quoted value of
     // it), a comment, a CDATA section or a processing instruction.
     enum class Lex { Text, Open, Tag, Quoted, Bang, Comment, CData, Instruction };
     Lex m_lex = Lex::Text;
     char m_quote = 0;
     int m_attributes = 0;
-    int m_run = 0; // closing characters seen in a row ("-" "-", "]" "]", "?")
+    int m_run = 0; // closing characters seen in a row ("-" "-", "]" "]", "?"; "]" in text)
 
     int m_depth = 0;      // of the element open, the root being 1
     At m_at = At::Other;  // what the element open at m_depth is

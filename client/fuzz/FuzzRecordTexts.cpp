@@ -3,14 +3,19 @@
 // rows of the statistics lists (condition, other, track and device
 // statistics), the track pane's point texts, the event pane's rows, the main
 // window's record copies and the superior platform's (JT/T 809) push and
-// the message window's reply. The first byte picks the reader, the second a
-// variant (a kind, a row index, a device or none); the rest is the record,
-// zero-filled to its size.
+// the message window's reply, and the local name of a file entry's path.
+// The first byte picks the reader, the second a variant (a kind, a row
+// index, a device or none); the rest is the record, zero-filled to its
+// size.
 //
 // Beside crashes and undefined behaviour it checks: every text is valid
 // UTF-8 and at most kMaxText bytes; a list row has as many texts as its
 // list has columns; a reply is whole (285 bytes) or not built, and carries
-// the request's platform fields.
+// the request's platform fields; a file's local name is within the bound
+// of a cleaned name, clean, the same when made again of itself, valid
+// UTF-8 when the path was, and the path's last part itself when that
+// needs no cleaning.
+#include "base/AppFolders.h"
 #include "base/CodePage.h"
 #include "client/core/CObjPool.h"
 #include "client/core/format/AlarmDescribe.h"
@@ -406,6 +411,31 @@ void Jt809Push(uint8_t variant, const uint8_t* data, size_t size)
     }
 }
 
+// The checks of the local name of a server's file path.
+void FileName(const std::string& path)
+{
+    const std::string name = GetFileNameFromPath(path);
+    if (name.empty() || name.size() > kMaxPathComponentBytes || CleanPathComponent(name) != name ||
+        GetFileNameFromPath(name) != name || (ValidUtf8(path) && !ValidUtf8(name)))
+        abort();
+    const size_t cut = path.find_last_of("\\/");
+    const std::string last = cut == std::string::npos ? path : path.substr(cut + 1);
+    if (last.find(':') == std::string::npos && CleanPathComponent(last) == last && name != last)
+        abort();
+}
+
+// A file entry's local name as the downloads and the picture preview make
+// it (the path in the server's code page, made UTF-8), and the input's
+// bytes taken as a path of their own.
+void FileRecord(const uint8_t* data, size_t size)
+{
+    const _IDNRecFileInfo record = Record<_IDNRecFileInfo>(data, size);
+    const std::string path = AnsiFieldToUtf8(record.path, sizeof record.path);
+    FileName(path);
+    Check(GetFileNameFromPath(path));
+    FileName(std::string(reinterpret_cast<const char*>(data), size));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -415,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t reader = data[0], variant = data[1];
     data += 2;
     size -= 2;
-    switch (reader % 7) {
+    switch (reader % 8) {
     case 0:
         AlarmRecord(variant, data, size);
         break;
@@ -434,8 +464,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5:
         MonitorRecord(variant, data, size);
         break;
-    default:
+    case 6:
         Jt809Push(variant, data, size);
+        break;
+    default:
+        FileRecord(data, size);
         break;
     }
     return 0;

@@ -188,6 +188,19 @@ std::vector<Bytes> WriterSeeds()
     const Bytes block(message->data, message->data + sizeof message->data);
     seeds.push_back(Seed(6, 0, block));
     seeds.push_back(Seed(6, 2, block));
+    // File entries whose paths make long local names (the path field
+    // holds 255 legacy bytes, a Chinese character two of them and three in
+    // UTF-8), with an extension that needs cleaning, and one that needs
+    // nothing.
+    std::string chinese = "D:\\录像\\" + std::string(80, 'v');
+    for (int i = 0; i < 20; ++i)
+        chinese += "录像";
+    for (const std::string& path :
+         {std::string(240, 'L') + ".abcdef*", chinese + ".录?", std::string("/mnt/hd1/record/粤B12345_20261213.264")}) {
+        _IDNRecFileInfo entry{};
+        SetAnsiField(entry.path, path);
+        seeds.push_back(Seed(7, 0, BytesOf(entry)));
+    }
     return seeds;
 }
 

@@ -224,12 +224,18 @@ std::string GetFileNameFromPath(const std::string& path)
         return whole;
     // The players tell a file's kind by its extension: a name that needs
     // cleaning keeps it after the cleaned stem and its tag. Neither holds a
-    // dot the other could be taken for, so two names stay apart.
+    // dot the other could be taken for, so two names stay apart. The stem
+    // is cut to leave room for the extension: the name keeps within the
+    // bound of every cleaned name, and, clean as it is, comes back
+    // unchanged when given again.
     constexpr size_t kMaxExtensionBytes = 16;
     const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0 && name.size() - dot > 1 && name.size() - dot <= kMaxExtensionBytes)
-        return CleanPathComponent(std::string_view(name).substr(0, dot)) + "." +
-               CleanPathComponent(std::string_view(name).substr(dot + 1));
+    if (dot != std::string::npos && dot > 0 && name.size() - dot > 1 && name.size() - dot <= kMaxExtensionBytes) {
+        const std::string extension = CleanPathComponent(std::string_view(name).substr(dot + 1));
+        return CleanPathComponent(std::string_view(name).substr(0, dot),
+                                  kMaxPathComponentBytes - 1 - extension.size()) +
+               "." + extension;
+    }
     return whole;
 }
 

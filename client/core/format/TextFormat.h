@@ -76,7 +76,8 @@ std::string GetFileKindText(int kind);
 // last "\" or "/", each ":" turned into "-", made one path component by
 // CleanPathComponent (no leading dot, no separator, at most its bound); a
 // name that needs cleaning keeps an extension of up to 16 bytes after the
-// cleaned stem and its tag.
+// cleaned stem and its tag, within the same bound. A name that needs no
+// cleaning comes back unchanged, and so does every name this returns.
 std::string GetFileNameFromPath(const std::string& path);
 // Sets size to 0; 0 when the file's status cannot be read; else 1, with the
 // length when the file opens.

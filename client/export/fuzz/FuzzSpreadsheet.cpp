@@ -7,9 +7,14 @@
 //     in a program of its own, whose records the first path covers);
 //   15 an export: the rest as UTF-16 texts split by NUL into rows of three
 //     cells, written and read back.
+// The first byte divided by 16 picks the size of the pieces (1 to 16
+// bytes) the parts of paths 4-12 are also read in.
 // Beside crashes it checks: rows stay within the format and are handed on
-// in order; a refused file hands on nothing; an export that reports
-// success reads back exactly what the reader is meant to show.
+// in order; a part read in pieces gives what it gives read whole (the
+// verdict, the texts and the cells); a refused file hands on nothing; an
+// export that reports success reads back exactly what the reader is meant
+// to show.
+#include "client/export/CXlsxPartReader.h"
 #include "client/export/ExcelOperate.h"
 #include "client/export/ExcelParts.h"
 
@@ -61,6 +66,59 @@ void CheckSheet(const ExcelSheetData& sheet)
     }
     if (sheet.handedChars > kExcelMaxHandedChars)
         abort();
+}
+
+// The part handed to the reader in pieces of `piece` bytes, as the package
+// hands on what it unpacks; the reader's result.
+int ReadInPieces(CXlsxPartReader& reader, const std::string& part, size_t piece)
+{
+    std::string pending;
+    for (size_t at = 0; at < part.size(); at += piece) {
+        pending.append(part, at, piece);
+        if (!reader.Take(pending, false))
+            break;
+    }
+    pending.clear();
+    reader.Take(pending, true);
+    return reader.Result();
+}
+
+bool SameStrings(const ExcelStrings& a, const ExcelStrings& b)
+{
+    if (a.items != b.items || a.texts != b.texts || a.spans.size() != b.spans.size())
+        return false;
+    for (size_t i = 0; i < a.spans.size(); ++i)
+        if (a.spans[i].item != b.spans[i].item || a.spans[i].from != b.spans[i].from ||
+            a.spans[i].length != b.spans[i].length)
+            return false;
+    return true;
+}
+
+bool SameSheet(const ExcelSheetData& a, const ExcelSheetData& b)
+{
+    if (a.lastRow != b.lastRow || a.texts != b.texts || a.handedChars != b.handedChars ||
+        a.cells.size() != b.cells.size())
+        return false;
+    for (size_t i = 0; i < a.cells.size(); ++i)
+        if (a.cells[i].row != b.cells[i].row || a.cells[i].column != b.cells[i].column ||
+            a.cells[i].shared != b.cells[i].shared || a.cells[i].from != b.cells[i].from ||
+            a.cells[i].length != b.cells[i].length)
+            return false;
+    return true;
+}
+
+// A sheet part read whole (its result), checked, and read again in pieces.
+int ReadSheet(const std::string& part, const ExcelStrings& strings, size_t piece)
+{
+    ExcelSheetData sheet;
+    const int read = ReadExcelSheetPart(part, strings, &sheet);
+    if (read == 0)
+        CheckSheet(sheet);
+    ExcelSheetData cut;
+    CXlsxPartReader reader(strings, &cut);
+    if (ReadInPieces(reader, part, piece) != read || (read == 0 && !SameSheet(sheet, cut)))
+        abort();
+    return read;
 }
 
 struct Calls {
@@ -171,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const int path = data[0] % 16;
+    const size_t piece = size_t(data[0] / 16) + 1;
     if (path <= 3) {
         ExcelSheetData sheet;
         if (DecodeXlsRecords(rest, &sheet))
@@ -179,14 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ExcelStrings strings;
         if (ReadExcelSharedStrings("<sst><si><t>s0</t></si><si><t>s1</t></si></sst>", &strings) != 0)
             abort();
-        ExcelSheetData sheet;
-        if (ReadExcelSheetPart(rest, strings, &sheet) == 0)
-            CheckSheet(sheet);
+        ReadSheet(rest, strings, piece);
     } else if (path <= 12) {
         const size_t split = rest.find('\0');
+        const std::string part = rest.substr(0, split);
         ExcelStrings strings;
-        ExcelSheetData sheet;
-        const int read = ReadExcelSharedStrings(rest.substr(0, split), &strings);
+        const int read = ReadExcelSharedStrings(part, &strings);
         if (read == 0) {
             if (strings.items > kExcelMaxStringItems || strings.texts.size() > qsizetype(rest.size()))
                 abort();
@@ -195,8 +252,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     qsizetype(span.from) + qsizetype(span.length) > strings.texts.size())
                     abort();
         }
-        if (read == 0 && split != std::string::npos && ReadExcelSheetPart(rest.substr(split + 1), strings, &sheet) == 0)
-            CheckSheet(sheet);
+        ExcelStrings cut;
+        CXlsxPartReader reader(&cut);
+        if (ReadInPieces(reader, part, piece) != read || (read == 0 && !SameStrings(strings, cut)))
+            abort();
+        if (read == 0 && split != std::string::npos)
+            ReadSheet(rest.substr(split + 1), strings, piece);
     } else if (path <= 14) {
         ReadFile(data + 1, size - 1);
     } else {

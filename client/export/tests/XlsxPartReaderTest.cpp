@@ -103,6 +103,7 @@ TEST(XlsxPartReaderTest, TheVerdictIsTheSameHoweverThePartIsCut)
         bool whole;       // the root's end is in the part
         std::string tail; // after it (or after the body cut inside the root)
         int result;
+        int added = 0; // the items (or cells) the tail holds
     };
     const Case cases[] = {
         {"well-formed", Kind::Strings, true, "", 0},
@@ -122,6 +123,27 @@ TEST(XlsxPartReaderTest, TheVerdictIsTheSameHoweverThePartIsCut)
         {"a sheet, a trailing '<'", Kind::Sheet, true, "<", kExcelUnreadable},
         {"a sheet, trailing text", Kind::Sheet, true, "0", kExcelUnreadable},
         {"a sheet cut inside the root", Kind::Sheet, false, "</sheetData>", kExcelUnreadable},
+        // "]]>" ends a CDATA section and nothing else: in text it makes
+        // the part malformed, even when a piece ends inside it.
+        {"']]>' in an item's text", Kind::Strings, false, "<si><t>a]]>b</t></si></sst>", kExcelUnreadable},
+        {"']]]>' in a run's text", Kind::Strings, false, "<si><r><t>a]]]>b</t></r></si></sst>", kExcelUnreadable},
+        {"']]>' between items", Kind::Strings, false, "]]></sst>", kExcelUnreadable},
+        {"']]' and ']>' in an item's text", Kind::Strings, false, "<si><t>a]]b]>c] ]>]]</t></si></sst>", 0, 1},
+        {"']]>' in a CDATA section, a comment and a value", Kind::Strings, false,
+         "<si><t a=\"]]>\"><![CDATA[a]]]]><![CDATA[>b]]><!-- ]]> --></t></si></sst>", 0, 1},
+        {"a sheet, ']]>' in a cell's text", Kind::Sheet, false,
+         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>a]]>b</t></is></c></row></sheetData></worksheet>",
+         kExcelUnreadable},
+        {"a sheet, ']]>' in a value", Kind::Sheet, false,
+         "<row r=\"3\"><c r=\"A3\" t=\"str\"><v>]]></v></c></row></sheetData></worksheet>", kExcelUnreadable},
+        {"a sheet, ']]' in a value", Kind::Sheet, false,
+         "<row r=\"3\"><c r=\"A3\" t=\"str\"><v>]]</v></c></row></sheetData></worksheet>", 0, 1},
+        // No character is NUL: the stream reader lets one pass after a "]"
+        // seen in one piece.
+        {"a NUL after ']'", Kind::Strings, false, std::string("<si><t>a]") + '\0' + "b</t></si></sst>",
+         kExcelUnreadable},
+        {"a sheet, a NUL", Kind::Sheet, false, std::string("<row r=\"3\"><c><v>1") + '\0' + "</v></c></row>",
+         kExcelUnreadable},
     };
     for (const Case& c : cases) {
         // Small, and with the root's end at the end of the package's first
@@ -139,12 +161,60 @@ TEST(XlsxPartReaderTest, TheVerdictIsTheSameHoweverThePartIsCut)
             EXPECT_EQ(whole.result, c.result) << what;
             EXPECT_EQ(ReadWhole(c.kind, part), c.result) << what;
             if (c.result == 0) {
-                EXPECT_EQ(whole.items, c.kind == Kind::Strings ? 3 : 0) << what;
-                EXPECT_EQ(whole.cells, c.kind == Kind::Sheet ? 3u : 0u) << what;
+                EXPECT_EQ(whole.items, c.kind == Kind::Strings ? 3 + c.added : 0) << what;
+                EXPECT_EQ(whole.cells, c.kind == Kind::Sheet ? 3u + c.added : 0u) << what;
             }
             for (const size_t piece : {size_t{1}, size_t{7}, kPackagePiece})
                 EXPECT_EQ(Feed(c.kind, part, piece), whole) << what << ", in pieces of " << piece;
         }
+    }
+}
+
+// A part in UTF-16, either byte order, gives one verdict and the same
+// texts however it is cut, inside a unit too (the stream reader, given
+// half a unit after the declaration, loses its way).
+TEST(XlsxPartReaderTest, AUtf16PartGivesOneVerdictHoweverItIsCut)
+{
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool bigEndian;
+        std::u16string xml;
+        int result;
+        QStringView texts;
+    };
+    const std::u16string declaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n";
+    const Case cases[] = {
+        {"shared strings", Kind::Strings, false, declaration + u"<sst><si><t>车辆 7</t></si><si><t>a]]b</t></si></sst>",
+         0, u"车辆 7a]]b"},
+        {"a sheet", Kind::Sheet, true,
+         declaration + u"<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>Depot</t></is></c></row>"
+                       u"</sheetData></worksheet>",
+         0, u"Depot"},
+        {"']]>' in text",
+         Kind::Strings,
+         false,
+         declaration + u"<sst><si><t>a]]>b</t></si></sst>",
+         kExcelUnreadable,
+         {}},
+        {"a NUL after ']'",
+         Kind::Strings,
+         true,
+         declaration + u"<sst><si><t>a]" + char16_t(0) + u"b</t></si></sst>",
+         kExcelUnreadable,
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::string part = c.bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : c.xml) {
+            const char high = char(unit >> 8), low = char(unit & 0xFF);
+            part += c.bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        const Verdict whole = Feed(c.kind, part, 0);
+        EXPECT_EQ(whole.result, c.result) << c.what;
+        EXPECT_EQ(whole.texts, c.texts.toString()) << c.what;
+        for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}})
+            EXPECT_EQ(Feed(c.kind, part, piece), whole) << c.what << ", in pieces of " << piece;
     }
 }
 

@@ -1,3 +1,5 @@
+#include "base/AppFolders.h"
+#include "base/Utf16.h"
 #include "client/core/format/TextFormat.h"
 #include "client/core/format/tests/FormatTestSupport.h"
 
@@ -5,6 +7,14 @@
 #include <fstream>
 
 namespace {
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
 
 _IDNGpsStatus Status(uint32_t speedWord = 0, uint32_t status1 = 1, uint32_t heading = 0, int32_t lng = 0,
                      int32_t lat = 0, uint32_t mileage = 0)
@@ -153,15 +163,37 @@ TEST_F(FormatTest, FileNamesAndFolders)
         {"a\\b/../../x", "x"}, // a "/" after the last "\\" is a separator too
         {"a\\..", "_.~a3d4a70d"},
         {"/mnt/ctl\x01\x1f\x7f.avi", "ctl___~2107e01f.avi"}, // the tag before the extension
-        {longName, std::string(191, 'v') + "~09359735.264"}, // cut, with its extension kept
+        // Cut, with its extension kept: the stem leaves room for it within
+        // the bound of every cleaned name.
+        {longName, std::string(187, 'v') + "~09359735.264"},
         {std::string(300, 'w'), std::string(191, 'w') + "~996feba9"},
         {"/录像/粤B 123.264", "粤B 123.264"},
+        // A name that needs no cleaning stays as it is up to the bound.
+        {std::string(196, 'x') + ".264", std::string(196, 'x') + ".264"},
+        {std::string(197, 'x') + ".264", std::string(187, 'x') + "~4e01a0d7.264"},
+        // An extension that needs cleaning is cleaned (and tagged) itself;
+        // the stem makes room for it.
+        {"a.b|c", "a.b_c~7feb66a8"},
+        {std::string(250, 'L') + ".abcdef*", std::string(174, 'L') + "~d8de6a25.abcdef_~dd9e3e00"},
+        // The longest extension kept, and one longer, cut with the name.
+        {std::string(300, 'w') + ".abcdefghijklmno", std::string(175, 'w') + "~996feba9.abcdefghijklmno"},
+        {std::string(300, 'w') + ".abcdefghijklmnop", std::string(191, 'w') + "~168ddeb5"},
+        // Chinese is cut between characters (3 bytes each).
+        {Repeat("录", 100) + ".264", Repeat("录", 62) + "~ec713709.264"},
+        {Repeat("录", 100) + ".录?", Repeat("录", 59) + "~ec713709.录_~c994a1eb"},
     };
     for (const Case& c : hostile) {
         const std::string name = GetFileNameFromPath(c.path);
         EXPECT_EQ(name, c.name) << c.path;
         EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << name;
         EXPECT_TRUE(name != "." && name != ".." && !name.empty() && name.size() <= 255) << name;
+        // Within the bound of a cleaned name (a caller's "_2" or time
+        // prefix still fits a file system's name), a name of its own when
+        // given again, and valid UTF-8 (every path above is).
+        EXPECT_LE(name.size(), kMaxPathComponentBytes) << c.path;
+        EXPECT_EQ(GetFileNameFromPath(name), name) << c.path;
+        EXPECT_EQ(CleanPathComponent(name), name) << c.path;
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(name)), name) << c.path;
     }
 
     std::string base = s_folder + "/capture";
