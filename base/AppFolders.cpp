@@ -157,7 +157,7 @@ std::string CleanPathComponent(std::string_view name, size_t maxBytes)
     // A name that begins with a dot would be hidden; "." and ".." would
     // name the folder itself or its parent.
     if (out.empty())
-        out = "_";
+        out.push_back('_');
     else if (out.front() == '.')
         out.front() = '_';
     // Whatever the cleaning did, a tag of the original text keeps apart the
