@@ -8,6 +8,7 @@
 #include "client/recsearch/CDlgRecSearch.h"
 #include "client/recsearch/tests/FakeRecSearchHost.h"
 #include "client/recsearch/tests/MessageSink.h"
+#include "client/recsearch/tests/RecordLocally.h"
 #include "platform/ui/widgets/MessageBoxService.h"
 #include "recording/include/Ostrana.h"
 #include "testsupport/RecordingMessageBoxes.h"
@@ -29,24 +30,6 @@ bool IsUtf8(const std::string& text)
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString decoded = decoder(QByteArray::fromStdString(text));
     return !decoder.hasError();
-}
-
-// Writes two seconds of frames into the channel of (identity, channel 0)
-// and waits until the manager wrote and closed the file.
-void RecordTwoSeconds(const std::string& idno, int deviceId, const SYSTEMTIME& now)
-{
-    void* handle = nullptr;
-    ASSERT_EQ(0, IREC_OpenRecHandle(idno.c_str(), deviceId, 0, 0, &handle));
-    IREC_SetRecStatus(handle, 1);
-    const std::vector<uint8_t> frame(64, 1);
-    const uint64_t base = (uint64_t{now.wHour} * 3600 + now.wMinute * 60 + now.wSecond) * 1000000;
-    for (int i = 0; i < 50; ++i) {
-        const uint64_t us = base + uint64_t(i) * 40000;
-        IREC_InputRecData(handle, frame.data(), static_cast<int>(frame.size()), i % 25 ? 0x63643100 : 0x63643000,
-                          static_cast<uint32_t>(us), static_cast<uint32_t>(us >> 32));
-    }
-    IREC_CloseRecHandle(handle);
-    ASSERT_TRUE(PumpUntil([&] { return IREC_SetRecStatus(handle, 1) != 0; })); // reaped: written and closed
 }
 
 TEST(LocalRecSearchPanel, ARecordingOfADeviceWithAChineseIdentityIsListed)

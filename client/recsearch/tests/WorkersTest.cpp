@@ -5,6 +5,7 @@
 #include "base/TickClock.h"
 #include "client/recsearch/RecSearchWorkers.h"
 #include "client/recsearch/tests/MessageSink.h"
+#include "client/recsearch/tests/RecordLocally.h"
 #include "media/reccontainer/CRecContainerReader.h"
 #include "recording/include/Ostrana.h"
 #include "simserver/CSimServer.h"
@@ -283,21 +284,9 @@ TEST(RecWorkers, ALocalRecordingIsFound)
     const std::string root = TempFolder("zuq_recworkers_local_");
     std::filesystem::create_directories(root);
     ASSERT_EQ(0, IREC_InitializeEx(nullptr, 10, 0, 0, 0, 0, 0, root.c_str()));
-    void* handle = nullptr;
-    ASSERT_EQ(0, IREC_OpenRecHandle("10001", 7, 0, 0, &handle));
-    IREC_SetRecStatus(handle, 1);
-    const std::vector<uint8_t> frame(64, 1);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const uint64_t base = (uint64_t{now.wHour} * 3600 + now.wMinute * 60 + now.wSecond) * 1000000;
-    for (int i = 0; i < 50; ++i) {
-        const uint64_t us = base + uint64_t(i) * 40000;
-        IREC_InputRecData(handle, frame.data(), static_cast<int>(frame.size()), i % 25 ? 0x63643100 : 0x63643000,
-                          static_cast<uint32_t>(us), static_cast<uint32_t>(us >> 32));
-    }
-    // The channel writes its frames when it closes.
-    IREC_CloseRecHandle(handle);
-    ASSERT_TRUE(PumpUntil([&] { return IREC_SetRecStatus(handle, 1) != 0; })); // reaped: written and closed
+    RecordTwoSeconds("10001", 7, now);
 
     CMessageSink sink;
     std::unique_ptr<CSearch> search(CreateSearch(kRecLocationLocal, 2));
