@@ -155,12 +155,9 @@ bool CXlsxPartReader::Take(std::string& pending, bool last)
 
 bool CXlsxPartReader::Scan(const std::string& bytes)
 {
-    for (const char byte : bytes) {
-        if (m_encoding == Encoding::Bytes) {
-            if (!ScanCharacter(byte))
-                return false;
-            continue;
-        }
+    size_t at = 0;
+    for (; at < bytes.size() && m_encoding != Encoding::Bytes; ++at) {
+        const char byte = bytes[at];
         // The part's first two bytes tell its encoding: UTF-16 when they are
         // a byte-order mark or a "<" of UTF-16, else one byte to each
         // character of ASCII (UTF-8 and the like). A UTF-16 part is scanned
@@ -188,10 +185,14 @@ bool CXlsxPartReader::Scan(const std::string& bytes)
         if (!ScanCharacter(unit < 0x80 ? char(unit) : '\x80'))
             return false;
     }
+    // One byte to each character: the bulk of every part, in one loop.
+    for (; at < bytes.size(); ++at)
+        if (!ScanCharacter(bytes[at]))
+            return false;
     return true;
 }
 
-bool CXlsxPartReader::ScanCharacter(char c)
+inline bool CXlsxPartReader::ScanCharacter(char c)
 {
     // No character of a document is NUL, in whatever encoding (the stream
     // reader lets one pass after a "]" when it sees the two in one piece).
