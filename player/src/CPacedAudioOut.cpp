@@ -66,15 +66,21 @@ uint32_t CPacedAudioOut::Loop()
                 m_queue.pop_front();
             }
         }
-        if (buffer.index >= 0)
-            m_output->Write(buffer.pcm.data(), buffer.pcm.size());
-        // The buffer's playing time: 8 samples a millisecond.
-        const DWORD ms =
-            buffer.index < 0 ? kIdleWaitMs : static_cast<DWORD>(std::max<size_t>(1, buffer.pcm.size() / 8));
+        // Nothing to play: only a stop is waited for. (Waiting for room
+        // here would hold the next buffer back, unwritten, while the
+        // output is full.)
+        if (buffer.index < 0) {
+            if (m_thread.WaitStopEvent(kIdleWaitMs))
+                return 0;
+            continue;
+        }
+        m_output->Write(buffer.pcm.data(), buffer.pcm.size());
+        // The buffer's playing time (8 samples a millisecond), then room in
+        // the output, before it is handed back.
+        const DWORD ms = static_cast<DWORD>(std::max<size_t>(1, buffer.pcm.size() / 8));
         if (m_thread.WaitStopEvent(ms) || !WaitForRoom())
             return 0;
-        if (buffer.index >= 0)
-            m_done(buffer.index);
+        m_done(buffer.index);
     }
 }
 
